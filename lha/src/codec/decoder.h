@@ -1,0 +1,20 @@
+// One entry point for every decodable method.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "codec/method.h"
+#include "codec/sink.h"
+#include "common/error.h"
+
+namespace lha {
+
+// Decodes exactly `originalSize` bytes from `packed` into `sink`, in chunks of at most the
+// method's window (memory never follows `originalSize`). Corrupt streams give Error::BadData,
+// streams that end too early Error::Truncated; methods it cannot decode
+// Error::UnsupportedMethod. The CRC is the caller's business.
+[[nodiscard]] Status decode(Method method, std::span<const std::uint8_t> packed,
+                            std::uint64_t originalSize, OutputSink& sink);
+
+}  // namespace lha

@@ -1,0 +1,77 @@
+// The engine's error values and the value-or-error type used between its layers.
+#pragma once
+
+#include <cassert>
+#include <utility>
+#include <variant>
+
+namespace lha {
+
+enum class Error {
+    BadHeader,          // a header's fields are inconsistent or fail their checksum/CRC
+    Truncated,          // the file ends inside a header or inside packed data
+    BadData,            // a compressed stream is corrupt (bad table, bad distance, ...)
+    CrcMismatch,        // decoded data does not match the stored CRC-16
+    UnsupportedMethod,  // the method is known but not decodable, or unknown
+    LimitExceeded,      // a size or count beyond what the engine accepts
+    UnsafeName,         // a stored path that would escape the destination
+    NotArchive,         // no header found
+    NoMatch,            // no entry matched
+    Ambiguous,          // a name selects entries in more than one folder
+    NameEncoding,       // a name that cannot be converted
+    Io,                 // reading or writing a file failed
+    Aborted,            // a sink asked to stop (e.g. the packed stream would not shrink)
+};
+
+// A value or an Error, shaped like std::expected.
+template <class T>
+class [[nodiscard]] Result {
+public:
+    Result(T value) : v_(std::move(value)) {}
+    Result(Error error) : v_(error) {}
+    bool ok() const { return v_.index() == 0; }
+    explicit operator bool() const { return ok(); }
+    T& value() & {
+        assert(ok());
+        return std::get<0>(v_);
+    }
+    const T& value() const& {
+        assert(ok());
+        return std::get<0>(v_);
+    }
+    T&& value() && {
+        assert(ok());
+        return std::get<0>(std::move(v_));
+    }
+    T& operator*() & { return value(); }
+    const T& operator*() const& { return value(); }
+    T* operator->() { return &value(); }
+    const T* operator->() const { return &value(); }
+    Error error() const {
+        assert(!ok());
+        return std::get<1>(v_);
+    }
+
+private:
+    std::variant<T, Error> v_;
+};
+
+// Success or an Error.
+class [[nodiscard]] Status {
+public:
+    Status() = default;
+    Status(Error error) : ok_(false), error_(error) {}
+    static Status success() { return {}; }
+    bool ok() const { return ok_; }
+    explicit operator bool() const { return ok_; }
+    Error error() const {
+        assert(!ok_);
+        return error_;
+    }
+
+private:
+    bool ok_ = true;
+    Error error_ = Error::BadData;
+};
+
+}  // namespace lha

@@ -1,0 +1,52 @@
+// One archive entry as the header reader sees it: where its bytes are and what it describes.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "codec/method.h"
+
+namespace lha {
+
+struct Entry {
+    // Byte layout within the archive file. The raw entry is [headerOffset, dataOffset + packedSize)
+    // and can be copied verbatim into another archive.
+    std::uint64_t headerOffset = 0;
+    std::uint64_t dataOffset = 0;
+    std::uint64_t packedSize = 0;
+    std::uint64_t originalSize = 0;
+
+    char methodId[6] = {};  // the five id bytes as stored, NUL-terminated
+    Method method = Method::Unknown;
+    std::uint8_t level = 0;
+    std::uint8_t osId = 0;         // 0 when the header carries none
+    std::uint8_t dosAttribute = 0x20;
+    std::uint16_t crc = 0;         // stored CRC-16 of the original data
+    bool hasCrc = true;            // false only for the old level-0 form without one
+
+    // Full stored path: folders and file name joined with '/', converted to CP932 (the names of
+    // Unix tools in UTF-8 or EUC-JP are converted; bytes that cannot be are kept as they are).
+    std::string path;
+    // The path exactly as stored (separators normalised to '/'), before any conversion; commands
+    // may name an entry by either.
+    std::string storedPath;
+    std::string linkTarget;        // symlink target (CP932), when isSymlink
+
+    bool isDirectory = false;
+    bool isSymlink = false;
+
+    std::int64_t mtime = 0;        // Unix seconds (UTC); level 0/1 DOS times taken as local time
+    std::optional<std::uint16_t> unixMode;  // st_mode bits including type, when stored
+    std::optional<std::uint16_t> uid;
+    std::optional<std::uint16_t> gid;
+
+    std::uint64_t end() const { return dataOffset + packedSize; }
+    // The file name without its folders.
+    std::string fileName() const {
+        auto slash = path.rfind('/');
+        return slash == std::string::npos ? path : path.substr(slash + 1);
+    }
+};
+
+}  // namespace lha

@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Sets everything up, then builds and runs all tests: once normally, once under
+# AddressSanitizer and UBSan (with assertions on).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh dev sanitize
+jobs=$(nproc)
+ctest --preset dev -j "$jobs" --label-exclude slow
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ctest --preset sanitize -j "$jobs" --label-exclude slow
