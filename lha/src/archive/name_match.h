@@ -1,0 +1,36 @@
+// Which entries a name in a command selects. The same rules for every verb.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+#include <vector>
+
+#include "common/error.h"
+#include "header/entry.h"
+
+namespace lha {
+
+enum class MatchKind {
+    FullPath,  // entries whose full stored path equals the name
+    FileName,  // none of those: entries whose file name (without folders) equals it
+    Wildcard,  // nothing literal, and the name holds '*' or '?' ("*" and "*.*" select all)
+};
+
+struct Selection {
+    std::vector<std::size_t> indices;  // into the entry list, in archive order, never empty
+    MatchKind kind = MatchKind::FullPath;
+    // The selected entries lie in more than one folder. "d" refuses a FileName match that
+    // spans folders (Error::Ambiguous); "x" extracts them all.
+    bool spansFolders = false;
+};
+
+// Byte-for-byte, case-sensitive. A name matches an entry's CP932 path (Entry::path) or its
+// path as stored (Entry::storedPath); a trailing '/' of a directory is ignored, and '\' in the
+// name is taken as a folder separator where it is not the second byte of a CP932 character.
+// Error::NoMatch when nothing is selected.
+Result<Selection> selectEntries(const std::vector<Entry>& entries, std::string_view name);
+
+// '*' any run of bytes, '?' one character (a CP932 double-byte character counts as one).
+bool wildcardMatch(std::string_view pattern, std::string_view text);
+
+}  // namespace lha

@@ -1,0 +1,51 @@
+// What a command writes back: the output text, the result it settles on, and progress reports.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "lha/unlha.h"
+
+namespace lha {
+
+// Severity decides which failure's code a command returns when several entries fail: the most
+// severe one wins, and among equals the first. Archive-level failures (cannot open, not an
+// archive, broken archive) outrank entry-level ones (CRC, unsafe name, cannot write, ...),
+// which outrank "no match".
+int resultSeverity(std::int16_t code) noexcept;
+
+class CommandOutput {
+public:
+    // Appends text (CP932 bytes) to the output.
+    void write(std::string_view text) { text_.append(text); }
+    // Appends one line and a line feed.
+    void line(std::string_view text) {
+        text_.append(text);
+        text_.push_back('\n');
+    }
+    // Records a failure: `message` becomes a line of the output ("name: what failed"), and
+    // `code` replaces the result when it is more severe than the failures seen so far.
+    void fail(std::int16_t code, std::string_view message);
+
+    std::int16_t result() const { return result_; }
+    const std::string& text() const { return text_; }
+    std::string& text() { return text_; }
+
+    // Progress: totals first, then add done counts; the callback is called now and then while
+    // cursor mode is 1 (see unlha.h).
+    void progressStart(std::uint64_t entriesTotal, std::uint64_t bytesTotal);
+    void progressBytes(std::uint64_t bytes);
+    void progressEntryDone();
+    void progressFinish();
+
+private:
+    void report(bool force);
+
+    std::string text_;
+    std::int16_t result_ = result::kOk;
+    Progress progress_;
+    std::uint64_t bytesAtLastReport_ = 0;
+};
+
+}  // namespace lha

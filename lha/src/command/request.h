@@ -1,0 +1,42 @@
+// A command text taken apart: verb, switches, archive, base folder and names.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lha {
+
+// Every text here is CP932 bytes, as the command text carried them (quotes removed).
+struct Request {
+    std::string verb;                   // "l", "x", "e", "t", "a", "d", "s", ...
+    std::vector<std::string> switches;  // unquoted arguments starting with '-', in order ("-c")
+    std::string archive;                // the first non-switch argument after the verb
+    // The argument after the archive when it ends with '/' or '\' (a real separator, not the
+    // second byte of a CP932 character), with that one trailing separator removed. Empty when
+    // the command names no base folder; `hasBaseFolder` tells "" from "/" cut to "".
+    std::string baseFolder;
+    bool hasBaseFolder = false;
+    std::vector<std::string> names;     // the remaining arguments
+    // Every non-switch argument after the verb, in order (archive first), for verbs that read
+    // their arguments differently (e.g. "a" takes file paths, not a base folder).
+    std::vector<std::string> arguments;
+
+    bool hasSwitch(std::string_view name) const {
+        for (const auto& s : switches)
+            if (s == name) return true;
+        return false;
+    }
+};
+
+// Parses a command text with the quoting rule of tokenizer.h. The verb is the first argument
+// and must be unquoted and not a switch. Returns std::nullopt-like failure as `false` through
+// `ok` when the text has no verb or no archive; the caller reports a bad command.
+struct ParsedRequest {
+    bool ok = false;
+    std::string problem;  // why the text is not a command (for the output text)
+    Request request;
+};
+ParsedRequest parseRequest(std::string_view commandText);
+
+}  // namespace lha
