@@ -1,0 +1,37 @@
+// Builds the level-2 headers the engine writes for new entries.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "codec/method.h"
+#include "common/error.h"
+
+namespace lha {
+
+struct NewHeader {
+    Method method = Method::Lh0;   // Lh0, Lh5, Lh6, Lh7 or Lhd (a folder)
+    std::uint64_t packedSize = 0;
+    std::uint64_t originalSize = 0;
+    std::uint16_t crc = 0;          // CRC-16 of the original data
+    std::int64_t mtime = 0;         // Unix seconds (UTC)
+    // CP932 path, folders separated by '/'. A folder entry (Lhd) names the folder itself.
+    std::string path;
+    std::uint16_t unixMode = 0100644;  // st_mode with its type bits
+    std::optional<std::uint16_t> uid;
+    std::optional<std::uint16_t> gid;
+};
+
+// Level 2, OS id 'U', byte 19 = 0x20, extended headers 0x00 (header CRC), 0x01 (name), 0x02
+// (folders, 0xFF-terminated), 0x42 (sizes of 4 GiB or more), 0x50 (mode), 0x51 (gid, uid).
+// The total size never has a zero low byte (old readers take that byte as the end marker):
+// the CRC header then carries one extra byte. The header's length depends only on the path,
+// on the options and on whether a size needs 0x42, so a placeholder built with the final
+// original size can be overwritten in place once the packed size is known.
+// Errors: UnsafeName for an empty, absolute or "."/".." component or a byte that cannot stand in
+// a stored name (NUL, 0xFF); LimitExceeded when the header would pass 65535 bytes.
+[[nodiscard]] Result<std::vector<std::uint8_t>> buildLevel2Header(const NewHeader& header);
+
+}  // namespace lha
