@@ -1,0 +1,88 @@
+// MSB-first bit reader over a packed stream, with a 64-bit buffer refilled 8 bytes at a time.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <span>
+
+namespace lha {
+
+class BitReader {
+public:
+    // Zero bits that a decoder may take past the end of the data before the stream counts as
+    // truncated: the last code may end inside the final byte, and lookahead must never fail.
+    static constexpr std::uint64_t kSlackBits = 16;
+
+    explicit BitReader(std::span<const std::uint8_t> data) noexcept
+        : begin_(data.data()), p_(data.data()), end_(data.data() + data.size()) {
+        refill();
+    }
+
+    // Makes at least 56 bits available. Beyond the data, zero bits are supplied.
+    void refill() noexcept {
+        if (end_ - p_ >= 8) {
+            std::uint64_t v;
+            std::memcpy(&v, p_, 8);
+            v = __builtin_bswap64(v);
+            buf_ |= v >> count_;
+            p_ += (63 - count_) >> 3;
+            count_ |= 56;
+            return;
+        }
+        while (count_ <= 56) {
+            std::uint64_t byte = 0;
+            if (p_ < end_)
+                byte = *p_++;
+            else
+                ++padBytes_;
+            buf_ |= byte << (56 - count_);
+            count_ += 8;
+        }
+    }
+
+    // The next `n` bits (1..32) without consuming them; needs n <= available().
+    std::uint32_t peek(unsigned n) const noexcept {
+        return static_cast<std::uint32_t>(buf_ >> (64 - n));
+    }
+    std::uint64_t window() const noexcept { return buf_; }
+    void skip(unsigned n) noexcept {
+        buf_ <<= n;
+        count_ -= n;
+    }
+    // Reads n bits (0..24) after an explicit refill; the caller keeps count of what it took.
+    std::uint32_t take(unsigned n) noexcept {
+        if (n == 0) return 0;
+        std::uint32_t v = peek(n);
+        skip(n);
+        return v;
+    }
+    // Refills as needed; for table reading and other cold paths. n <= 24.
+    std::uint32_t read(unsigned n) noexcept {
+        if (count_ < n) refill();
+        return take(n);
+    }
+    unsigned available() const noexcept { return count_; }
+
+    // Bits consumed so far, counting the supplied zero bits.
+    std::uint64_t consumedBits() const noexcept {
+        return (static_cast<std::uint64_t>(p_ - begin_) + padBytes_) * 8 - count_;
+    }
+    std::uint64_t totalBits() const noexcept {
+        return static_cast<std::uint64_t>(end_ - begin_) * 8;
+    }
+    // True once the decoder has taken more than a few bits that are not in the data.
+    bool overrun() const noexcept { return consumedBits() > totalBits() + kSlackBits; }
+    // Cheap early test: the reader has fed far more zero bytes than any lookahead needs.
+    bool farPastEnd() const noexcept { return padBytes_ > 16; }
+
+private:
+    const std::uint8_t* begin_;
+    const std::uint8_t* p_;
+    const std::uint8_t* end_;
+    std::uint64_t buf_ = 0;
+    unsigned count_ = 0;  // valid bits at the top of buf_
+    std::uint64_t padBytes_ = 0;
+};
+
+}  // namespace lha

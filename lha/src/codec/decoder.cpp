@@ -1,0 +1,42 @@
+// Dispatch from a method to its decoder; stored methods are copied through in chunks.
+#include "codec/decoder.h"
+
+#include <algorithm>
+
+#include "codec/stream_decoders.h"
+
+namespace lha {
+namespace {
+
+Status copyStored(std::span<const std::uint8_t> packed, std::uint64_t originalSize,
+                  OutputSink& sink) {
+    if (packed.size() < originalSize) return Error::Truncated;
+    if (packed.size() > originalSize) return Error::BadData;
+    constexpr std::size_t kChunk = std::size_t{1} << 20;
+    for (std::size_t at = 0; at < packed.size(); at += kChunk)
+        if (Status st = sink.write(packed.subspan(at, std::min(kChunk, packed.size() - at))); !st)
+            return st;
+    return {};
+}
+
+}  // namespace
+
+Status decode(Method method, std::span<const std::uint8_t> packed, std::uint64_t originalSize,
+              OutputSink& sink) {
+    if (!isDecodable(method)) return Error::UnsupportedMethod;
+    if (isStored(method)) return copyStored(packed, originalSize, sink);
+    if (method == Method::Lhd) return originalSize == 0 ? Status{} : Status{Error::BadData};
+    if (originalSize == 0) return {};
+    switch (method) {
+        case Method::Lh1: return decodeLh1(packed, originalSize, sink);
+        case Method::Lh4: return decodeLh({12, 14, 4}, packed, originalSize, sink);
+        case Method::Lh5: return decodeLh({13, 14, 4}, packed, originalSize, sink);
+        case Method::Lh6: return decodeLh({15, 16, 5}, packed, originalSize, sink);
+        case Method::Lh7: return decodeLh({16, 17, 5}, packed, originalSize, sink);
+        case Method::Lzs: return decodeLzs(packed, originalSize, sink);
+        case Method::Lz5: return decodeLz5(packed, originalSize, sink);
+        default: return Error::UnsupportedMethod;
+    }
+}
+
+}  // namespace lha

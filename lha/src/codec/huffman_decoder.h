@@ -1,0 +1,50 @@
+// Canonical Huffman decoding tables built from code lengths (the static-Huffman methods).
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "codec/bit_reader.h"
+#include "common/error.h"
+
+namespace lha {
+
+// A lookup table indexed by the next `rootBits` bits. Codes longer than that go through a
+// second table of 2^(16 - rootBits) entries per root slot, so any code takes two lookups at most.
+class HuffmanDecoder {
+public:
+    static constexpr unsigned kMaxLength = 16;
+
+    // `rootBits` 1..15; `maxSymbols` bounds every later build.
+    HuffmanDecoder(unsigned rootBits, unsigned maxSymbols);
+
+    // Builds the table from lengths (0 = unused, at most 16). The code must be complete: an
+    // over-subscribed, incomplete or empty set of lengths is Error::BadData.
+    [[nodiscard]] Status build(std::span<const std::uint8_t> lengths);
+    // A table that yields `symbol` for every input and consumes no bits.
+    void buildSingle(std::uint16_t symbol);
+
+    // Decodes one symbol; needs at least 16 bits available in `in`.
+    std::uint32_t decode(BitReader& in) const noexcept {
+        std::uint32_t e = table_[in.peek(rootBits_)];
+        if (e & kSubFlag) [[unlikely]] {
+            auto next = static_cast<std::uint32_t>((in.window() << rootBits_) >> (64 - subBits_));
+            e = table_[(e >> 16) + next];
+        }
+        in.skip(e & kLengthMask);
+        return e >> 16;
+    }
+
+private:
+    static constexpr std::uint32_t kLengthMask = 0x1F;
+    static constexpr std::uint32_t kSubFlag = 0x20;
+
+    unsigned rootBits_;
+    unsigned subBits_;
+    unsigned maxSymbols_;
+    // entry: symbol (or second-table offset) << 16 | flag | length
+    std::vector<std::uint32_t> table_;
+};
+
+}  // namespace lha

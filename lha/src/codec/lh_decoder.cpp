@@ -1,0 +1,156 @@
+// -lh4- .. -lh7-: blocks of static Huffman codes (a pre-table, a literal/length table and a
+// position table per block) over an LZ77 window.
+#include <array>
+
+#include "codec/bit_reader.h"
+#include "codec/huffman_decoder.h"
+#include "codec/output_window.h"
+#include "codec/stream_decoders.h"
+
+namespace lha {
+namespace {
+
+constexpr unsigned kNc = 510;      // 256 literals + lengths 3..256
+constexpr unsigned kNt = 19;       // pre-table symbols
+constexpr unsigned kTBits = 5;
+constexpr unsigned kCBits = 9;
+constexpr unsigned kMaxNp = 17;
+constexpr unsigned kLengthBase = 253;  // symbol 256 is a match of 3
+
+class LhDecoder {
+public:
+    LhDecoder(const LhParams& params, std::span<const std::uint8_t> packed)
+        : params_(params), in_(packed), pre_(8, kNt), c_(12, kNc), p_(8, kMaxNp) {}
+
+    Status run(std::uint64_t originalSize, OutputSink& sink);
+
+private:
+    Status readBlockHeader();
+    Status readPt(HuffmanDecoder& table, unsigned count, unsigned nbit, int special);
+    Status readC();
+
+    LhParams params_;
+    BitReader in_;
+    HuffmanDecoder pre_, c_, p_;
+    std::uint32_t blockLeft_ = 0;
+};
+
+Status LhDecoder::readPt(HuffmanDecoder& table, unsigned count, unsigned nbit, int special) {
+    const unsigned n = in_.read(nbit);
+    if (n == 0) {
+        const unsigned c = in_.read(nbit);
+        if (c >= count) return Error::BadData;
+        table.buildSingle(static_cast<std::uint16_t>(c));
+        return {};
+    }
+    if (n > count) return Error::BadData;
+    std::array<std::uint8_t, kNt> lengths{};
+    unsigned i = 0;
+    while (i < n) {
+        unsigned len = in_.read(3);
+        if (len == 7) {
+            while (in_.read(1) == 1)
+                if (++len > HuffmanDecoder::kMaxLength) return Error::BadData;
+        }
+        lengths[i++] = static_cast<std::uint8_t>(len);
+        if (static_cast<int>(i) == special) {
+            // Up to three zero lengths after the third; may run past n (they are zero anyway).
+            i += in_.read(2);
+        }
+    }
+    return table.build({lengths.data(), count});
+}
+
+Status LhDecoder::readC() {
+    const unsigned n = in_.read(kCBits);
+    if (n == 0) {
+        const unsigned c = in_.read(kCBits);
+        if (c >= kNc) return Error::BadData;
+        c_.buildSingle(static_cast<std::uint16_t>(c));
+        return {};
+    }
+    if (n > kNc) return Error::BadData;
+    std::array<std::uint8_t, kNc> lengths{};
+    unsigned i = 0;
+    while (i < n) {
+        in_.refill();
+        const unsigned t = pre_.decode(in_);
+        unsigned run;
+        if (t == 0) {
+            run = 1;
+        } else if (t == 1) {
+            run = in_.take(4) + 3;
+        } else if (t == 2) {
+            run = in_.take(kCBits) + 20;
+        } else {
+            lengths[i++] = static_cast<std::uint8_t>(t - 2);
+            continue;
+        }
+        if (i + run > n) return Error::BadData;
+        i += run;  // already zero
+    }
+    return c_.build(lengths);
+}
+
+Status LhDecoder::readBlockHeader() {
+    if (in_.overrun()) return Error::Truncated;
+    blockLeft_ = in_.read(16);
+    if (blockLeft_ == 0) return in_.overrun() ? Error::Truncated : Error::BadData;
+    Status st = readPt(pre_, kNt, kTBits, 3);
+    if (st) st = readC();
+    if (st) st = readPt(p_, params_.np, params_.pbit, -1);
+    if (!st) return in_.overrun() ? Error::Truncated : st.error();
+    return {};
+}
+
+Status LhDecoder::run(std::uint64_t originalSize, OutputSink& sink) {
+    const std::size_t window = std::size_t{1} << params_.dicBits;
+    OutputWindow out(window, originalSize);
+    while (!out.finished()) {
+        const OutputWindow::Segment seg = out.segment();
+        std::uint8_t* p = seg.cur;
+        std::uint8_t* const end = seg.end;
+        std::uint8_t* const limit = seg.limit;
+        while (p < end) {
+            if (blockLeft_ == 0)
+                if (Status st = readBlockHeader(); !st) return st;
+            // Whole block runs between the checks above: one refill covers a code, a position
+            // code and its extra bits (at most 16 + 16 + 15 bits).
+            std::uint32_t n = blockLeft_;
+            while (n != 0 && p < end) {
+                --n;
+                in_.refill();
+                const std::uint32_t c = c_.decode(in_);
+                if (c < 256) {
+                    *p++ = static_cast<std::uint8_t>(c);
+                    continue;
+                }
+                const std::size_t len = c - kLengthBase;
+                const std::uint32_t ps = p_.decode(in_);
+                std::size_t dist = ps;
+                if (ps > 1) dist = (std::size_t{1} << (ps - 1)) + in_.take(ps - 1);
+                ++dist;
+                if (dist > window || len > static_cast<std::size_t>(limit - p)) [[unlikely]] {
+                    blockLeft_ = n;
+                    return in_.overrun() ? Error::Truncated : Error::BadData;
+                }
+                copyMatch(p, dist, len);
+                p += len;
+            }
+            blockLeft_ = n;
+        }
+        if (in_.overrun()) return Error::Truncated;
+        if (Status st = out.commit(p, sink); !st) return st;
+    }
+    return {};
+}
+
+}  // namespace
+
+Status decodeLh(const LhParams& params, std::span<const std::uint8_t> packed,
+                std::uint64_t originalSize, OutputSink& sink) {
+    LhDecoder decoder(params, packed);
+    return decoder.run(originalSize, sink);
+}
+
+}  // namespace lha

@@ -1,0 +1,107 @@
+// The output of the LZ decoders: one linear buffer holding the window followed by a chunk of new
+// output. Decoders write at a raw pointer with no wrap-around; when the chunk is full it goes to
+// the sink and the last window's worth of bytes slides to the front. Memory is bounded by the
+// window plus a fixed chunk, whatever the size of the entry.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <span>
+#include <vector>
+
+#include "codec/sink.h"
+#include "common/error.h"
+
+namespace lha {
+
+class OutputWindow {
+public:
+    static constexpr std::size_t kChunk = std::size_t{256} << 10;
+    // Room past the chunk for one maximal match that starts before its end (256 bytes), plus
+    // the overshoot of the 16-byte copy steps.
+    static constexpr std::size_t kSlack = 512;
+
+    // The window starts filled with `fill`: references before the start of the output read it.
+    OutputWindow(std::size_t window, std::uint64_t total, std::uint8_t fill = 0x20)
+        : window_(window), left_(total), buf_(window + kChunk + kSlack, 0) {
+        std::memset(buf_.data(), fill, window);
+    }
+
+    // The initial window contents, oldest byte first (exactly `window` bytes).
+    std::uint8_t* initialWindow() noexcept { return buf_.data(); }
+
+    bool finished() const noexcept { return left_ == 0; }
+
+    struct Segment {
+        std::uint8_t* cur;   // where the next byte goes
+        std::uint8_t* end;   // produce bytes while cur < end
+        // A match that ends past this overruns the declared size (or the slack, for a match
+        // that starts just before `end`).
+        std::uint8_t* limit;
+        bool last;           // the declared size ends at `end`
+    };
+
+    Segment segment() noexcept {
+        std::uint8_t* cur = buf_.data() + window_;
+        const std::size_t room = kChunk;
+        const bool last = left_ <= room;
+        std::uint8_t* end = cur + (last ? static_cast<std::size_t>(left_) : room);
+        std::uint8_t* limit = cur + static_cast<std::size_t>(std::min<std::uint64_t>(left_, room + 256));
+        return {cur, end, limit, last};
+    }
+
+    // Hands [window start, p) to the sink and slides the window back to the front.
+    [[nodiscard]] Status commit(const std::uint8_t* p, OutputSink& sink) {
+        std::uint8_t* start = buf_.data() + window_;
+        const auto produced = static_cast<std::size_t>(p - start);
+        left_ -= std::min<std::uint64_t>(left_, produced);
+        if (Status st = sink.write({start, produced}); !st) return st;
+        if (left_ != 0) std::memmove(buf_.data(), p - window_, window_);
+        return {};
+    }
+
+private:
+    std::size_t window_;
+    std::uint64_t left_;
+    std::vector<std::uint8_t> buf_;
+};
+
+// Copies `len` bytes from `dist` bytes back, with the byte-by-byte meaning of an overlapping
+// copy. May write up to 15 bytes past `dst + len` (the buffer has slack for it).
+inline void copyMatch(std::uint8_t* dst, std::size_t dist, std::size_t len) noexcept {
+    const std::uint8_t* src = dst - dist;
+    std::uint8_t* const end = dst + len;
+    if (dist >= 16) {
+        do {
+            std::memcpy(dst, src, 16);
+            dst += 16;
+            src += 16;
+        } while (dst < end);
+    } else if (dist >= 8) {
+        do {
+            std::memcpy(dst, src, 8);
+            dst += 8;
+            src += 8;
+        } while (dst < end);
+    } else if (dist == 1) {
+        std::memset(dst, *src, len);
+    } else {
+        // Period d < 8: out[i] == out[i - m*d] for any m once (m-1)*d bytes are written, so
+        // after a short head the copy runs in 8-byte steps at distance m*d >= 8.
+        std::size_t period = dist;
+        while (period < 8) period += dist;
+        const std::size_t head = std::min(period - dist, len);
+        for (std::size_t k = 0; k < head; ++k) dst[k] = src[k];
+        dst += head;
+        src = dst - period;
+        while (dst < end) {
+            std::memcpy(dst, src, 8);
+            dst += 8;
+            src += 8;
+        }
+    }
+}
+
+}  // namespace lha

@@ -1,0 +1,31 @@
+// The decoders behind lha::decode, one per family of methods.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "codec/sink.h"
+#include "common/error.h"
+
+namespace lha {
+
+// -lh4- .. -lh7-: static Huffman blocks over an LZ77 window of 2^dicBits bytes.
+struct LhParams {
+    unsigned dicBits;   // 12, 13, 15, 16
+    unsigned np;        // position symbols: 14, 14, 16, 17
+    unsigned pbit;      // bits of the position table's count: 4 or 5
+};
+[[nodiscard]] Status decodeLh(const LhParams& params, std::span<const std::uint8_t> packed,
+                              std::uint64_t originalSize, OutputSink& sink);
+
+// -lh1-: adaptive Huffman with a 4 KiB window.
+[[nodiscard]] Status decodeLh1(std::span<const std::uint8_t> packed, std::uint64_t originalSize,
+                               OutputSink& sink);
+
+// -lzs- and -lz5-: LZSS with absolute ring positions.
+[[nodiscard]] Status decodeLzs(std::span<const std::uint8_t> packed, std::uint64_t originalSize,
+                               OutputSink& sink);
+[[nodiscard]] Status decodeLz5(std::span<const std::uint8_t> packed, std::uint64_t originalSize,
+                               OutputSink& sink);
+
+}  // namespace lha
