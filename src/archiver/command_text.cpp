@@ -1,0 +1,75 @@
+// Command texts for the archiver library, with the quoting rule.
+#include "archiver/command_text.h"
+
+namespace mokuren {
+
+std::string QuoteArg(std::string_view argument) {
+    const bool needsQuotes = argument.find_first_of(" \"") != std::string_view::npos ||
+                             (!argument.empty() && argument.front() == '-');
+    if (!needsQuotes) return std::string(argument);
+    std::string quoted = "\"";
+    for (char c : argument) {
+        if (c == '"') quoted += '"';
+        quoted += c;
+    }
+    quoted += '"';
+    return quoted;
+}
+
+std::vector<std::string> SplitCommandLine(std::string_view line) {
+    std::vector<std::string> words;
+    std::size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && line[i] == ' ') ++i;
+        if (i >= line.size()) break;
+        std::string word;
+        bool inQuotes = false;
+        for (; i < line.size(); ++i) {
+            const char c = line[i];
+            if (inQuotes) {
+                if (c == '"') {
+                    if (i + 1 < line.size() && line[i + 1] == '"') {
+                        word += '"';
+                        ++i;
+                    } else {
+                        inQuotes = false;
+                    }
+                } else {
+                    word += c;
+                }
+            } else if (c == '"') {
+                inQuotes = true;
+            } else if (c == ' ') {
+                break;
+            } else {
+                word += c;
+            }
+        }
+        words.push_back(std::move(word));
+    }
+    return words;
+}
+
+std::string ListCommand(std::string_view archive) { return "l " + QuoteArg(archive); }
+
+std::string AddCommand(std::string_view archive, std::string_view file) {
+    return "a " + QuoteArg(archive) + " " + QuoteArg(file);
+}
+
+std::string ExtractCommand(std::string_view archive, std::string_view folderSlash, std::string_view name) {
+    return "x -c " + QuoteArg(archive) + " " + QuoteArg(folderSlash) + " " + QuoteArg(name);
+}
+
+std::string ExtractAllCommand(std::string_view archive, std::string_view folderSlash) {
+    return "x -c " + QuoteArg(archive) + " " + QuoteArg(folderSlash) + " *.*";
+}
+
+std::string DeleteCommand(std::string_view archive, std::string_view folderSlash, std::string_view name) {
+    return "d " + QuoteArg(archive) + " " + QuoteArg(folderSlash) + " " + QuoteArg(name);
+}
+
+std::string SelfExtractCommand(std::string_view archive, std::string_view folderSlash) {
+    return "s " + QuoteArg(archive) + " " + QuoteArg(folderSlash) + " -jw2";
+}
+
+}  // namespace mokuren

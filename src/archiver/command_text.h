@@ -1,0 +1,32 @@
+// Composing the library's command texts. An argument that holds a space or a double quote, or
+// starts with "-", is written in double quotes with "" for a quote inside, so that no path or
+// entry name can change what a command does; every other argument stands as it is.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace mokuren {
+
+// One argument, quoted where needed.
+std::string QuoteArg(std::string_view argument);
+
+// Cuts a command line into words with the same rule: spaces separate, double quotes group,
+// "" inside quotes is one quote.
+std::vector<std::string> SplitCommandLine(std::string_view line);
+
+// "l " + archive
+std::string ListCommand(std::string_view archive);
+// "a " + archive + " " + file
+std::string AddCommand(std::string_view archive, std::string_view file);
+// "x -c " + archive + " " + folder + " " + name; folder ends in its separator
+std::string ExtractCommand(std::string_view archive, std::string_view folderSlash, std::string_view name);
+// "x -c " + archive + " " + folder + " *.*"
+std::string ExtractAllCommand(std::string_view archive, std::string_view folderSlash);
+// "d " + archive + " " + folder + " " + name
+std::string DeleteCommand(std::string_view archive, std::string_view folderSlash, std::string_view name);
+// "s " + archive + " " + folder + " -jw2"
+std::string SelfExtractCommand(std::string_view archive, std::string_view folderSlash);
+
+}  // namespace mokuren

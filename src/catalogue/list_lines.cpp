@@ -1,0 +1,21 @@
+// Changes to List1 go through these so that the entries beside the lines stay index for index.
+#include "app/form1.h"
+
+namespace mokuren {
+
+void Form1::ListClear() {
+    window_.listClear();
+    Entries.clear();
+}
+
+void Form1::ListAppend(std::string line, std::optional<CatalogueEntry> entry) {
+    window_.listAppend(std::move(line));
+    Entries.append(std::move(entry));
+}
+
+void Form1::ListRemove(int index) {
+    window_.listRemove(index);
+    Entries.remove(index);
+}
+
+}  // namespace mokuren

@@ -1,0 +1,91 @@
+// The path rules and the destination dialog.
+#include "operations/path_rules.h"
+
+#include "app/form1.h"
+
+namespace mokuren {
+
+bool IsLeadByte(unsigned char byte) noexcept {
+    return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+}
+
+namespace {
+
+// True when the last character of `path` is a single-byte `separator`: walk the characters from
+// the start, since only a forward scan tells a lead byte from a trail byte.
+bool endsInSeparator(std::string_view path, char separator) {
+    if (path.empty() || path.back() != separator) return false;
+    std::size_t i = 0;
+    std::size_t lastStart = 0;
+    while (i < path.size()) {
+        lastStart = i;
+        i += (IsLeadByte(static_cast<unsigned char>(path[i])) && i + 1 < path.size()) ? std::size_t{2} : std::size_t{1};
+    }
+    return lastStart == path.size() - 1;
+}
+
+}  // namespace
+
+std::string StripBackslash(std::string& path, char separator) {
+    if (endsInSeparator(path, separator)) path.pop_back();
+    return path;
+}
+
+std::string FolderOf(std::string_view path, char separator) {
+    std::string result;
+    const std::size_t last = path.rfind(separator);
+    if (last != std::string_view::npos) {
+        result = std::string(path.substr(0, last));
+    } else {
+        result = std::string(path) + separator;
+    }
+    if (result.find(separator) == std::string::npos) result += separator;
+    return result;
+}
+
+std::string FolderSlash(std::string_view path, char separator) {
+    std::string folder = FolderOf(path, separator);
+    StripBackslash(folder, separator);
+    return folder + separator;
+}
+
+std::string EntryName(std::string_view line) {
+    std::string_view name = line.substr(0, 12);
+    const std::size_t first = name.find_first_not_of(' ');
+    if (first == std::string_view::npos) return {};
+    const std::size_t last = name.find_last_not_of(' ');
+    return std::string(name.substr(first, last - first + 1));
+}
+
+std::string BaseName(std::string_view path) {
+    const std::size_t slash = path.rfind('/');
+    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+std::string Form1::ChooseFile(std::string_view initialName, std::string_view filter,
+                              std::string_view initialFolder, std::string_view title) {
+    CommonDialog& dialog = window_.CMDialog1();
+    dialog.fileName = std::string(initialName);
+    dialog.filter = std::string(filter);
+    dialog.initDir = std::string(initialFolder);
+    dialog.dialogTitle = std::string(title);
+    dialog.filterIndex = 1;
+    dialog.flags = kFlagHideReadOnly;
+    dialog.cancelError = true;
+    const int error = window_.showSave();
+    return error == 0 ? dialog.fileName : std::string();
+}
+
+std::string Form1::EntryName(int index) const {
+    if (const CatalogueEntry* entry = Entries.at(index); entry && !entry->fullPath.empty())
+        return entry->fullPath;
+    return mokuren::EntryName(window_.listText(index));
+}
+
+std::string Form1::EntryFileName(int index) const {
+    if (const CatalogueEntry* entry = Entries.at(index); entry && !entry->fullPath.empty())
+        return BaseName(entry->fullPath);
+    return mokuren::EntryName(window_.listText(index));
+}
+
+}  // namespace mokuren
