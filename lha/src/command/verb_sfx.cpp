@@ -1,0 +1,23 @@
+// "s": the folder argument is where the program goes; "-jw2" is the only kind of program.
+#include <array>
+
+#include "command/writing_verbs.h"
+#include "sfx/sfx_maker.h"
+
+namespace lha {
+namespace {
+constexpr std::array<std::string_view, 1> kSfxSwitches{"-jw2"};
+}  // namespace
+
+std::span<const std::string_view> selfExtractorSwitches() { return kSfxSwitches; }
+
+std::int16_t runSelfExtractor(const Request& request, CommandOutput& output) {
+    if (!request.names.empty()) {
+        output.fail(result::kBadCommand, "s: takes an archive and a folder only");
+        return output.result();
+    }
+    return makeSelfExtractor(request.archive, request.hasBaseFolder ? request.baseFolder : "",
+                             output);
+}
+
+}  // namespace lha

@@ -1,0 +1,81 @@
+// Stub + entries + end marker, through an atomic file.
+#include "sfx/sfx_maker.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "archive/archive_reader.h"
+#include "archive/atomic_file.h"
+#include "common/codepage.h"
+#include "sfx/sfx_stub_image.h"
+
+namespace lha {
+namespace {
+
+bool isUpperCaseExtension(std::string_view ext) {
+    bool letters = false;
+    for (char c : ext) {
+        if (c >= 'a' && c <= 'z') return false;
+        if (c >= 'A' && c <= 'Z') letters = true;
+    }
+    return letters;
+}
+
+}  // namespace
+
+std::string selfExtractorName(std::string_view name) {
+    auto dot = name.rfind('.');
+    // A leading dot starts a hidden name, not an extension.
+    if (dot == std::string_view::npos || dot == 0)
+        return std::string(name) + ".exe";
+    std::string_view ext = name.substr(dot + 1);
+    return std::string(name.substr(0, dot)) + (isUpperCaseExtension(ext) ? ".EXE" : ".exe");
+}
+
+std::int16_t makeSelfExtractor(const std::string& archive, const std::string& folder,
+                               CommandOutput& output) {
+    auto fail = [&](std::int16_t code, const std::string& message) {
+        output.fail(code, message);
+        return output.result();
+    };
+    auto stub = sfxStubImage();
+    if (stub.empty()) return fail(result::kInternal, "s: no self-extractor stub in this program");
+    auto archiveFs = cp932ToUtf8(archive);
+    auto folderFs = cp932ToUtf8(folder);
+    if (!archiveFs || !folderFs) return fail(result::kNameEncoding, "s: not a valid CP932 name");
+
+    auto reader = ArchiveReader::open(*archiveFs);
+    if (!reader) {
+        Error e = reader.error();
+        return fail(e == Error::NotArchive ? result::kNotArchive
+                    : e == Error::Io       ? result::kCannotOpen
+                                           : result::kBrokenArchive,
+                    archive + ": cannot open the archive");
+    }
+    if (!reader->walkStatus())
+        return fail(result::kBrokenArchive, archive + ": the archive is damaged");
+
+    auto slash = archiveFs->rfind('/');
+    std::string baseName = slash == std::string::npos ? *archiveFs : archiveFs->substr(slash + 1);
+    std::string targetFolder = folderFs->empty()
+                                   ? (slash == std::string::npos ? "." : archiveFs->substr(0, slash))
+                                   : *folderFs;
+    if (targetFolder.empty()) targetFolder = "/";
+    std::string target = (targetFolder.back() == '/' ? targetFolder : targetFolder + "/") +
+                         selfExtractorName(baseName);
+
+    auto out = AtomicFile::create(target, 0777);
+    if (!out) return fail(result::kCannotWrite, target + ": cannot write here");
+    if (out->finalPath() == *archiveFs || target == *archiveFs)
+        return fail(result::kBadCommand, target + ": would replace the archive itself");
+    const std::uint8_t marker = 0;
+    auto entries = reader->bytes().subspan(reader->firstHeaderOffset(),
+                                           reader->entriesEnd() - reader->firstHeaderOffset());
+    if (!out->write(stub) || !out->write(entries) || !out->write({&marker, 1}))
+        return fail(result::kCannotWrite, target + ": write failed");
+    if (!out->commit()) return fail(result::kCannotWrite, target + ": cannot be written");
+    output.line(utf8ToCp932(target).value_or(target));
+    return output.result();
+}
+
+}  // namespace lha
