@@ -1,0 +1,23 @@
+// Making a self-extracting program from the archive, in a folder chosen in the Save As dialog.
+#include "app/form1.h"
+#include "archiver/command_text.h"
+#include "operations/operation_texts.h"
+#include "operations/path_rules.h"
+
+namespace mokuren {
+
+void Form1::File_Exe() {
+    // The part before the first "." of the whole path, even one in a folder name; only the
+    // chosen folder reaches the library, which names the file after the archive itself.
+    const std::string proposed = ArchivePath.substr(0, ArchivePath.find('.')) + ".EXE";
+    const std::string chosen = ChooseFile(proposed, kExeFilter, FolderSlash(ArchivePath), kExeTitle);
+    if (chosen.empty()) return;
+
+    PrepareOutput();
+    window_.setMousePointer(MousePointer::Hourglass);
+    const std::string folder = FolderSlash(window_.CMDialog1().fileName);
+    if (UnLha(SelfExtractCommand(ArchivePath, folder)) != 0) ShowError();
+    window_.setMousePointer(MousePointer::Default);
+}
+
+}  // namespace mokuren

@@ -1,0 +1,42 @@
+// Viewing the selected entries: each is extracted into the temporary folder and handed to the
+// text viewer, one after another.
+#include "app/form1.h"
+#include "archiver/command_text.h"
+#include "operations/path_rules.h"
+#include "operations/viewer_command.h"
+
+namespace mokuren {
+
+void Form1::ViewSelected() {
+    PrepareOutput();
+    window_.setMousePointer(MousePointer::Hourglass);
+
+    const int count = window_.listCount();
+    std::string folder;  // set up at the first selected entry: nothing is created otherwise
+    for (int i = 0; i <= count - 2; ++i) {
+        if (!window_.listSelected(i)) continue;
+        if (folder.empty()) {
+            // Names in a folder that others can write are predictable: use this user's private
+            // folder inside it. Without a safe folder nothing can be viewed.
+            folder = platform_.privateFolderIn(FolderSlash(ReadmePath));
+            if (folder.empty()) {
+                ShowError();
+                break;
+            }
+            if (folder.back() != kPathSeparator) folder += kPathSeparator;
+        }
+        const std::string name = EntryName(i);
+        if (UnLha(ExtractCommand(ArchivePath, folder, name)) != 0) {
+            // A failed extraction may leave an older file of that name behind: do not show it.
+            ShowError();
+            continue;
+        }
+        const std::string viewer = ViewerPath.empty() ? QuoteArg(platform_.ownTextViewer()) : ViewerPath;
+        const std::vector<std::string> argv = ViewerArguments(viewer, folder + name);
+        if (argv.empty() || !platform_.startProgram(argv)) ShowError();
+    }
+
+    window_.setMousePointer(MousePointer::Default);
+}
+
+}  // namespace mokuren
