@@ -93,14 +93,16 @@ Status LhDecoder::readC() {
 }
 
 Status LhDecoder::readBlockHeader() {
-    if (in_.overrun()) return Error::Truncated;
+    // A block header is never legitimately cut by the end of the data.
+    auto pastEnd = [&] { return in_.consumedBits() > in_.totalBits(); };
     blockLeft_ = in_.read(16);
-    if (blockLeft_ == 0) return in_.overrun() ? Error::Truncated : Error::BadData;
+    if (pastEnd()) return Error::Truncated;
+    if (blockLeft_ == 0) return Error::BadData;
     Status st = readPt(pre_, kNt, kTBits, 3);
     if (st) st = readC();
     if (st) st = readPt(p_, params_.np, params_.pbit, -1);
-    if (!st) return in_.overrun() ? Error::Truncated : st.error();
-    return {};
+    if (pastEnd()) return Error::Truncated;
+    return st;
 }
 
 Status LhDecoder::run(std::uint64_t originalSize, OutputSink& sink) {
