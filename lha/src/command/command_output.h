@@ -46,6 +46,7 @@ private:
     std::int16_t result_ = result::kOk;
     Progress progress_;
     std::uint64_t bytesAtLastReport_ = 0;
+    std::uint64_t entriesAtLastReport_ = 0;
 };
 
 }  // namespace lha

@@ -1,0 +1,22 @@
+// An entry's data, decoded and checked: the one place where the CRC-16 is verified.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "archive/archive_reader.h"
+#include "codec/sink.h"
+#include "common/error.h"
+
+namespace lha {
+
+// Called with the number of bytes produced since the last call.
+using ByteProgress = std::function<void(std::uint64_t bytes)>;
+
+// Decodes `entry` into `sink` (directories and symlinks give nothing) and checks the stored
+// CRC-16 over every byte. Errors: UnsupportedMethod, BadData, Truncated, CrcMismatch, or what
+// the sink returned. Memory stays bounded by the method's window.
+Status readEntryData(const ArchiveReader& reader, const Entry& entry, OutputSink& sink,
+                     const ByteProgress& progress = {});
+
+}  // namespace lha

@@ -1,0 +1,62 @@
+// Writing entries below a destination folder, safely: folders are opened one component at a
+// time without following symlinks, each file goes through a temporary file in its folder that
+// is renamed into place only after its CRC matched.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "archive/archive_reader.h"
+#include "archive/entry_data.h"
+#include "archive/unique_fd.h"
+#include "common/error.h"
+
+namespace lha {
+
+struct ExtractOptions {
+    bool overwrite = false;    // replace existing files ("-c")
+    bool keepFolders = true;   // false: every file lands directly in the destination ("e")
+};
+
+enum class ExtractOutcome {
+    Written,
+    SkippedExisting,  // a file of that name exists and overwrite is off
+    SkippedFolder,    // a directory entry when folders are not kept
+};
+
+class Extractor {
+public:
+    // Opens (creating it and its parents when missing) the destination folder, a UTF-8
+    // file-system path; "" is the current folder.
+    static Result<Extractor> open(const std::string& destination, ExtractOptions options);
+
+    // Extracts one entry. Errors: UnsafeName (refused path, symlink in the way, link target
+    // outside), NameEncoding, Io, and the decoding errors of readEntryData.
+    Result<ExtractOutcome> extract(const ArchiveReader& reader, const Entry& entry,
+                                   const ByteProgress& progress = {});
+
+    // Applies the deferred modes and times of directory entries (after their contents).
+    Status finish();
+
+private:
+    Result<UniqueFd> openFolder(const std::vector<std::string>& components, std::size_t count,
+                                bool create);
+    Result<ExtractOutcome> writeFile(const ArchiveReader& reader, const Entry& entry, int folder,
+                                     const std::string& name, const ByteProgress& progress);
+    Result<ExtractOutcome> writeSymlink(const Entry& entry, int folder,
+                                        const std::vector<std::string>& components);
+
+    struct PendingFolder {
+        std::vector<std::string> components;
+        std::uint16_t mode = 0;
+        bool hasMode = false;
+        std::int64_t mtime = 0;
+    };
+
+    UniqueFd root_;
+    ExtractOptions options_;
+    std::vector<PendingFolder> pendingFolders_;
+};
+
+}  // namespace lha

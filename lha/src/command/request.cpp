@@ -1,0 +1,62 @@
+// Request parsing: switches wherever they stand, then verb, archive, base folder, names.
+#include "command/request.h"
+
+#include <cstdint>
+
+#include "command/tokenizer.h"
+#include "common/codepage.h"
+
+namespace lha {
+namespace {
+
+// The position of the last character's first byte, CP932-aware.
+bool endsWithSeparator(std::string_view text) {
+    if (text.empty()) return false;
+    std::size_t i = 0, last = 0;
+    while (i < text.size()) {
+        last = i;
+        i += isCp932LeadByte(static_cast<std::uint8_t>(text[i])) && i + 1 < text.size() ? 2u : 1u;
+    }
+    return last == text.size() - 1 && (text.back() == '/' || text.back() == '\\');
+}
+
+}  // namespace
+
+ParsedRequest parseRequest(std::string_view commandText) {
+    ParsedRequest parsed;
+    Request& request = parsed.request;
+    std::vector<Token> tokens = tokenize(commandText);
+    if (tokens.empty()) {
+        parsed.problem = "no command";
+        return parsed;
+    }
+    if (tokens.front().quoted || tokens.front().isSwitch()) {
+        parsed.problem = "the command must start with a verb";
+        return parsed;
+    }
+    request.verb = tokens.front().text;
+    for (std::size_t i = 1; i < tokens.size(); ++i) {
+        if (tokens[i].isSwitch())
+            request.switches.push_back(std::move(tokens[i].text));
+        else
+            request.arguments.push_back(std::move(tokens[i].text));
+    }
+    if (request.arguments.empty()) {
+        parsed.problem = "no archive named";
+        return parsed;
+    }
+    request.archive = request.arguments.front();
+    std::size_t next = 1;
+    if (next < request.arguments.size() && endsWithSeparator(request.arguments[next])) {
+        request.baseFolder = request.arguments[next];
+        request.baseFolder.pop_back();
+        request.hasBaseFolder = true;
+        ++next;
+    }
+    request.names.assign(request.arguments.begin() + static_cast<std::ptrdiff_t>(next),
+                         request.arguments.end());
+    parsed.ok = true;
+    return parsed;
+}
+
+}  // namespace lha

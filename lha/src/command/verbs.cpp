@@ -1,0 +1,40 @@
+// The verb table. A verb is one line here; its switches are listed beside it.
+#include "command/verbs.h"
+
+#include <array>
+
+namespace lha {
+namespace {
+
+constexpr std::array<std::string_view, 0> kNoSwitches{};
+constexpr std::array<std::string_view, 1> kExtractSwitches{"-c"};
+
+const std::array kVerbs{
+    Verb{"l", kNoSwitches, runList},
+    Verb{"x", kExtractSwitches, runExtract},
+    Verb{"e", kExtractSwitches, runExtractFlat},
+    Verb{"t", kNoSwitches, runTest},
+};
+
+}  // namespace
+
+std::span<const Verb> verbTable() { return kVerbs; }
+
+const Verb* findVerb(std::string_view name) {
+    for (const Verb& verb : kVerbs)
+        if (verb.name == name) return &verb;
+    return nullptr;
+}
+
+bool acceptsSwitch(const Verb& verb, std::string_view name) {
+    for (std::string_view s : verb.switches) {
+        if (!s.empty() && s.back() == '*') {
+            if (name.substr(0, s.size() - 1) == s.substr(0, s.size() - 1)) return true;
+        } else if (s == name) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace lha

@@ -1,0 +1,146 @@
+// Path reconstruction. Conversions that fail keep the stored bytes: listing never fails on a
+// name, extraction decides later whether the name can be written.
+#include "header/entry_path.h"
+
+#include "common/codepage.h"
+
+namespace lha {
+namespace {
+
+bool isCp932TrailByte(std::uint8_t b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); }
+
+void trimTrailingSlashes(std::string& path) {
+    while (!path.empty() && path.back() == '/') path.pop_back();
+}
+
+std::optional<std::string> toCp932(std::string_view bytes, NameEncoding encoding,
+                                   std::optional<std::uint32_t> codePage) {
+    switch (encoding) {
+        case NameEncoding::Cp932: return std::string(bytes);
+        case NameEncoding::Utf8: return utf8ToCp932(bytes);
+        case NameEncoding::EucJp: return eucJpToCp932(bytes);
+        case NameEncoding::CodePage: return codePageToCp932(codePage.value_or(932), bytes);
+    }
+    return std::nullopt;
+}
+
+// UTF-16LE directory: 0xFFFF units separate components; they become '/' (0x2F 0x00).
+std::string utf16Separators(std::string_view utf16) {
+    std::string out;
+    for (std::size_t i = 0; i + 1 < utf16.size(); i += 2) {
+        auto lo = static_cast<std::uint8_t>(utf16[i]);
+        auto hi = static_cast<std::uint8_t>(utf16[i + 1]);
+        if ((lo == 0xFF && hi == 0xFF) || (hi == 0 && (lo == '\\' || lo == '/'))) {
+            out += '/';
+            out += '\0';
+        } else {
+            out += static_cast<char>(lo);
+            out += static_cast<char>(hi);
+        }
+    }
+    return out;
+}
+
+std::string cutAtNul(std::string_view bytes) {
+    auto nul = bytes.find('\0');
+    return std::string(nul == std::string_view::npos ? bytes : bytes.substr(0, nul));
+}
+
+}  // namespace
+
+std::string normalizeSeparators(std::string_view bytes, bool cp932Aware) {
+    std::string out;
+    out.reserve(bytes.size());
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        auto b = static_cast<std::uint8_t>(bytes[i]);
+        if (cp932Aware && isCp932LeadByte(b) && i + 1 < bytes.size() &&
+            isCp932TrailByte(static_cast<std::uint8_t>(bytes[i + 1]))) {
+            out += bytes[i];
+            out += bytes[i + 1];
+            ++i;
+        } else if (b == 0xFF || b == '\\' || b == '/') {
+            out += '/';
+        } else {
+            out += bytes[i];
+        }
+    }
+    return out;
+}
+
+NameEncoding detectNameEncoding(std::string_view bytes, std::uint8_t osId,
+                                std::optional<std::uint32_t> codePage) {
+    if (codePage) {
+        if (*codePage == 932) return NameEncoding::Cp932;
+        if (*codePage == 65001) return NameEncoding::Utf8;
+        return NameEncoding::CodePage;
+    }
+    if (isAscii(bytes)) return NameEncoding::Cp932;
+    // 0xFF separators are not part of any encoding: check the components only.
+    std::string text;
+    for (char c : bytes) text += static_cast<std::uint8_t>(c) == 0xFF ? '/' : c;
+    const bool dosTool = osId == 'M';
+    if (dosTool && isValidCp932(text)) return NameEncoding::Cp932;
+    if (isValidUtf8(text)) return NameEncoding::Utf8;
+    if (isValidCp932(text)) return NameEncoding::Cp932;
+    if (eucJpToCp932(text)) return NameEncoding::EucJp;
+    return NameEncoding::Cp932;
+}
+
+EntryPaths buildEntryPaths(const RawNames& raw) {
+    EntryPaths result;
+    const std::string name = cutAtNul(raw.name);  // Amiga tools put a comment after a NUL
+    const std::string& directory = raw.directory;
+
+    const NameEncoding encoding =
+        detectNameEncoding(directory + name, raw.osId, raw.codePage);
+    const bool cp932Aware = encoding == NameEncoding::Cp932 ||
+                            (encoding == NameEncoding::CodePage && raw.codePage == 932u);
+
+    std::string stored = normalizeSeparators(directory, cp932Aware);
+    if (!stored.empty() && stored.back() != '/') stored += '/';
+    const std::string storedName = normalizeSeparators(name, cp932Aware);
+    result.nameEmpty = storedName.empty();
+    stored += storedName;
+
+    std::string converted;
+    bool fromUtf16 = false;
+    if (raw.utf16Name || raw.utf16Directory) {
+        // Windows tools put the exact name in UTF-16 and a lossy one in the 8-bit fields.
+        const std::string storedDir = stored.substr(0, stored.size() - storedName.size());
+        auto dirPart = raw.utf16Directory
+                           ? utf16LeToCp932(utf16Separators(*raw.utf16Directory))
+                           : toCp932(storedDir, encoding, raw.codePage);
+        auto namePart = raw.utf16Name ? utf16LeToCp932(utf16Separators(*raw.utf16Name))
+                                      : toCp932(storedName, encoding, raw.codePage);
+        if (dirPart && namePart) {
+            if (!dirPart->empty() && dirPart->back() != '/') *dirPart += '/';
+            converted = *dirPart + *namePart;
+            fromUtf16 = true;
+        }
+    }
+    if (!fromUtf16) {
+        auto c = toCp932(stored, encoding, raw.codePage);
+        converted = c ? *c : stored;
+    }
+
+    // Unix symlinks store "link|target" across the whole path.
+    auto splitLink = [&](std::string& path, std::string* target) {
+        auto bar = path.find('|');
+        if (bar == std::string::npos) return false;
+        if (target) *target = path.substr(bar + 1);
+        path.resize(bar);
+        return true;
+    };
+    result.path = converted;
+    result.storedPath = stored;
+    std::string storedTarget;
+    if (splitLink(result.path, &result.linkTarget)) {
+        result.hasLink = true;
+        splitLink(result.storedPath, &storedTarget);
+    }
+    trimTrailingSlashes(result.path);
+    trimTrailingSlashes(result.storedPath);
+    return result;
+}
+
+}  // namespace lha

@@ -1,0 +1,28 @@
+// Reading one entry header of any level (0-3) with every check a safe reader makes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "common/error.h"
+#include "header/entry.h"
+
+namespace lha {
+
+// A level-3 header may hold large extended headers; more than this is refused.
+inline constexpr std::uint64_t kMaxHeaderBytes = 1u << 20;
+inline constexpr std::size_t kMaxExtendedHeaders = 4096;
+
+// The cheap test of the stub scan: a method id "-l??-" / "-p??-" at offset+2 and a level byte
+// 0-3 at offset+20.
+bool looksLikeHeader(std::span<const std::uint8_t> file, std::uint64_t offset) noexcept;
+
+// Reads the header at `offset` of `file` (the whole archive). std::nullopt for the end marker
+// (a 0x00 byte that does not start a level-2 header). Checks every size against the file, the
+// level 0/1 checksum, the header CRC when present, and that the packed data ends inside the
+// file. Errors: Truncated, BadHeader, LimitExceeded.
+Result<std::optional<Entry>> readHeader(std::span<const std::uint8_t> file, std::uint64_t offset);
+
+}  // namespace lha

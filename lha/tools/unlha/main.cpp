@@ -1,0 +1,37 @@
+// unlha: runs one engine command from the command line ("unlha l A.LZH"), prints its whole
+// output and exits with its result. Arguments arrive in the locale's UTF-8 and are passed to
+// the engine in CP932, each quoted as needed so spaces and leading dashes survive.
+#include <cstdio>
+#include <string>
+
+#include "command/tokenizer.h"
+#include "common/codepage.h"
+#include "lha/unlha.h"
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fputs("usage: unlha VERB [SWITCHES] ARCHIVE [DIR/] [NAME...]\n"
+                   "  l ARCHIVE            list\n"
+                   "  t ARCHIVE [NAME...]  test the CRC of every (or each named) entry\n"
+                   "  x [-c] ARCHIVE [DIR/] [NAME...]  extract with folders (-c: replace files)\n"
+                   "  e [-c] ARCHIVE [DIR/] [NAME...]  extract without folders\n",
+                   stderr);
+        return lha::result::kBadCommand;
+    }
+    std::string command = argv[1];  // the verb stays unquoted
+    for (int i = 2; i < argc; ++i) {
+        std::string argument = argv[i];
+        auto cp932 = lha::utf8ToCp932(argument);
+        if (!cp932) {
+            std::fprintf(stderr, "unlha: %s: cannot be expressed in CP932\n", argv[i]);
+            return lha::result::kNameEncoding;
+        }
+        command += ' ';
+        // Switches are passed as switches; everything else is quoted when it must be.
+        command += (!cp932->empty() && cp932->front() == '-') ? *cp932 : lha::quoteArgument(*cp932);
+    }
+    std::string output;
+    const std::int16_t code = UnLha(command, output);
+    std::fwrite(output.data(), 1, output.size(), stdout);
+    return code;
+}
