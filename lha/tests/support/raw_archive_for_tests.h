@@ -2,6 +2,7 @@
 // archives of header levels 0-3 (with a stub scan). Only what the tests need; no path handling.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -60,9 +61,19 @@ inline std::vector<RawEntry> walkRawArchive(std::span<const std::uint8_t> b, boo
                     next = u16(static_cast<std::size_t>(data - 2));
                 }
             }
+        } else if (level == 2) {
+            e.crc = static_cast<std::uint16_t>(u16(o + 21));
+            // OS-9/68k writes a total size 2 short of the extended chain: data starts at
+            // whichever is later.
+            std::uint64_t chainEnd = o + 26;
+            for (std::uint64_t next = u16(o + 24); next != 0; next = u16(static_cast<std::size_t>(chainEnd - 2))) {
+                if (next < 3 || chainEnd + next > b.size()) return out;
+                chainEnd += next;
+            }
+            data = std::max<std::uint64_t>(o + u16(o), chainEnd);
         } else {
             e.crc = static_cast<std::uint16_t>(u16(o + 21));
-            data = o + (level == 2 ? u16(o) : u32(o + 24));
+            data = o + u32(o + 24);
         }
         if (data + packed > b.size()) return out;
         e.packed = b.subspan(static_cast<std::size_t>(data), static_cast<std::size_t>(packed));
