@@ -8,8 +8,10 @@ namespace mokuren {
 
 void Form1::File_Exe() {
     // The part before the first "." of the whole path, even one in a folder name; only the
-    // chosen folder reaches the library, which names the file after the archive itself.
-    const std::string proposed = ArchivePath.substr(0, ArchivePath.find('.')) + ".EXE";
+    // chosen folder reaches the library, which names the file after the archive itself. A path
+    // without any "." proposes ".EXE" alone.
+    const std::size_t dot = ArchivePath.find('.');
+    const std::string proposed = (dot == std::string::npos ? std::string() : ArchivePath.substr(0, dot)) + ".EXE";
     const std::string chosen = ChooseFile(proposed, kExeFilter, FolderSlash(ArchivePath), kExeTitle);
     if (chosen.empty()) return;
 

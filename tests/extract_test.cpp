@@ -1,0 +1,140 @@
+// ExtractSelected and ExtractAll against the fake window and platform: the dialog, the exact
+// command texts in order, failures and the "err" box.
+#include <gtest/gtest.h>
+
+#include "operations/operation_texts.h"
+#include "support/operation_fixture.h"
+
+namespace mokuren::testing {
+namespace {
+
+using Strings = std::vector<std::string>;
+
+class ExtractTest : public OperationTest {
+protected:
+    void SetUp() override {
+        form.ArchivePath = "/arc/FOO.LZH";
+        list({"README.TXT", "docs/MANUAL.DOC", "SRC.C", "data/long file name.text"});
+    }
+};
+
+TEST_F(ExtractTest, SelectedEntriesOneCommandEachInListOrderAndAFailureDoesNotStopTheRest) {
+    select({0, 1, 3});
+    window.answerDialog("/out/README.TXT");
+    platform.answer(0);
+    platform.answer(7);
+    platform.answer(0);
+    form.ExtractSelected();
+
+    EXPECT_EQ(platform.commands, (Strings{
+        "x -c /arc/FOO.LZH /out/ README.TXT",
+        "x -c /arc/FOO.LZH /out/ docs/MANUAL.DOC",
+        "x -c /arc/FOO.LZH /out/ \"data/long file name.text\"",
+    }));
+    EXPECT_EQ(platform.sizes, (std::vector<std::int16_t>{20000, 20000, 20000}));
+    EXPECT_EQ(window.calls, (Strings{"show save", "pointer hourglass", "message err", "pointer default"}));
+
+    ASSERT_EQ(window.dialogShows.size(), 1u);
+    const CommonDialog& shown = window.dialogShows[0].properties;
+    EXPECT_EQ(shown.fileName, "README.TXT");
+    EXPECT_EQ(shown.filter, kAllFilesFilter);
+    EXPECT_EQ(shown.initDir, "/arc/");
+    EXPECT_EQ(shown.dialogTitle, kExtractTitle);
+    EXPECT_EQ(shown.filterIndex, 1);
+    EXPECT_EQ(shown.flags, kFlagHideReadOnly);
+    EXPECT_TRUE(shown.cancelError);
+
+    // The list is left alone.
+    EXPECT_EQ(window.selectedIndices(), (std::vector<int>{0, 1, 3}));
+    EXPECT_EQ(window.lines.size(), 5u);
+}
+
+TEST_F(ExtractTest, TheTotalsLineIsNeverExtractedAndTheProposedNameIsTheFirstSelectedEntry) {
+    select({1, 2, 4});
+    window.answerDialog("/out/whatever");
+    form.ExtractSelected();
+    EXPECT_EQ(window.dialogShows.at(0).properties.fileName, "MANUAL.DOC");  // without its folder
+    EXPECT_EQ(platform.commands, (Strings{"x -c /arc/FOO.LZH /out/ docs/MANUAL.DOC", "x -c /arc/FOO.LZH /out/ SRC.C"}));
+}
+
+TEST_F(ExtractTest, NothingToExtractShowsNoDialogAndSendsNothing) {
+    for (const std::vector<int>& selection : {std::vector<int>{}, std::vector<int>{4}}) {
+        SCOPED_TRACE(selection.size());
+        window.selected.assign(window.lines.size(), false);
+        select(selection);
+        form.ExtractSelected();
+        EXPECT_TRUE(window.calls.empty());
+        EXPECT_TRUE(platform.commands.empty());
+    }
+}
+
+TEST_F(ExtractTest, CancelOrAFailingDialogEndsQuietly) {
+    select({0});
+    window.cancelDialog();
+    window.failDialog(20477);
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        window.calls.clear();
+        form.ExtractSelected();
+        form.ExtractAll();
+        EXPECT_EQ(window.calls, (Strings{"show save", "show save"}));
+    }
+    EXPECT_TRUE(platform.commands.empty());
+    EXPECT_EQ(form.OutputSize, 0);
+}
+
+TEST_F(ExtractTest, OnlyTheFolderOfTheChosenPathIsUsed) {
+    struct Case {
+        std::string chosen;
+        std::string command;
+    };
+    const Case cases[] = {
+        {"/elsewhere/deep/OTHER.BIN", "x -c /arc/FOO.LZH /elsewhere/deep/ README.TXT"},
+        {"/X", "x -c /arc/FOO.LZH / README.TXT"},  // a file in the root folder
+        {"/home/u/My Files/README.TXT", "x -c /arc/FOO.LZH \"/home/u/My Files/\" README.TXT"},
+    };
+    select({0});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        platform.commands.clear();
+        window.answerDialog(c.chosen);
+        form.ExtractSelected();
+        EXPECT_EQ(platform.commands, Strings{c.command});
+    }
+}
+
+TEST_F(ExtractTest, ArgumentsThatCouldChangeTheCommandAreQuoted) {
+    form.ArchivePath = "/home/u/old \"best\" archives/a.lzh";
+    list({"-rf", "a b/c\"d.txt"}, {0, 1});
+    window.answerDialog("/out/x");
+    form.ExtractSelected();
+    EXPECT_EQ(platform.commands, (Strings{
+        "x -c \"/home/u/old \"\"best\"\" archives/a.lzh\" /out/ \"-rf\"",
+        "x -c \"/home/u/old \"\"best\"\" archives/a.lzh\" /out/ \"a b/c\"\"d.txt\"",
+    }));
+}
+
+TEST_F(ExtractTest, ExtractAllRunsOneCommandWhateverIsSelected) {
+    select({2});
+    window.answerDialog("/out/README.TXT");
+    platform.answer(5);
+    form.ExtractAll();
+    EXPECT_EQ(window.dialogShows.at(0).properties.fileName, "README.TXT");  // line 0, not the selection
+    EXPECT_EQ(window.dialogShows.at(0).properties.initDir, "/arc/");
+    EXPECT_EQ(platform.commands, Strings{"x -c /arc/FOO.LZH /out/ *.*"});
+    EXPECT_EQ(platform.sizes, std::vector<std::int16_t>{20000});
+    EXPECT_EQ(window.calls, (Strings{"show save", "pointer hourglass", "message err", "pointer default"}));
+}
+
+TEST_F(ExtractTest, WithOnlyTheTotalsLineExtractAllStillRunsAndExtractSelectedDoesNothing) {
+    list({}, {0});
+    window.answerDialog("/out/x");
+    form.ExtractSelected();
+    EXPECT_TRUE(window.dialogShows.empty());
+    form.ExtractAll();
+    EXPECT_EQ(window.dialogShows.at(0).properties.fileName, "0 files");
+    EXPECT_EQ(platform.commands, Strings{"x -c /arc/FOO.LZH /out/ *.*"});
+}
+
+}  // namespace
+}  // namespace mokuren::testing
