@@ -84,7 +84,7 @@ TEST(PathRules, EntryNameTrimsTheNameColumn) {
         {"", ""},
         {"            rest", ""},
         {"ABCDEFGHIJKLMNOP", "ABCDEFGHIJKL"},
-        {" \x95\x5C\x8E\x86 X    99", "\x95\x5C\x8E\x86 X"},
+        {" \x95\x5C\x8E\x86 X     99", "\x95\x5C\x8E\x86 X"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.input);

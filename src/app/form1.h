@@ -12,6 +12,7 @@
 
 #include "app/fixed_text.h"
 #include "app/platform_port.h"
+#include "app/texts.h"
 #include "app/window_port.h"
 #include "catalogue/entry_catalogue.h"
 
@@ -19,10 +20,11 @@ namespace mokuren {
 
 inline constexpr std::int16_t ARCHIVER_OUTPUT_SIZE = 20000;
 
-inline constexpr std::string_view kCreationTitle = "Mokuren MK4 16bit Ver.97.08";
-inline constexpr std::string_view kListingTitle = "Mokuren MK4 16bit Ver.97.08  ";  // + ArchivePath
-inline constexpr std::string_view kErrorText = "err";
-inline constexpr std::string_view kHelpFile = "MKR9708.hlp";
+// The program's texts are in app/texts.h; these four are used everywhere.
+inline constexpr std::string_view kCreationTitle = text::kCreationTitle;
+inline constexpr std::string_view kListingTitle = text::kListingTitle;  // + ArchivePath
+inline constexpr std::string_view kErrorText = text::kErrorText;
+inline constexpr std::string_view kHelpFile = text::kHelpFile;
 
 // The command-line words: slots 1 to 20 as the program keeps them, and the words past the 20th,
 // which are added to the archive too rather than dropped.

@@ -1,0 +1,56 @@
+// The command line: its words, and packing them into an archive chosen in a Save As dialog.
+#include "app/form1.h"
+#include "archiver/command_text.h"
+
+namespace mokuren {
+
+namespace {
+// Word `count` (from 1) goes to its slot, or past the 20 slots.
+void storeWord(ArgWordTable& table, int count, std::string word) {
+    if (count <= ArgWordTable::kSlots) {
+        table.slots[static_cast<std::size_t>(count - 1)] = std::move(word);
+    } else {
+        table.beyond.push_back(std::move(word));
+    }
+}
+}  // namespace
+
+std::int16_t Form1::SplitArgs(std::string_view text) {
+    ArgWords.beyond.clear();
+    int count = 0;
+    std::size_t p = 0;
+    for (std::size_t q = text.find(' '); q != std::string_view::npos; q = text.find(' ', p)) {
+        storeWord(ArgWords, ++count, std::string(text.substr(p, q - p)));
+        p = q + 1;
+    }
+    storeWord(ArgWords, ++count, std::string(text.substr(p)));
+    return static_cast<std::int16_t>(count);
+}
+
+std::int16_t Form1::StoreArgWords(const std::vector<std::string>& words) {
+    ArgWords.beyond.clear();
+    int count = 0;
+    for (const auto& word : words) {
+        if (count == INT16_MAX) break;
+        storeWord(ArgWords, ++count, word);
+    }
+    return static_cast<std::int16_t>(count);
+}
+
+void Form1::AddArgFiles(std::int16_t n) {
+    CommonDialog& dialog = window_.CMDialog1();
+    dialog.filter = std::string(text::kAddFilter);
+    dialog.fileName = "*.LZH";
+    dialog.defaultExt = "LZH";
+    dialog.initDir = ArgWords[1];
+    dialog.dialogTitle = std::string(text::kAddTitle);
+    dialog.filterIndex = 1;
+    dialog.flags = kFlagHideReadOnly;
+    dialog.cancelError = true;
+    if (window_.showSave() != 0) return;
+    for (int i = 1; i <= n; ++i) {
+        if (UnLha(AddCommand(dialog.fileName, ArgWords[i])) != 0) ShowError();
+    }
+}
+
+}  // namespace mokuren

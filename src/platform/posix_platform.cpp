@@ -1,0 +1,228 @@
+// POSIX services behind the platform port.
+#include "platform/posix_platform.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <fnmatch.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <lha/unlha.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include "archiver/command_text.h"
+#include "platform/code_page.h"
+#include "platform/xdg_association.h"
+
+extern char** environ;
+
+namespace mokuren {
+namespace {
+
+void reportUnconvertible(const char* what, std::string_view text) {
+    std::fprintf(stderr, "mokuren: %s cannot be expressed in CP932: %.*s\n", what,
+                 static_cast<int>(text.size()), text.data());
+}
+
+// CP932 path from the program to the system's UTF-8; nullopt (reported) when it cannot be.
+std::optional<std::string> systemPath(std::string_view cp932) {
+    auto utf8 = Cp932ToUtf8(cp932);
+    if (!utf8) std::fprintf(stderr, "mokuren: a path holds bytes that are not CP932\n");
+    return utf8;
+}
+
+std::string selfFolder() {
+    std::string buffer(4096, '\0');
+    const ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
+    if (n <= 0) return {};
+    buffer.resize(static_cast<std::size_t>(n));
+    const auto slash = buffer.rfind('/');
+    return slash == std::string::npos ? std::string() : buffer.substr(0, slash);
+}
+
+}  // namespace
+
+PosixPlatform::PosixPlatform(std::vector<std::string> arguments) {
+    for (auto& argument : arguments) {
+        if (auto word = Utf8ToCp932(argument)) {
+            words_.push_back(std::move(*word));
+        } else {
+            reportUnconvertible("the argument", argument);
+            unconvertible_.push_back(std::move(argument));
+        }
+    }
+    const std::string folder = selfFolder();
+    if (!folder.empty() && access((folder + "/mokuren-viewer").c_str(), X_OK) == 0)
+        ownViewer_ = folder + "/mokuren-viewer";
+}
+
+std::vector<std::string> PosixPlatform::commandLineWords() const { return words_; }
+
+std::optional<std::string> PosixPlatform::environment(std::string_view name) const {
+    const char* value = std::getenv(std::string(name).c_str());
+    if (!value) return std::nullopt;
+    auto converted = Utf8ToCp932(value);
+    if (!converted) reportUnconvertible("the environment variable", name);
+    return converted;
+}
+
+std::string PosixPlatform::currentFolder() const {
+    std::string buffer(4096, '\0');
+    while (getcwd(buffer.data(), buffer.size()) == nullptr) {
+        if (errno != ERANGE || buffer.size() > (1u << 20)) return {};
+        buffer.resize(buffer.size() * 2);
+    }
+    buffer.resize(std::strlen(buffer.c_str()));
+    auto converted = Utf8ToCp932(buffer);
+    if (!converted) {
+        reportUnconvertible("the current folder", buffer);
+        return {};
+    }
+    return *converted;
+}
+
+std::string PosixPlatform::findFirstFile(std::string_view folder, std::string_view pattern) const {
+    const auto dir = systemPath(folder.empty() ? std::string_view("/") : folder);
+    const auto pat = Cp932ToUtf8(pattern);
+    if (!dir || !pat) return {};
+    DIR* handle = opendir(dir->c_str());
+    if (!handle) return {};
+    // The smallest matching name, so that the answer does not depend on the folder's order.
+    std::string best;
+    while (const dirent* entry = readdir(handle)) {
+        const char* name = entry->d_name;
+        if (name[0] == '.') continue;
+        if (fnmatch(pat->c_str(), name, FNM_CASEFOLD) != 0) continue;
+        struct stat st {};
+        if (fstatat(dirfd(handle), name, &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
+        auto converted = Utf8ToCp932(name);
+        if (!converted) continue;
+        if (best.empty() || *converted < best) best = *converted;
+    }
+    closedir(handle);
+    return best;
+}
+
+bool PosixPlatform::createProbeFile(const std::string& path) {
+    const auto sys = systemPath(path);
+    if (!sys) return false;
+    const int fd = open(sys->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    const bool written = write(fd, "\n", 1) == 1;
+    close(fd);
+    if (!written) {
+        unlink(sys->c_str());
+        return false;
+    }
+    return true;
+}
+
+bool PosixPlatform::deleteFile(const std::string& path) {
+    const auto sys = systemPath(path);
+    return sys && unlink(sys->c_str()) == 0;
+}
+
+bool PosixPlatform::fileExists(const std::string& path) const {
+    const auto sys = systemPath(path);
+    struct stat st {};
+    return sys && stat(sys->c_str(), &st) == 0;
+}
+
+std::string PosixPlatform::findExecutable(std::string_view, std::string_view) {
+    // The only document the program asks about is a text file.
+    const auto association = FindAssociation("text/plain", SystemXdgEnvironment());
+    if (!association) return {};
+    std::string line = QuoteArg(association->program);
+    for (const auto& argument : association->arguments) line += " " + QuoteArg(argument);
+    auto converted = Utf8ToCp932(line);
+    if (!converted) {
+        reportUnconvertible("the text viewer", line);
+        return {};
+    }
+    return *converted;
+}
+
+std::string PosixPlatform::ownTextViewer() const {
+    if (ownViewer_.empty()) return {};
+    return Utf8ToCp932(ownViewer_).value_or("");
+}
+
+bool PosixPlatform::startProgram(const std::vector<std::string>& argv) {
+    std::vector<std::string> sys;
+    for (const auto& word : argv) {
+        auto converted = systemPath(word);
+        if (!converted) return false;
+        sys.push_back(std::move(*converted));
+    }
+    return SpawnDetached(sys);
+}
+
+bool SpawnDetached(const std::vector<std::string>& argv) {
+    if (argv.empty() || argv.front().empty() || argv.front().front() != '/') return false;
+    std::vector<char*> args;
+    for (const auto& word : argv) args.push_back(const_cast<char*>(word.c_str()));
+    args.push_back(nullptr);
+
+    posix_spawnattr_t attr;
+    if (posix_spawnattr_init(&attr) != 0) return false;
+    // A session of its own: the viewer outlives the program and its terminal.
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    pid_t pid = 0;
+    const int rc = posix_spawn(&pid, args[0], &actions, &attr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    if (rc != 0) return false;
+    std::thread([pid] {
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
+    return true;
+}
+
+std::string PosixPlatform::privateFolderIn(const std::string& folder) {
+    const auto sys = systemPath(folder.empty() ? std::string("/") : folder);
+    if (!sys) return {};
+    struct stat st {};
+    if (stat(sys->c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return {};
+    if ((st.st_mode & (S_IWGRP | S_IWOTH)) == 0) return folder;
+
+    // A shared folder: predictable names in it could be planted by another user.
+    std::string base = folder;
+    if (base.empty() || base.back() != '/') base += '/';
+    const std::string name = "mokuren-" + std::to_string(getuid());
+    const std::string privatePath = *sys + (sys->back() == '/' ? "" : "/") + name;
+    if (mkdir(privatePath.c_str(), 0700) != 0 && errno != EEXIST) return {};
+    struct stat own {};
+    if (lstat(privatePath.c_str(), &own) != 0) return {};
+    if (!S_ISDIR(own.st_mode) || own.st_uid != getuid() || (own.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        return {};
+    return base + name;
+}
+
+void PosixPlatform::winHelp(std::uintptr_t window, std::string_view helpFile, std::uint16_t command,
+                            std::uint32_t data) {
+    if (helpEngine_) helpEngine_(window, helpFile, command, data);
+}
+
+std::int16_t PosixPlatform::UnLha(const std::string& command, char* output, std::int16_t size) {
+    return ::UnLha(command.c_str(), output, size);
+}
+
+std::int16_t PosixPlatform::UnLha(const std::string& command, std::string& output) {
+    return ::UnLha(std::string_view(command), output);
+}
+
+std::int16_t PosixPlatform::UnLhaSetCursorMode(std::int16_t mode) { return ::UnLhaSetCursorMode(mode); }
+
+}  // namespace mokuren
