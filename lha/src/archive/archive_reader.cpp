@@ -50,6 +50,11 @@ Status ArchiveReader::walk() {
     auto first = findFirstHeader(bytes_);
     if (!first) return first.error();
     firstHeaderOffset_ = *first;
+    walkEntries();
+    return adoptPayloadAfterStub();
+}
+
+void ArchiveReader::walkEntries() {
     std::uint64_t at = firstHeaderOffset_;
     while (true) {
         if (at == bytes_.size()) break;  // the end marker is optional
@@ -67,6 +72,27 @@ Status ArchiveReader::walk() {
         at = entry.end();
     }
     entriesEnd_ = at;
+}
+
+// Some self-extractors (Amiga LhA's) carry a small archive of their own inside the stub. When
+// the archive found behind a stub ends at an end marker before the end of the file and another
+// archive follows that reads cleanly, the later one is the payload.
+Status ArchiveReader::adoptPayloadAfterStub() {
+    if (firstHeaderOffset_ == 0 || !hasEndMarker_ || !walkStatus_.ok() ||
+        entriesEnd_ + 1 >= bytes_.size())
+        return {};
+    const std::uint64_t rest = entriesEnd_ + 1;
+    auto next = findFirstHeader(bytes_.subspan(static_cast<std::size_t>(rest)), kStubScanLimit);
+    if (!next) return {};
+    ArchiveReader payload;
+    payload.bytes_ = bytes_;
+    payload.firstHeaderOffset_ = rest + *next;
+    payload.walkEntries();
+    if (!payload.walkStatus_.ok() || payload.entries_.empty()) return {};
+    entries_ = std::move(payload.entries_);
+    firstHeaderOffset_ = payload.firstHeaderOffset_;
+    entriesEnd_ = payload.entriesEnd_;
+    hasEndMarker_ = payload.hasEndMarker_;
     return {};
 }
 

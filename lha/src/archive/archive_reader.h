@@ -47,6 +47,8 @@ public:
 
 private:
     Status walk();
+    void walkEntries();
+    Status adoptPayloadAfterStub();
 
     MappedFile file_;
     std::span<const std::uint8_t> bytes_;

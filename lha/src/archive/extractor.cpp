@@ -128,6 +128,8 @@ Result<UniqueFd> Extractor::openFolder(const std::vector<std::string>& component
 
 Result<ExtractOutcome> Extractor::extract(const ArchiveReader& reader, const Entry& entry,
                                           const ByteProgress& progress) {
+    // Level-0 writers store the root folder itself as a directory entry without a name.
+    if (entry.isDirectory && entry.path.empty()) return ExtractOutcome::SkippedFolder;
     auto components = safeComponents(entry);
     if (!components) return components.error();
     auto& parts = *components;

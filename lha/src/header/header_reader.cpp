@@ -82,7 +82,9 @@ void finishEntry(Entry& entry, const RawNames& names) {
     entry.storedPath = std::move(paths.storedPath);
     const bool modeSaysLink = entry.unixMode && (*entry.unixMode & kModeTypeMask) == kModeSymlink;
     const bool modeSaysDir = entry.unixMode && (*entry.unixMode & kModeTypeMask) == kModeDirectory;
-    if (entry.method == Method::Lhd && (modeSaysLink || (paths.hasLink && !modeSaysDir))) {
+    // A link mode without a "|target" is still a link (one without target, refused later), not
+    // an empty file.
+    if (modeSaysLink || (entry.method == Method::Lhd && paths.hasLink && !modeSaysDir)) {
         entry.isSymlink = true;
         entry.linkTarget = std::move(paths.linkTarget);
     } else if (entry.method == Method::Lhd || (paths.nameEmpty && !entry.path.empty() &&
