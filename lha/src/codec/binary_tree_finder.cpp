@@ -1,0 +1,82 @@
+// Each insertion re-roots its hash's tree at the new position: the walk from the old root
+// splits the tree into the nodes that sort below and above the new suffix, as in a splay of
+// a binary search tree, and remembers the longest common prefixes on both sides so that a
+// comparison never restarts from the first byte.
+#include "codec/binary_tree_finder.h"
+
+#include <algorithm>
+
+#include "codec/match_length.h"
+
+namespace lha {
+
+BinaryTreeFinder::BinaryTreeFinder(std::span<const std::uint8_t> input, unsigned windowSize,
+                                   unsigned depth)
+    : input_(input),
+      window_(windowSize),
+      depth_(depth),
+      hashBits_(windowSize <= 8192 ? 15 : 16),
+      mask_(2 * windowSize - 1),
+      head_(std::size_t{1} << hashBits_, 0),
+      tree_(4 * std::size_t{windowSize}, 0) {}
+
+unsigned BinaryTreeFinder::walk(std::size_t pos, Match* out) {
+    const std::size_t remaining = input_.size() - pos;
+    if (remaining < kMinMatch) return 0;
+    const std::uint8_t* cur = input_.data() + pos;
+    const unsigned limit = remaining < kMaxMatch ? static_cast<unsigned>(remaining) : kMaxMatch;
+    const std::uint32_t h = hash3(cur, hashBits_);
+    const std::uint32_t curRef = ref(pos);
+    std::uint32_t cand = head_[h];
+    head_[h] = curRef;
+
+    std::uint32_t* smallerSlot = &tree_[2 * (curRef & mask_)];
+    std::uint32_t* largerSlot = smallerSlot + 1;
+    unsigned smallerLen = 0;  // common prefix with every node on the smaller side
+    unsigned largerLen = 0;
+    unsigned bestLen = kMinMatch - 1;
+    unsigned count = 0;
+    for (unsigned steps = depth_;; --steps) {
+        const std::uint32_t distance = curRef - cand;
+        if (cand == 0 || distance > window_ || steps == 0) {
+            *smallerSlot = 0;
+            *largerSlot = 0;
+            break;
+        }
+        std::uint32_t* node = &tree_[2 * (cand & mask_)];
+        const std::uint8_t* p = cur - distance;
+        unsigned len = std::min(smallerLen, largerLen);
+        len += matchLength(p + len, cur + len, limit - len);
+        if (len > bestLen) {
+            bestLen = len;
+            if (out != nullptr) out[count++] = {len, distance};
+        }
+        if (len == limit) {
+            // Equal as far as we can see: the new node takes over both subtrees.
+            *smallerSlot = node[0];
+            *largerSlot = node[1];
+            break;
+        }
+        if (p[len] < cur[len]) {
+            *smallerSlot = cand;
+            smallerSlot = node + 1;
+            cand = *smallerSlot;
+            smallerLen = len;
+        } else {
+            *largerSlot = cand;
+            largerSlot = node;
+            cand = *largerSlot;
+            largerLen = len;
+        }
+    }
+    return count;
+}
+
+void BinaryTreeFinder::rebase() {
+    base_ += kRebaseBy;
+    for (auto* table : {&head_, &tree_}) {
+        for (std::uint32_t& r : *table) r = r > kRebaseBy ? r - kRebaseBy : 0;
+    }
+}
+
+}  // namespace lha

@@ -1,0 +1,48 @@
+// Match finder over binary trees (one tree per 3-byte hash, ordered by the bytes that follow):
+// gives, per position, the closest match of every length that improves on the shorter ones,
+// which is what the optimal parser needs.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "codec/hash_chain_finder.h"
+#include "codec/lz_token.h"
+
+namespace lha {
+
+class BinaryTreeFinder {
+public:
+    // At most `depth` tree nodes are visited per position.
+    BinaryTreeFinder(std::span<const std::uint8_t> input, unsigned windowSize, unsigned depth);
+
+    // Writes the matches at `pos` into `out` (room for kMaxMatch entries), lengths strictly
+    // increasing and distances increasing with them, and inserts `pos`. Returns their number.
+    // Positions must be visited in increasing order, each once (by this call or skip()).
+    unsigned findMatches(std::size_t pos, Match* out) { return walk(pos, out); }
+    void skip(std::size_t pos) { walk(pos, nullptr); }
+
+private:
+    unsigned walk(std::size_t pos, Match* out);
+    std::uint32_t ref(std::size_t pos) {
+        if (pos - base_ >= kRebaseAt) rebase();
+        return static_cast<std::uint32_t>(pos - base_ + 1);
+    }
+    void rebase();
+
+    static constexpr std::size_t kRebaseAt = std::size_t{3} << 30;
+    static constexpr std::uint32_t kRebaseBy = std::uint32_t{1} << 31;
+
+    std::span<const std::uint8_t> input_;
+    unsigned window_;
+    unsigned depth_;
+    unsigned hashBits_;
+    std::uint32_t mask_;
+    std::size_t base_ = 0;
+    std::vector<std::uint32_t> head_;
+    std::vector<std::uint32_t> tree_;  // two children per ring slot: [smaller, larger]
+};
+
+}  // namespace lha

@@ -1,0 +1,15 @@
+// The parsers' output side: tokens go out in blocks; the last call carries the end of input.
+#pragma once
+
+#include <functional>
+#include <span>
+
+#include "codec/lz_token.h"
+#include "common/error.h"
+
+namespace lha {
+
+// Receives one block of 1..65535 tokens; `last` is true for the block that ends the stream.
+using BlockEmitter = std::function<Status(std::span<const LzToken> tokens, bool last)>;
+
+}  // namespace lha

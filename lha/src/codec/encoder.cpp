@@ -1,0 +1,86 @@
+// lha::encode: picks the parser for the level and turns its blocks into the packed stream.
+#include "codec/encoder.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "codec/bit_writer.h"
+#include "codec/lazy_parser.h"
+#include "codec/lh_block_writer.h"
+#include "codec/lz_token.h"
+#include "codec/optimal_parser.h"
+
+namespace lha {
+namespace {
+
+LazySettings lazySettings(int level) {
+    switch (level) {
+        case 1: return {4, 16, 16, 2048, false, 16384};
+        case 2: return {8, 32, 32, 4096, false, 16384};
+        case 3: return {8, 32, 64, 4096, true, 16384};
+        case 4: return {16, 64, 256, 4096, true, 16384};
+        case 6: return {64, 256, 256, 4096, true, 16384};
+        case 7: return {256, 256, 256, 4096, true, 16384};
+        default: return {32, 128, 256, 4096, true, 16384};
+    }
+}
+
+OptimalSettings optimalSettings(int level) {
+    if (level == 8) return {24, 96, 2, 32768};
+    return {64, 256, 3, 32768};
+}
+
+// jlha (Debian's jlha-utils) drops the last match of a stream when that match's codes lie
+// inside the final byte and the stream ends on a byte boundary: 300 equal bytes as -lh5- come
+// back as 257 bytes. Tried on some 3,000 streams: every loss had a match as the final code,
+// and no stream whose final code was a literal lost anything. So the stream always ends with
+// a literal: a final match gives up its last byte (or, at the minimum length, all three).
+// Returns the tokens to write in place of `tokens`, which end at the end of `input`.
+std::span<const LzToken> endWithLiteral(std::span<const LzToken> tokens,
+                                        std::span<const std::uint8_t> input,
+                                        std::vector<LzToken>& scratch) {
+    const LzToken last = tokens.back();
+    if (last.symbol < 256) return tokens;
+    scratch.assign(tokens.begin(), tokens.end() - 1);
+    const unsigned length = last.symbol - kLengthSymbolBase;
+    const std::size_t end = input.size();
+    if (length > kMinMatch) {
+        scratch.push_back(matchToken(length - 1, last.offset + 1u));
+        scratch.push_back(literalToken(input[end - 1]));
+    } else {
+        for (std::size_t i = end - length; i < end; ++i) scratch.push_back(literalToken(input[i]));
+    }
+    return scratch;
+}
+
+}  // namespace
+
+Status encode(std::span<const std::uint8_t> input, const EncoderOptions& options,
+              OutputSink& sink) {
+    if (options.method != Method::Lh5 && options.method != Method::Lh6 &&
+        options.method != Method::Lh7) {
+        return Error::UnsupportedMethod;
+    }
+    if (input.empty()) return {};
+    const LhParams params = lhParams(options.method);
+    const int level = std::clamp(options.level, 1, 9);
+
+    BitWriter bits;
+    std::vector<LzToken> scratch;
+    const BlockEmitter emit = [&](std::span<const LzToken> tokens, bool last) -> Status {
+        if (last) tokens = endWithLiteral(tokens, input, scratch);
+        while (tokens.size() > kMaxBlockCodes) {
+            writeBlock(tokens.first(kMaxBlockCodes), params, bits);
+            tokens = tokens.subspan(kMaxBlockCodes);
+        }
+        writeBlock(tokens, params, bits);
+        if (last) bits.finish();
+        Status s = sink.write(bits.bytes());
+        bits.dropBytes();
+        return s;
+    };
+    if (level >= 8) return parseOptimal(input, params, optimalSettings(level), emit);
+    return parseLazy(input, params, lazySettings(level), emit);
+}
+
+}  // namespace lha

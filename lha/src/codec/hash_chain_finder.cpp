@@ -1,0 +1,26 @@
+// Set-up and the rare rebase of the hash-chain match finder.
+#include "codec/hash_chain_finder.h"
+
+namespace lha {
+
+HashChainFinder::HashChainFinder(std::span<const std::uint8_t> input, unsigned windowSize,
+                                 unsigned maxChain, unsigned niceLength, unsigned tooFarFor3)
+    : input_(input),
+      window_(windowSize),
+      maxChain_(maxChain),
+      niceLength_(niceLength),
+      tooFarFor3_(tooFarFor3),
+      hashBits_(windowSize <= 8192 ? 15 : 16),
+      // Twice the window, so that a slot is reused only after its position left the window.
+      mask_(2 * windowSize - 1),
+      head_(std::size_t{1} << hashBits_, 0),
+      prev_(2 * std::size_t{windowSize}, 0) {}
+
+void HashChainFinder::rebase() {
+    base_ += kRebaseBy;
+    for (auto* table : {&head_, &prev_}) {
+        for (std::uint32_t& r : *table) r = r > kRebaseBy ? r - kRebaseBy : 0;
+    }
+}
+
+}  // namespace lha

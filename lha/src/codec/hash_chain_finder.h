@@ -1,0 +1,90 @@
+// Longest-match search over hash chains, for the greedy and lazy parsers.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "codec/lz_token.h"
+#include "codec/match_length.h"
+
+namespace lha {
+
+struct Match {
+    unsigned length = 0;  // 0 when there is none of at least kMinMatch bytes
+    unsigned distance = 0;
+};
+
+class HashChainFinder {
+public:
+    // `maxChain` candidates are tried per search; a match of `niceLength` ends the search;
+    // a 3-byte match farther than `tooFarFor3` is not worth its position bits and is ignored.
+    HashChainFinder(std::span<const std::uint8_t> input, unsigned windowSize, unsigned maxChain,
+                    unsigned niceLength, unsigned tooFarFor3);
+
+    // Longest match at `pos` (earlier positions only, within the window); inserts `pos`.
+    // Positions must be inserted in increasing order, each once (by this call or insert()).
+    Match findAndInsert(std::size_t pos) {
+        const std::size_t remaining = input_.size() - pos;
+        if (remaining < kMinMatch) return {};
+        const std::uint8_t* cur = input_.data() + pos;
+        const std::uint32_t h = hash3(cur, hashBits_);
+        const std::uint32_t curRef = ref(pos);
+        std::uint32_t cand = head_[h];
+        head_[h] = curRef;
+        prev_[curRef & mask_] = cand;
+
+        const unsigned limit = remaining < kMaxMatch ? static_cast<unsigned>(remaining) : kMaxMatch;
+        Match best;
+        unsigned bestLen = kMinMatch - 1;
+        for (unsigned chain = maxChain_; chain > 0 && cand != 0; --chain) {
+            const std::uint32_t distance = curRef - cand;
+            if (distance > window_) break;
+            const std::uint8_t* p = cur - distance;
+            if (p[bestLen] == cur[bestLen] && p[0] == cur[0]) {
+                const unsigned len = matchLength(p, cur, limit);
+                if (len > bestLen) {
+                    bestLen = len;
+                    best = {len, distance};
+                    if (len >= niceLength_ || len == limit) break;
+                }
+            }
+            cand = prev_[cand & mask_];
+        }
+        if (best.length == kMinMatch && best.distance > tooFarFor3_) return {};
+        return best;
+    }
+
+    void insert(std::size_t pos) {
+        if (input_.size() - pos < kMinMatch) return;
+        const std::uint32_t h = hash3(input_.data() + pos, hashBits_);
+        const std::uint32_t curRef = ref(pos);
+        prev_[curRef & mask_] = head_[h];
+        head_[h] = curRef;
+    }
+
+private:
+    // Positions are stored as pos - base + 1 (0 = empty); the base moves before 32 bits run out.
+    std::uint32_t ref(std::size_t pos) {
+        if (pos - base_ >= kRebaseAt) rebase();
+        return static_cast<std::uint32_t>(pos - base_ + 1);
+    }
+    void rebase();
+
+    static constexpr std::size_t kRebaseAt = std::size_t{3} << 30;
+    static constexpr std::uint32_t kRebaseBy = std::uint32_t{1} << 31;
+
+    std::span<const std::uint8_t> input_;
+    unsigned window_;
+    unsigned maxChain_;
+    unsigned niceLength_;
+    unsigned tooFarFor3_;
+    unsigned hashBits_;
+    std::uint32_t mask_;
+    std::size_t base_ = 0;
+    std::vector<std::uint32_t> head_;
+    std::vector<std::uint32_t> prev_;
+};
+
+}  // namespace lha

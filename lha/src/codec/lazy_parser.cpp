@@ -1,0 +1,78 @@
+// One pass over the input: at each position the longest match is taken, or (lazy) first
+// compared with the match one byte later, which wins when it is longer.
+#include "codec/lazy_parser.h"
+
+#include <vector>
+
+#include "codec/hash_chain_finder.h"
+
+namespace lha {
+
+Status parseLazy(std::span<const std::uint8_t> input, const LhParams& params,
+                 const LazySettings& settings, const BlockEmitter& emit) {
+    HashChainFinder finder(input, params.windowSize, settings.maxChain, settings.niceLength,
+                           settings.tooFarFor3);
+    std::vector<LzToken> tokens;
+    tokens.reserve(settings.blockCodes);
+    const std::size_t n = input.size();
+
+    auto flushIfFull = [&]() -> Status {
+        if (tokens.size() < settings.blockCodes) return {};
+        Status s = emit(tokens, false);
+        tokens.clear();
+        return s;
+    };
+    // Indexes the positions covered by a match that starts at `start`, except `start` itself.
+    auto skipMatch = [&](std::size_t start, unsigned length) {
+        if (length <= settings.insertLimit) {
+            for (std::size_t q = start + 1; q < start + length; ++q) finder.insert(q);
+        }
+    };
+
+    std::size_t pos = 0;
+    while (pos < n) {
+        Match m = finder.findAndInsert(pos);
+        if (settings.lazy && m.length != 0 && m.length < settings.niceLength) {
+            // Defer while the next position offers a longer match.
+            while (pos + 1 < n) {
+                const Match next = finder.findAndInsert(pos + 1);
+                if (next.length <= m.length) {
+                    // pos + 1 is already indexed: the match covers it.
+                    tokens.push_back(matchToken(m.length, m.distance));
+                    if (m.length <= settings.insertLimit) {
+                        for (std::size_t q = pos + 2; q < pos + m.length; ++q) finder.insert(q);
+                    }
+                    pos += m.length;
+                    m.length = 0;
+                    break;
+                }
+                tokens.push_back(literalToken(input[pos]));
+                ++pos;
+                m = next;
+                if (Status s = flushIfFull(); !s) return s;
+                if (m.length >= settings.niceLength) break;
+            }
+            if (m.length == 0) {
+                if (pos < n) {
+                    if (Status s = flushIfFull(); !s) return s;
+                }
+                continue;
+            }
+        }
+        if (m.length != 0) {
+            tokens.push_back(matchToken(m.length, m.distance));
+            skipMatch(pos, m.length);
+            pos += m.length;
+        } else {
+            tokens.push_back(literalToken(input[pos]));
+            ++pos;
+        }
+        if (pos < n) {
+            if (Status s = flushIfFull(); !s) return s;
+        }
+    }
+    if (!tokens.empty()) return emit(tokens, true);
+    return {};
+}
+
+}  // namespace lha

@@ -1,0 +1,24 @@
+// Greedy and lazy parsing over hash chains: the fast levels.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "codec/block_emitter.h"
+#include "codec/lz_token.h"
+
+namespace lha {
+
+struct LazySettings {
+    unsigned maxChain;     // candidates tried per search
+    unsigned niceLength;   // a match this long is taken at once
+    unsigned insertLimit;  // positions inside longer matches are not indexed (speed)
+    unsigned tooFarFor3;   // 3-byte matches farther than this are left as literals
+    bool lazy;             // look one byte ahead before taking a match
+    unsigned blockCodes;   // codes per block
+};
+
+[[nodiscard]] Status parseLazy(std::span<const std::uint8_t> input, const LhParams& params,
+                               const LazySettings& settings, const BlockEmitter& emit);
+
+}  // namespace lha

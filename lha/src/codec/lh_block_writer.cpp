@@ -1,0 +1,175 @@
+// Table layout (what the reader's read_pt / C-table loop undoes):
+//   pre-table: n in 5 bits, lengths as 3 bits (0..6) or 111 + (len-7) ones + 0, and after the
+//              third length a 2-bit count of zero lengths skipped at indices 3..5;
+//   C table:   n in 9 bits, then pre-table codes: 0 = one zero, 1 + 4 bits = 3..18 zeros,
+//              2 + 9 bits = 20..531 zeros, k + 2 = length k;
+//   P table:   like the pre-table with PBIT bits and no skip.
+// A table of at most one used symbol is written as n = 0 followed by the symbol.
+#include "codec/lh_block_writer.h"
+
+#include <algorithm>
+#include <cassert>
+#include <vector>
+
+#include "codec/huffman_builder.h"
+
+namespace lha {
+namespace {
+
+constexpr unsigned kNumTSymbols = 19;
+constexpr unsigned kTBits = 5;
+constexpr unsigned kCBits = 9;
+
+unsigned trimmedCount(std::span<const std::uint8_t> lengths) {
+    unsigned n = static_cast<unsigned>(lengths.size());
+    while (n > 0 && lengths[n - 1] == 0) --n;
+    return n;
+}
+
+void putLength(BitWriter& out, unsigned len) {
+    if (len < 7) {
+        out.put(len, 3);
+    } else {
+        // 111, then len-7 one bits, then a zero bit.
+        out.put(7, 3);
+        out.put(((1u << (len - 7)) - 1) << 1, len - 6);
+    }
+}
+
+// Pre-table or P table. `skipAfter` is the index after which the 2-bit zero skip goes (or -1).
+void writePtTable(BitWriter& out, std::span<const std::uint8_t> lengths, unsigned nbit,
+                  int skipAfter, unsigned used, unsigned single) {
+    if (used <= 1) {
+        out.put(0, nbit);
+        out.put(single, nbit);
+        return;
+    }
+    const unsigned n = trimmedCount(lengths);
+    out.put(n, nbit);
+    for (unsigned i = 0; i < n; ++i) {
+        putLength(out, lengths[i]);
+        if (static_cast<int>(i) == skipAfter) {
+            unsigned zeros = 0;
+            while (zeros < 3 && i + 1 + zeros < lengths.size() && lengths[i + 1 + zeros] == 0) ++zeros;
+            out.put(zeros, 2);
+            i += zeros;
+        }
+    }
+}
+
+struct TCode {
+    std::uint8_t symbol;
+    std::uint8_t extraBits;
+    std::uint16_t extra;
+};
+
+// The pre-table symbols that spell out the C lengths.
+void spellCLengths(std::span<const std::uint8_t> cLength, std::vector<TCode>& codes) {
+    const unsigned n = trimmedCount(cLength);
+    for (unsigned i = 0; i < n;) {
+        if (cLength[i] != 0) {
+            codes.push_back({static_cast<std::uint8_t>(cLength[i] + 2), 0, 0});
+            ++i;
+            continue;
+        }
+        unsigned run = 1;
+        while (i + run < n && cLength[i + run] == 0) ++run;
+        i += run;
+        if (run <= 2) {
+            for (unsigned k = 0; k < run; ++k) codes.push_back({0, 0, 0});
+        } else if (run <= 18) {
+            codes.push_back({1, 4, static_cast<std::uint16_t>(run - 3)});
+        } else if (run == 19) {
+            codes.push_back({0, 0, 0});
+            codes.push_back({1, 4, 15});
+        } else {
+            codes.push_back({2, kCBits, static_cast<std::uint16_t>(run - 20)});
+        }
+    }
+}
+
+}  // namespace
+
+BlockTables buildBlockTables(std::span<const LzToken> tokens, const LhParams& params) {
+    std::array<std::uint32_t, kNumCSymbols> cFreq{};
+    std::array<std::uint32_t, 17> pFreq{};
+    for (const LzToken& t : tokens) {
+        ++cFreq[t.symbol];
+        if (t.symbol >= 256) ++pFreq[positionSymbol(t.offset)];
+    }
+    BlockTables tables;
+    buildCodeLengths(cFreq, tables.cLength);
+    const auto cUsed = std::count_if(cFreq.begin(), cFreq.end(), [](std::uint32_t f) { return f != 0; });
+    if (cUsed == 1) {
+        const auto symbol = static_cast<unsigned>(
+            std::find_if(cFreq.begin(), cFreq.end(), [](std::uint32_t f) { return f != 0; }) - cFreq.begin());
+        tables.cLength[symbol ^ 1u] = 1;
+    }
+    const std::span<std::uint32_t> pSpan(pFreq.data(), params.np);
+    buildCodeLengths(pSpan, std::span<std::uint8_t>(tables.pLength.data(), params.np));
+    for (unsigned s = 0; s < params.np; ++s) {
+        if (pFreq[s] != 0) {
+            ++tables.pUsed;
+            tables.pSingle = s;
+        }
+    }
+    return tables;
+}
+
+void writeBlock(std::span<const LzToken> tokens, const LhParams& params, BitWriter& out) {
+    assert(!tokens.empty() && tokens.size() <= kMaxBlockCodes);
+    const BlockTables tables = buildBlockTables(tokens, params);
+
+    std::vector<TCode> spelled;
+    spelled.reserve(kNumCSymbols);
+    spellCLengths(tables.cLength, spelled);
+    std::array<std::uint32_t, kNumTSymbols> tFreq{};
+    for (const TCode& c : spelled) ++tFreq[c.symbol];
+    std::array<std::uint8_t, kNumTSymbols> tLength{};
+    buildCodeLengths(tFreq, tLength);
+    unsigned tUsed = 0;
+    unsigned tSingle = 0;
+    for (unsigned s = 0; s < kNumTSymbols; ++s) {
+        if (tFreq[s] != 0) {
+            ++tUsed;
+            tSingle = s;
+        }
+    }
+    if (tUsed == 1) tLength[tSingle] = 0;  // shortcut: the code takes no bits
+    std::array<std::uint16_t, kNumTSymbols> tCode{};
+    buildCanonicalCodes(tLength, tCode);
+
+    std::array<std::uint16_t, kNumCSymbols> cCode{};
+    buildCanonicalCodes(tables.cLength, cCode);
+    std::array<std::uint8_t, 17> pLength = tables.pLength;
+    if (tables.pUsed <= 1) pLength[tables.pSingle] = 0;
+    std::array<std::uint16_t, 17> pCode{};
+    buildCanonicalCodes(std::span<const std::uint8_t>(pLength.data(), params.np),
+                        std::span<std::uint16_t>(pCode.data(), params.np));
+
+    out.put(static_cast<std::uint32_t>(tokens.size()), 16);
+    writePtTable(out, tLength, kTBits, 2, tUsed, tSingle);
+    out.put(trimmedCount(tables.cLength), kCBits);
+    for (const TCode& c : spelled) {
+        out.put(tCode[c.symbol], tLength[c.symbol]);
+        if (c.extraBits != 0) out.put(c.extra, c.extraBits);
+    }
+    writePtTable(out, std::span<const std::uint8_t>(pLength.data(), params.np), params.pbit, -1,
+                 tables.pUsed, tables.pSingle);
+
+    for (const LzToken& t : tokens) {
+        out.put(cCode[t.symbol], tables.cLength[t.symbol]);
+        if (t.symbol >= 256) {
+            const unsigned slot = positionSymbol(t.offset);
+            if (slot <= 1) {
+                out.put(pCode[slot], pLength[slot]);
+            } else {
+                const unsigned extraBits = slot - 1;
+                out.put((std::uint32_t{pCode[slot]} << extraBits) | (t.offset - (1u << extraBits)),
+                        pLength[slot] + extraBits);
+            }
+        }
+    }
+}
+
+}  // namespace lha

@@ -1,0 +1,28 @@
+// Writes one -lh5- .. -lh7- block: code count, pre-table, C table, P table, then the codes.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+#include "codec/bit_writer.h"
+#include "codec/lz_token.h"
+
+namespace lha {
+
+// Code lengths of one block's C (literal/length) and P (position) tables.
+struct BlockTables {
+    std::array<std::uint8_t, kNumCSymbols> cLength{};
+    std::array<std::uint8_t, 17> pLength{};
+    unsigned pUsed = 0;  // position symbols in use: <= 1 is written as the P shortcut
+    unsigned pSingle = 0;
+};
+
+// The tables a block of `tokens` is written with. The C table always has at least two codes:
+// some readers reject the single-code shortcut there, so a lone symbol gets a neighbour.
+BlockTables buildBlockTables(std::span<const LzToken> tokens, const LhParams& params);
+
+// Appends a block of 1..65535 tokens to `out`.
+void writeBlock(std::span<const LzToken> tokens, const LhParams& params, BitWriter& out);
+
+}  // namespace lha

@@ -1,0 +1,190 @@
+// Per block: find the matches of every position once, then run a shortest-path parse over
+// them. The first parse of the first block uses rough static prices; every later parse uses
+// the code lengths of the previous parse, so prices follow the data block by block.
+#include "codec/optimal_parser.h"
+
+#include <algorithm>
+#include <array>
+#include <limits>
+#include <vector>
+
+#include "codec/binary_tree_finder.h"
+#include "codec/huffman_builder.h"
+#include "codec/lh_block_writer.h"
+
+namespace lha {
+namespace {
+
+struct Prices {
+    std::array<std::uint32_t, kNumCSymbols> symbol{};
+    std::array<std::uint32_t, 17> position{};  // code bits plus the extra bits of the slot
+
+    std::uint32_t distance(unsigned distance) const { return position[positionSymbol(distance - 1)]; }
+};
+
+std::uint32_t extraBits(unsigned slot) { return slot <= 1 ? 0 : slot - 1; }
+
+Prices staticPrices(const LhParams& params) {
+    Prices p;
+    for (unsigned s = 0; s < 256; ++s) p.symbol[s] = 8;
+    for (unsigned s = 256; s < kNumCSymbols; ++s) {
+        const unsigned length = s - kLengthSymbolBase;
+        p.symbol[s] = length < 8 ? 5 + (length - 3) / 2 : (length < 32 ? 8 : 10);
+    }
+    for (unsigned slot = 0; slot < params.np; ++slot) p.position[slot] = 4 + extraBits(slot);
+    return p;
+}
+
+// Prices from the codes a block of `tokens` would get; unused symbols cost a little more than
+// the longest code in use, so that new symbols are taken up only when they pay.
+Prices pricesFromTokens(std::span<const LzToken> tokens, const LhParams& params) {
+    const BlockTables tables = buildBlockTables(tokens, params);
+    Prices p;
+    const unsigned cMax = *std::max_element(tables.cLength.begin(), tables.cLength.end());
+    for (unsigned s = 0; s < kNumCSymbols; ++s) {
+        p.symbol[s] = tables.cLength[s] != 0 ? tables.cLength[s] : std::min(cMax + 2, kMaxCodeLength);
+    }
+    unsigned pMax = 0;
+    for (unsigned slot = 0; slot < params.np; ++slot) pMax = std::max<unsigned>(pMax, tables.pLength[slot]);
+    for (unsigned slot = 0; slot < params.np; ++slot) {
+        unsigned bits = tables.pLength[slot];
+        if (tables.pUsed <= 1) bits = tables.pSingle == slot ? 0 : 4;
+        else if (bits == 0) bits = pMax + 1;
+        p.position[slot] = bits + extraBits(slot);
+    }
+    return p;
+}
+
+struct Step {
+    std::uint32_t cost;
+    std::uint16_t length;  // 1 = literal
+    std::uint32_t distance;
+};
+
+class BlockParser {
+public:
+    BlockParser(std::span<const std::uint8_t> input, const LhParams& params,
+                const OptimalSettings& settings)
+        : input_(input), params_(params), settings_(settings),
+          finder_(input, params.windowSize, settings.depth) {}
+
+    // Finds the matches of [start, ...) for about blockBytes bytes; returns the block's end.
+    std::size_t collect(std::size_t start) {
+        const std::size_t end = std::min(input_.size(), start + settings_.blockBytes);
+        start_ = start;
+        matches_.clear();
+        first_.clear();
+        forced_.clear();
+        std::array<Match, kMaxMatch> found;
+        std::size_t pos = start;
+        while (pos < end) {
+            first_.push_back(static_cast<std::uint32_t>(matches_.size()));
+            const unsigned count = finder_.findMatches(pos, found.data());
+            matches_.insert(matches_.end(), found.begin(), found.begin() + count);
+            if (count != 0 && found[count - 1].length >= settings_.niceLength) {
+                // Long enough to take as it is; its bytes are only indexed.
+                const unsigned length = found[count - 1].length;
+                forced_.push_back(pos);
+                for (std::size_t q = pos + 1; q < pos + length; ++q) {
+                    finder_.skip(q);
+                    first_.push_back(static_cast<std::uint32_t>(matches_.size()));
+                }
+                pos += length;
+            } else {
+                ++pos;
+            }
+        }
+        first_.push_back(static_cast<std::uint32_t>(matches_.size()));
+        end_ = pos;
+        return pos;
+    }
+
+    // The cheapest tokens for the collected block under `prices`.
+    void parse(const Prices& prices, std::vector<LzToken>& tokens) {
+        tokens.clear();
+        const std::size_t n = end_ - start_;
+        steps_.assign(n + 1, Step{std::numeric_limits<std::uint32_t>::max(), 0, 0});
+        std::size_t segment = 0;  // start of the current stretch between forced matches
+        std::size_t nextForced = 0;
+        steps_[0].cost = 0;
+        std::size_t i = 0;
+        while (true) {
+            const std::size_t limit = nextForced < forced_.size() ? forced_[nextForced] - start_ : n;
+            if (i == limit) {
+                backtrack(segment, i, tokens);
+                if (i == n) break;
+                const Match& m = matches_[first_[i + 1] - 1];
+                tokens.push_back(matchToken(m.length, m.distance));
+                i += m.length;
+                segment = i;
+                ++nextForced;
+                steps_[i].cost = 0;
+                continue;
+            }
+            const std::uint32_t base = steps_[i].cost;
+            const std::uint32_t literal = base + prices.symbol[input_[start_ + i]];
+            if (literal < steps_[i + 1].cost) steps_[i + 1] = {literal, 1, 0};
+            const std::size_t room = limit - i;
+            unsigned length = kMinMatch;
+            for (std::uint32_t k = first_[i]; k < first_[i + 1]; ++k) {
+                const Match& m = matches_[k];
+                const std::uint32_t distanceCost = base + prices.distance(m.distance);
+                const unsigned top = static_cast<unsigned>(std::min<std::size_t>(m.length, room));
+                for (; length <= top; ++length) {
+                    const std::uint32_t c = distanceCost + prices.symbol[length + kLengthSymbolBase];
+                    if (c < steps_[i + length].cost) {
+                        steps_[i + length] = {c, static_cast<std::uint16_t>(length), m.distance};
+                    }
+                }
+            }
+            ++i;
+        }
+    }
+
+private:
+    void backtrack(std::size_t from, std::size_t to, std::vector<LzToken>& tokens) {
+        const std::size_t mark = tokens.size();
+        for (std::size_t i = to; i > from;) {
+            const Step& s = steps_[i];
+            if (s.length == 1) {
+                tokens.push_back(literalToken(input_[start_ + i - 1]));
+            } else {
+                tokens.push_back(matchToken(s.length, s.distance));
+            }
+            i -= s.length;
+        }
+        std::reverse(tokens.begin() + static_cast<std::ptrdiff_t>(mark), tokens.end());
+    }
+
+    std::span<const std::uint8_t> input_;
+    const LhParams& params_;
+    const OptimalSettings& settings_;
+    BinaryTreeFinder finder_;
+    std::size_t start_ = 0;
+    std::size_t end_ = 0;
+    std::vector<Match> matches_;
+    std::vector<std::uint32_t> first_;   // matches of position start_ + i: [first_[i], first_[i+1])
+    std::vector<std::size_t> forced_;    // positions of the long matches taken as they are
+    std::vector<Step> steps_;
+};
+
+}  // namespace
+
+Status parseOptimal(std::span<const std::uint8_t> input, const LhParams& params,
+                    const OptimalSettings& settings, const BlockEmitter& emit) {
+    BlockParser parser(input, params, settings);
+    Prices prices = staticPrices(params);
+    std::vector<LzToken> tokens;
+    std::size_t pos = 0;
+    while (pos < input.size()) {
+        pos = parser.collect(pos);
+        for (unsigned pass = 0; pass < settings.passes; ++pass) {
+            parser.parse(prices, tokens);
+            prices = pricesFromTokens(tokens, params);
+        }
+        if (Status s = emit(tokens, pos == input.size()); !s) return s;
+    }
+    return {};
+}
+
+}  // namespace lha

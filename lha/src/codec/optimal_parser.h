@@ -1,0 +1,23 @@
+// Near-optimal parsing: the cheapest path of literals and matches through each block, priced
+// with the Huffman code lengths that the block's own statistics give, refined over passes.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "codec/block_emitter.h"
+#include "codec/lz_token.h"
+
+namespace lha {
+
+struct OptimalSettings {
+    unsigned depth;       // tree nodes visited per position
+    unsigned niceLength;  // a match this long is taken without pricing the bytes it covers
+    unsigned passes;      // parses per block; each after the first uses the previous one's codes
+    unsigned blockBytes;  // input bytes per block
+};
+
+[[nodiscard]] Status parseOptimal(std::span<const std::uint8_t> input, const LhParams& params,
+                                  const OptimalSettings& settings, const BlockEmitter& emit);
+
+}  // namespace lha
