@@ -147,6 +147,16 @@ std::optional<Failure> planInput(Plan& plan, const std::string& input, CommandOu
     return std::nullopt;
 }
 
+// A lone end marker: what deleting every entry leaves behind.
+bool isEmptyArchive(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    std::uint8_t bytes[2] = {1, 1};
+    ssize_t n = ::read(fd, bytes, sizeof bytes);
+    ::close(fd);
+    return n == 1 && bytes[0] == 0;
+}
+
 std::int16_t failWith(CommandOutput& output, const Failure& f) {
     output.fail(f.code, f.message);
     return output.result();
@@ -189,7 +199,7 @@ std::int16_t addToArchive(const std::string& archive, const std::vector<std::str
 
     // The existing archive, unless it is new (or an empty file, which holds nothing to keep).
     std::optional<ArchiveReader> reader;
-    if (plan.archiveExists && archiveInfo.st_size > 0) {
+    if (plan.archiveExists && archiveInfo.st_size > 0 && !isEmptyArchive(*archiveFs)) {
         auto opened = ArchiveReader::open(*archiveFs);
         if (!opened) {
             Error e = opened.error();

@@ -3,6 +3,8 @@
 
 #include <array>
 
+#include "command/writing_verbs.h"
+
 namespace lha {
 namespace {
 
@@ -14,6 +16,9 @@ const std::array kVerbs{
     Verb{"x", kExtractSwitches, runExtract},
     Verb{"e", kExtractSwitches, runExtractFlat},
     Verb{"t", kNoSwitches, runTest},
+    Verb{"a", addSwitches(), runAdd},
+    Verb{"d", kNoSwitches, runDelete},
+    Verb{"s", selfExtractorSwitches(), runSelfExtractor},
 };
 
 }  // namespace

@@ -1,0 +1,223 @@
+// "a": round trips per method through our reader and the peer tools, stored paths, replacing,
+// folder trees, refusals that leave the archive untouched.
+#include "archive/add.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "archive/archive_reader.h"
+#include "support/write_fixture.h"
+
+namespace {
+
+using namespace lha::testing;
+
+std::int16_t add(const std::string& archive, const std::vector<std::string>& inputs,
+                 lha::Method method = lha::Method::Lh5, int level = 5) {
+    lha::CommandOutput output;
+    lha::EncoderOptions options;
+    options.method = method;
+    options.level = level;
+    return lha::addToArchive(archive, inputs, options, output);
+}
+
+struct Payload {
+    std::string name;
+    std::vector<std::uint8_t> bytes;
+};
+
+std::vector<Payload> payloads() {
+    std::vector<Payload> p;
+    p.push_back({"empty", {}});
+    p.push_back({"one", {'A'}});
+    p.push_back({"k64minus", textBytes(65535, 1)});
+    p.push_back({"k64", textBytes(65536, 2)});
+    p.push_back({"k64plus", textBytes(65537, 3)});
+    p.push_back({"run300", std::vector<std::uint8_t>(300, 'z')});
+    p.push_back({"zeros70000", std::vector<std::uint8_t>(70000, 0)});
+    p.push_back({"random", randomBytes(100000, 4)});
+    p.push_back({"several_mb", textBytes(3 << 20, 5)});
+    p.push_back({std::string(200, 'L') + ".txt", textBytes(1000, 6)});
+    p.push_back({"\xE3\x81\xAF\xE3\x81\x98\xE3\x82\x81\xE3\x81\xAB.txt", textBytes(5000, 7)});
+    return p;
+}
+
+class AddRoundTrip : public ::testing::TestWithParam<lha::Method> {};
+
+TEST_P(AddRoundTrip, OurReaderAndEveryPeerGetTheBytesBack) {
+    ScratchDir dir;
+    makeDirs(dir / "in/deep/a/b/c/d/e/f");
+    auto files = payloads();
+    std::map<std::string, std::vector<std::uint8_t>> expected;
+    for (const auto& f : files) {
+        writeFile(dir / ("in/" + f.name), f.bytes);
+        expected[f.name] = f.bytes;
+    }
+    writeFile(dir / "in/deep/a/b/c/d/e/f/leaf.txt", "leaf\n");
+    expected["deep/a/b/c/d/e/f/leaf.txt"] = {'l', 'e', 'a', 'f', '\n'};
+
+    // Stored paths relative to the folder we run in.
+    std::vector<std::string> inputs;
+    for (const auto& f : files) inputs.push_back(f.name);
+    inputs.push_back("deep");
+    std::string archive = dir / "out.lzh";
+    char cwd[4096];
+    ASSERT_TRUE(::getcwd(cwd, sizeof cwd));
+    ASSERT_EQ(::chdir((dir / "in").c_str()), 0);
+    // CP932 for the command's names: the Japanese one is converted by the verb layer's caller.
+    for (auto& input : inputs)
+        if (input.find('\xE3') != std::string::npos)
+            input = "\x82\xCD\x82\xB6\x82\xDF\x82\xC9.txt";
+    std::int16_t result = add(archive, inputs, GetParam());
+    ASSERT_EQ(::chdir(cwd), 0);
+    ASSERT_EQ(result, 0);
+
+    auto decoded = decodeArchive(archive);
+    auto reader = lha::ArchiveReader::open(archive);
+    ASSERT_TRUE(reader.ok());
+    for (const auto& e : reader->entries()) {
+        SCOPED_TRACE(e.path);
+        if (e.isDirectory) continue;
+        if (e.originalSize == 0 || e.path == "random") {
+            EXPECT_EQ(e.method, lha::Method::Lh0);  // nothing to gain: stored
+            EXPECT_EQ(e.packedSize, e.originalSize);
+        } else if (e.originalSize > 1000) {
+            EXPECT_EQ(e.method, GetParam());
+        }
+    }
+    for (const auto& [name, bytes] : expected) {
+        std::string stored = name.find('\xE3') != std::string::npos
+                                 ? "\x82\xCD\x82\xB6\x82\xDF\x82\xC9.txt" : name;
+        ASSERT_TRUE(decoded.count(stored)) << name;
+        EXPECT_EQ(decoded[stored], bytes) << name;
+    }
+    EXPECT_TRUE(decoded.count("deep/a/b/c/d/e/f/")) << "folder entries are written";
+
+    for (std::string tool : {"lhasa", "bsdtar", "7zz", "jlha"}) {
+        SCOPED_TRACE(tool);
+        bool ok = false;
+        std::string log;
+        if (!peerExtract(tool, archive, dir / ("peer-" + tool), ok, &log)) {
+            std::printf("  (%s not installed: peer check skipped)\n", tool.c_str());
+            continue;
+        }
+        EXPECT_TRUE(ok) << log;
+        for (const auto& [name, bytes] : expected) {
+            // jlha misreads streams that end just after a 256-byte match (a bug of that reader).
+            if (tool == "jlha" && (name == "run300" || name == "zeros70000")) continue;
+            // bsdtar and 7-Zip write the CP932 name as it is; lhasa and jlha may convert it.
+            if (name.find('\xE3') != std::string::npos) continue;
+            EXPECT_EQ(readFile(dir / ("peer-" + tool + "/" + name)), bytes) << name;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Methods, AddRoundTrip,
+                         ::testing::Values(lha::Method::Lh5, lha::Method::Lh6, lha::Method::Lh7),
+                         [](const ::testing::TestParamInfo<lha::Method>& p) {
+                             return std::string(lha::methodId(p.param).substr(1, 3));
+                         });
+
+TEST(AddStoredPath, IsMadeRelative) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"a.txt", "a.txt"},         {"/home/u/a.txt", "home/u/a.txt"},
+        {"./a.txt", "a.txt"},       {"../../x/a.txt", "x/a.txt"},
+        {"a/./b//c/../d", "a/b/c/d"}, {"docs/", "docs"},
+        {".", ""},                  {"/", ""},
+    };
+    for (const auto& [given, stored] : cases) EXPECT_EQ(lha::storedPathOf(given), stored) << given;
+}
+
+TEST(Add, ReplacesAnEntryOfTheSamePathAndKeepsTheOthers) {
+    ScratchDir dir;
+    writeFile(dir / "a.txt", "first version\n");
+    writeFile(dir / "b.txt", "other\n");
+    std::string archive = dir / "x.lzh";
+    ASSERT_EQ(add(archive, {dir / "a.txt", dir / "b.txt"}), 0);
+    writeFile(dir / "a.txt", "second, longer version\n");
+    ASSERT_EQ(add(archive, {dir / "a.txt"}), 0);
+    auto decoded = decodeArchive(archive);
+    std::string base = lha::storedPathOf(dir.path());
+    ASSERT_EQ(decoded.size(), 2u);
+    auto a = decoded[base + "/a.txt"];
+    EXPECT_EQ(std::string(a.begin(), a.end()), "second, longer version\n");
+    auto b = decoded[base + "/b.txt"];
+    EXPECT_EQ(std::string(b.begin(), b.end()), "other\n");
+}
+
+TEST(Add, FailuresLeaveTheArchiveByteIdentical) {
+    ScratchDir dir;
+    writeFile(dir / "a.txt", "keep me\n");
+    std::string archive = dir / "x.lzh";
+    ASSERT_EQ(add(archive, {dir / "a.txt"}), 0);
+    auto before = readFile(archive);
+
+    makeDirs(dir / "bad");
+    writeFile(dir / "bad/ok.txt", "fine\n");
+    writeFile(dir / "bad/caf\xC3\xA9.txt", "no CP932 form\n");  // é has no CP932 code
+    struct Case {
+        std::vector<std::string> inputs;
+        std::int16_t expected;
+    };
+    const Case cases[] = {
+        {{}, lha::result::kBadCommand},
+        {{""}, lha::result::kBadCommand},
+        {{dir / "missing.txt"}, lha::result::kCannotOpen},
+        {{dir / "a.txt", dir / "missing.txt"}, lha::result::kCannotOpen},
+        {{dir / "bad"}, lha::result::kNameEncoding},
+        {{archive}, lha::result::kBadCommand},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.inputs.empty() ? "(none)" : c.inputs.back());
+        EXPECT_EQ(add(archive, c.inputs), c.expected);
+        EXPECT_EQ(readFile(archive), before);
+        EXPECT_TRUE(tempFilesIn(dir.path()).empty());
+    }
+    // Not an archive: never overwritten.
+    writeFile(dir / "notes.lzh", "plain text, not an archive\n");
+    EXPECT_EQ(add(dir / "notes.lzh", {dir / "a.txt"}), lha::result::kNotArchive);
+    auto notes = readFile(dir / "notes.lzh");
+    EXPECT_EQ(std::string(notes.begin(), notes.end()), "plain text, not an archive\n");
+}
+
+TEST(Add, KeepsModeAndReplacesTheTargetOfASymlink) {
+    ScratchDir dir;
+    writeFile(dir / "a.txt", "a\n");
+    writeFile(dir / "b.txt", "b\n");
+    makeDirs(dir / "real");
+    std::string archive = dir / "real/x.lzh";
+    ASSERT_EQ(add(archive, {dir / "a.txt"}), 0);
+    ASSERT_EQ(::chmod(archive.c_str(), 0640), 0);
+    ASSERT_EQ(::symlink("real/x.lzh", (dir / "link.lzh").c_str()), 0);
+    ASSERT_EQ(add(dir / "link.lzh", {dir / "b.txt"}), 0);
+
+    struct stat link {}, target {};
+    ASSERT_EQ(::lstat((dir / "link.lzh").c_str(), &link), 0);
+    EXPECT_TRUE(S_ISLNK(link.st_mode));
+    ASSERT_EQ(::stat(archive.c_str(), &target), 0);
+    EXPECT_EQ(target.st_mode & 07777, 0640u);
+    EXPECT_EQ(decodeArchive(archive).size(), 2u);
+    EXPECT_TRUE(tempFilesIn(dir / "real").empty());
+}
+
+TEST(Add, ThroughTheCommandText) {
+    ScratchDir dir;
+    writeFile(dir / "a.txt", std::string(5000, 'q'));
+    std::string out;
+    EXPECT_EQ(unlha("a -lh7 -best \"" + dir / "x.lzh" + "\" \"" + dir / "a.txt" + "\"", &out), 0)
+        << out;
+    auto reader = lha::ArchiveReader::open(dir / "x.lzh");
+    ASSERT_TRUE(reader.ok());
+    ASSERT_EQ(reader->entries().size(), 1u);
+    EXPECT_EQ(reader->entries()[0].method, lha::Method::Lh7);
+    // The viewer adds one command-line word at a time; an empty word is an error.
+    auto before = readFile(dir / "x.lzh");
+    EXPECT_NE(unlha("a " + dir / "x.lzh" + " "), 0);
+    EXPECT_EQ(readFile(dir / "x.lzh"), before);
+}
+
+}  // namespace

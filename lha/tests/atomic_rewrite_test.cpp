@@ -1,0 +1,141 @@
+// Atomic rewrites: a write fault in the middle, the tool killed during a large add, stale
+// temporary files of ours and live ones.
+#include "archive/atomic_file.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "archive/add.h"
+#include "archive/archive_reader.h"
+#include "archive/delete.h"
+#include "support/write_fixture.h"
+
+namespace {
+
+using namespace lha::testing;
+
+std::int16_t add(const std::string& archive, const std::vector<std::string>& inputs) {
+    lha::CommandOutput output;
+    return lha::addToArchive(archive, inputs, {}, output);
+}
+
+// Runs `body` in a child whose files may not grow past `limit` bytes (writes then fail with
+// EFBIG), and returns the child's result.
+template <class Body>
+int withFileSizeLimit(rlim_t limit, Body body) {
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit rl {limit, limit};
+        ::setrlimit(RLIMIT_FSIZE, &rl);
+        ::_exit(body());
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(AtomicRewrite, AWriteFaultMidwayLeavesTheOriginalAndNoTempFile) {
+    ScratchDir dir;
+    writeFile(dir / "old.txt", textBytes(200000, 1));
+    writeFile(dir / "big.bin", randomBytes(2 << 20, 2));
+    std::string archive = dir / "x.lzh";
+    ASSERT_EQ(add(archive, {dir / "old.txt"}), 0);
+    auto before = readFile(archive);
+
+    // The copy of the old entries fits; the new 2 MiB entry does not.
+    rlim_t limit = before.size() + 100000;
+    EXPECT_EQ(withFileSizeLimit(limit, [&] { return add(archive, {dir / "big.bin"}); }),
+              lha::result::kCannotWrite);
+    EXPECT_EQ(readFile(archive), before);
+    EXPECT_TRUE(tempFilesIn(dir.path()).empty());
+
+    // The same for a delete: the kept entry cannot be copied.
+    writeFile(dir / "old2.txt", textBytes(200000, 5));
+    ASSERT_EQ(add(archive, {dir / "old2.txt"}), 0);
+    before = readFile(archive);
+    EXPECT_EQ(withFileSizeLimit(1000, [&] {
+                  lha::CommandOutput output;
+                  return lha::deleteFromArchive(archive, {"old.txt"}, output);
+              }),
+              lha::result::kCannotWrite);
+    EXPECT_EQ(readFile(archive), before);
+    EXPECT_TRUE(tempFilesIn(dir.path()).empty());
+}
+
+TEST(AtomicRewrite, StaleTempFilesGoLiveOnesStay) {
+    ScratchDir dir;
+    std::string stale = dir / (std::string(lha::kTempPrefix) + "left-by-a-killed-run");
+    writeFile(stale, "half an archive");
+    writeFile(dir / "other.txt", "not ours\n");
+
+    auto live = lha::AtomicFile::create(dir / "y.lzh");
+    ASSERT_TRUE(live.ok());
+    EXPECT_FALSE(exists(stale)) << "removed by the next write in the folder";
+    lha::removeStaleTempFiles(dir.path());
+    EXPECT_TRUE(exists(live->tempPath())) << "a writer that is alive keeps its file";
+    EXPECT_TRUE(exists(dir / "other.txt"));
+    {
+        auto abandoned = std::move(*live);
+    }
+    EXPECT_TRUE(tempFilesIn(dir.path()).empty()) << "an uncommitted file is removed";
+    EXPECT_FALSE(exists(dir / "y.lzh"));
+}
+
+#ifdef UNLHA_PATH
+TEST(AtomicRewrite, KilledDuringALargeAddLeavesOldOrCompleteArchive) {
+    ScratchDir dir;
+    writeFile(dir / "old.txt", textBytes(100000, 3));
+    writeFile(dir / "large.bin", textBytes(96 << 20, 4));
+    std::string archive = dir / "x.lzh";
+    ASSERT_EQ(add(archive, {dir / "old.txt"}), 0);
+    auto before = readFile(archive);
+
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        ::execl(UNLHA_PATH, UNLHA_PATH, "a", archive.c_str(), (dir / "large.bin").c_str(),
+                static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    // Kill it once its temporary file has grown (or once it has finished, whichever is first).
+    for (int i = 0; i < 6000; ++i) {
+        auto temps = tempFilesIn(dir.path());
+        struct stat st {};
+        if (!temps.empty() && ::stat((dir / temps[0]).c_str(), &st) == 0 && st.st_size > 65536)
+            break;
+        if (::waitpid(pid, nullptr, WNOHANG) == pid) {
+            pid = -1;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (pid > 0) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+    }
+
+    auto after = readFile(archive);
+    if (after != before) {  // the rename happened: then it is the whole new archive
+        auto decoded = decodeArchive(archive);
+        EXPECT_EQ(decoded.size(), 2u);
+    }
+    // The next write into the folder clears what the killed run left.
+    writeFile(dir / "next.txt", "next\n");
+    ASSERT_EQ(add(archive, {dir / "next.txt"}), 0);
+    EXPECT_TRUE(tempFilesIn(dir.path()).empty());
+    decodeArchive(archive);
+}
+#endif
+
+}  // namespace

@@ -1,0 +1,154 @@
+// Level-2 headers as we write them, read back by our reader, plus the size rules old readers need.
+#include "header/header_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "archive/archive_reader.h"
+#include "common/crc16.h"
+
+namespace {
+
+using lha::Method;
+using lha::NewHeader;
+
+std::vector<std::uint8_t> archiveOf(const NewHeader& h, const std::vector<std::uint8_t>& data) {
+    auto header = lha::buildLevel2Header(h);
+    EXPECT_TRUE(header.ok());
+    std::vector<std::uint8_t> out = header.ok() ? *header : std::vector<std::uint8_t>{};
+    out.insert(out.end(), data.begin(), data.end());
+    out.push_back(0);
+    return out;
+}
+
+TEST(HeaderWriter, FieldsReadBackAndHeaderCrcHolds) {
+    struct Case {
+        std::string path;
+        Method method;
+        std::string expectPath;
+    };
+    const std::string japanese = "\x82\xCD\x82\xB6\x82\xDF\x82\xC9.txt";  // はじめに.txt
+    const std::string table = "\x95\x5C.txt";                              // 表.txt: 0x5C trail
+    const Case cases[] = {
+        {"README.TXT", Method::Lh0, "README.TXT"},
+        {"docs/sub/history.txt", Method::Lh0, "docs/sub/history.txt"},
+        {japanese, Method::Lh0, japanese},
+        {"dir/" + table, Method::Lh0, "dir/" + table},
+        {std::string(300, 'n') + ".txt", Method::Lh0, std::string(300, 'n') + ".txt"},
+        {"docs/sub", Method::Lhd, "docs/sub"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        NewHeader h;
+        h.method = c.method;
+        h.path = c.path;
+        h.mtime = 1700000000;
+        h.unixMode = c.method == Method::Lhd ? 040755 : 0100640;
+        h.uid = 1000;
+        h.gid = 100;
+        std::vector<std::uint8_t> data;
+        if (c.method != Method::Lhd) {
+            data = {'a', 'b', 'c'};
+            h.packedSize = h.originalSize = data.size();
+            h.crc = lha::crc16(data);
+        }
+        auto bytes = archiveOf(h, data);
+        ASSERT_EQ(bytes[19], 0x20);
+        ASSERT_EQ(bytes[20], 2);
+        ASSERT_EQ(bytes[23], 'U');
+        std::size_t total = bytes[0] | (bytes[1] << 8);
+        // Header CRC: over every header byte with the CRC field itself zero.
+        std::vector<std::uint8_t> zeroed(bytes.begin(), bytes.begin() + static_cast<long>(total));
+        std::uint16_t stored = static_cast<std::uint16_t>(zeroed[27] | (zeroed[28] << 8));
+        zeroed[27] = zeroed[28] = 0;
+        EXPECT_EQ(lha::crc16(zeroed), stored);
+
+        auto reader = lha::ArchiveReader::fromBytes(bytes);
+        ASSERT_TRUE(reader.ok());
+        ASSERT_TRUE(reader->walkStatus().ok());
+        ASSERT_EQ(reader->entries().size(), 1u);
+        const auto& e = reader->entries()[0];
+        std::string path = e.path;
+        if (!path.empty() && path.back() == '/') path.pop_back();
+        EXPECT_EQ(path, c.expectPath);
+        EXPECT_EQ(e.method, c.method);
+        EXPECT_EQ(e.isDirectory, c.method == Method::Lhd);
+        EXPECT_EQ(e.originalSize, data.size());
+        EXPECT_EQ(e.crc, h.crc);
+        EXPECT_EQ(e.mtime, 1700000000);
+        ASSERT_TRUE(e.unixMode.has_value());
+        EXPECT_EQ(*e.unixMode, h.unixMode);
+        EXPECT_EQ(e.uid, h.uid);
+        EXPECT_EQ(e.gid, h.gid);
+        EXPECT_EQ(e.dataOffset, total);
+    }
+}
+
+TEST(HeaderWriter, TotalSizeNeverHasAZeroLowByte) {
+    // Every name length around the multiples of 256 (with and without uid/gid).
+    for (std::size_t length = 1; length < 800; ++length) {
+        for (bool ids : {false, true}) {
+            SCOPED_TRACE(length);
+            NewHeader h;
+            h.path = std::string(length, 'x');
+            if (ids) h.uid = h.gid = 7;
+            auto header = lha::buildLevel2Header(h);
+            ASSERT_TRUE(header.ok());
+            std::size_t total = (*header)[0] | ((*header)[1] << 8);
+            EXPECT_EQ(total, header->size());
+            EXPECT_NE(total % 256, 0u);
+            if (total % 256 == 1) {
+                auto bytes = archiveOf(h, {});
+                auto reader = lha::ArchiveReader::fromBytes(bytes);
+                ASSERT_TRUE(reader.ok());
+                EXPECT_TRUE(reader->walkStatus().ok());
+                ASSERT_EQ(reader->entries().size(), 1u);
+                EXPECT_EQ(reader->entries()[0].path, h.path);
+            }
+        }
+    }
+}
+
+TEST(HeaderWriter, LargeSizesGoIntoTheSizeHeader) {
+    NewHeader h;
+    h.path = "big.bin";
+    h.method = Method::Lh5;
+    h.originalSize = 5ull << 30;
+    h.packedSize = 3ull << 30;
+    auto header = lha::buildLevel2Header(h);
+    ASSERT_TRUE(header.ok());
+    auto reader = lha::ArchiveReader::fromBytes(*header);
+    // The data is missing, so the walk stops, but the header itself must carry the sizes.
+    if (reader.ok() && !reader->entries().empty()) {
+        EXPECT_EQ(reader->entries()[0].originalSize, 5ull << 30);
+        EXPECT_EQ(reader->entries()[0].packedSize, 3ull << 30);
+    }
+    // The same path with small sizes is shorter by exactly the 0x42 header (16 + 3 bytes).
+    h.originalSize = h.packedSize = 10;
+    auto smallHeader = lha::buildLevel2Header(h);
+    ASSERT_TRUE(smallHeader.ok());
+    EXPECT_EQ(header->size(), smallHeader->size() + 19);
+}
+
+TEST(HeaderWriter, RefusesNamesThatCannotBeStored) {
+    const std::string refused[] = {"",        "/etc/passwd", "a//b",         "a/../b",
+                                   "./a",     "..",          std::string("a\0b", 3),
+                                   "a\xFF" "b"};
+    for (const auto& path : refused) {
+        SCOPED_TRACE(path);
+        NewHeader h;
+        h.path = path;
+        auto header = lha::buildLevel2Header(h);
+        ASSERT_FALSE(header.ok());
+        EXPECT_EQ(header.error(), lha::Error::UnsafeName);
+    }
+    NewHeader tooLong;
+    tooLong.path = std::string(70000, 'y');
+    auto header = lha::buildLevel2Header(tooLong);
+    ASSERT_FALSE(header.ok());
+    EXPECT_EQ(header.error(), lha::Error::LimitExceeded);
+}
+
+}  // namespace

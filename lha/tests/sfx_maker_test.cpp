@@ -1,0 +1,119 @@
+// "s": the program's name, that it runs (list, extract here, extract into a folder), that it is
+// an archive every tool reads, and that "a" and "d" keep its stub.
+#include "sfx/sfx_maker.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "archive/add.h"
+#include "archive/archive_reader.h"
+#include "sfx/sfx_stub_image.h"
+#include "support/write_fixture.h"
+
+namespace {
+
+using namespace lha::testing;
+
+TEST(SelfExtractorName, FollowsTheCaseOfTheExtension) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"DOCS.LZH", "DOCS.EXE"}, {"docs.lzh", "docs.exe"}, {"Docs.Lzh", "Docs.exe"},
+        {"a.b.LZH", "a.b.EXE"},   {"notes", "notes.exe"},   {".hidden", ".hidden.exe"},
+        {"X.123", "X.exe"},
+    };
+    for (const auto& [archive, program] : cases)
+        EXPECT_EQ(lha::selfExtractorName(archive), program) << archive;
+}
+
+class SelfExtractor : public ::testing::Test {
+protected:
+    void SetUp() override {
+        makeDirs(dir / "src/sub");
+        writeFile(dir / "src/readme.txt", text);
+        writeFile(dir / "src/sub/data.bin", data);
+        makeDirs(dir / "out");
+        makeDirs(dir / "again");
+        std::string out;
+        ASSERT_EQ(unlha("a " + dir / "DOCS.LZH" + " " + dir / "src", &out), 0) << out;
+        ASSERT_EQ(unlha("s " + dir / "DOCS.LZH" + " " + dir / "out/ -jw2", &out), 0) << out;
+    }
+    std::string storedBase() const { return lha::storedPathOf(dir / "src"); }
+    ScratchDir dir;
+    std::string text = "hello from the self-extractor\n";
+    std::vector<std::uint8_t> data = textBytes(200000, 9);
+    std::string program = dir / "out/DOCS.EXE";
+};
+
+TEST_F(SelfExtractor, RunsAndExtractsWithTheEngineRules) {
+    struct stat st {};
+    ASSERT_EQ(::stat(program.c_str(), &st), 0);
+    EXPECT_TRUE(st.st_mode & S_IXUSR);
+
+    std::string log;
+    EXPECT_EQ(runProgram({program, "--list"}, "", &log), 0) << log;
+    EXPECT_NE(log.find("readme.txt"), std::string::npos) << log;
+
+    makeDirs(dir / "here");
+    EXPECT_EQ(runProgram({program}, dir / "here", &log), 0) << log;
+    EXPECT_EQ(readFile(dir / ("here/" + storedBase() + "/sub/data.bin")), data);
+
+    EXPECT_EQ(runProgram({program, dir / "there"}, "", &log), 0) << log;
+    auto readme = readFile(dir / ("there/" + storedBase() + "/readme.txt"));
+    EXPECT_EQ(std::string(readme.begin(), readme.end()), text);
+
+    // A damaged copy fails its CRC and says so, instead of writing bad data.
+    auto bytes = readFile(program);
+    bytes[bytes.size() - 1000] ^= 0x55;
+    writeFile(dir / "broken.exe", bytes);
+    ASSERT_EQ(::chmod((dir / "broken.exe").c_str(), 0755), 0);
+    EXPECT_NE(runProgram({dir / "broken.exe", dir / "broken-out"}, "", &log), 0);
+}
+
+TEST_F(SelfExtractor, IsAnArchiveForUsAndForThePeers) {
+    auto stub = lha::sfxStubImage();
+    ASSERT_FALSE(stub.empty());
+    auto bytes = readFile(program);
+    // Nothing in the stub looks like a header to our scan: the first one is right after it.
+    auto first = lha::findFirstHeader(bytes);
+    ASSERT_TRUE(first.ok());
+    EXPECT_EQ(*first, stub.size());
+    auto decoded = decodeArchive(program);
+    EXPECT_EQ(decoded[storedBase() + "/sub/data.bin"], data);
+
+    for (std::string tool : {"lhasa", "bsdtar", "7zz"}) {
+        SCOPED_TRACE(tool);
+        bool ok = false;
+        std::string log;
+        if (!peerExtract(tool, program, dir / ("peer-" + tool), ok, &log)) {
+            std::printf("  (%s not installed: peer check skipped)\n", tool.c_str());
+            continue;
+        }
+        EXPECT_TRUE(ok) << log;
+        EXPECT_EQ(readFile(dir / ("peer-" + tool + "/" + storedBase() + "/sub/data.bin")), data)
+            << log;
+    }
+}
+
+TEST_F(SelfExtractor, AddAndDeleteKeepTheStubAndReplaceIsAtomic) {
+    auto stub = lha::sfxStubImage();
+    writeFile(dir / "extra.txt", "added later\n");
+    std::string out;
+    ASSERT_EQ(unlha("a " + program + " " + dir / "extra.txt", &out), 0) << out;
+    ASSERT_EQ(unlha("d " + program + " / " + storedBase() + "/readme.txt", &out), 0) << out;
+    auto bytes = readFile(program);
+    ASSERT_GT(bytes.size(), stub.size());
+    EXPECT_TRUE(std::equal(stub.begin(), stub.end(), bytes.begin()));
+    std::string log;
+    EXPECT_EQ(runProgram({program, dir / "after"}, "", &log), 0) << log;
+    auto extra = readFile(dir / ("after/" + lha::storedPathOf(dir / "extra.txt")));
+    EXPECT_EQ(std::string(extra.begin(), extra.end()), "added later\n");
+    EXPECT_FALSE(exists(dir / ("after/" + storedBase() + "/readme.txt")));
+
+    // Making it again replaces the file; from a self-extractor, the stub is not doubled.
+    ASSERT_EQ(unlha("s " + program + " " + dir / "again/ -jw2", &out), 0) << out;
+    EXPECT_EQ(readFile(dir / "again/DOCS.EXE").size(), bytes.size());
+    EXPECT_TRUE(tempFilesIn(dir / "again").empty());
+    EXPECT_NE(unlha("s " + dir / "missing.lzh" + " " + dir / "again/ -jw2"), 0);
+    EXPECT_NE(unlha("s " + dir / "DOCS.LZH" + " " + dir / "no/such/folder/ -jw2"), 0);
+}
+
+}  // namespace

@@ -1,0 +1,197 @@
+// Scratch folders, files, child processes: see write_fixture.h.
+#include "support/write_fixture.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+#include "archive/atomic_file.h"
+#include "lha/unlha.h"
+
+extern char** environ;
+
+namespace lha::testing {
+
+ScratchDir::ScratchDir() {
+#ifdef LHA_TEST_BINARY_DIR
+    std::string base = LHA_TEST_BINARY_DIR "/scratch";
+#else
+    std::string base = std::filesystem::temp_directory_path().string();
+#endif
+    std::filesystem::create_directories(base);
+    std::string pattern = base + "/wr-XXXXXX";
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    if (!::mkdtemp(buffer.data())) throw std::runtime_error("mkdtemp failed");
+    path_ = buffer.data();
+}
+
+ScratchDir::~ScratchDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+}
+
+std::vector<std::uint8_t> readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+void writeFile(const std::string& path, const std::string& text) {
+    writeFile(path, std::vector<std::uint8_t>(text.begin(), text.end()));
+}
+
+void makeDirs(const std::string& path) { std::filesystem::create_directories(path); }
+
+bool exists(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+std::vector<std::string> tempFilesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) {
+        std::string name = e.path().filename().string();
+        if (name.starts_with(kTempPrefix)) names.push_back(name);
+    }
+    return names;
+}
+
+std::vector<std::uint8_t> randomBytes(std::size_t size, std::uint32_t seed) {
+    std::vector<std::uint8_t> out(size);
+    std::uint64_t x = seed * 0x9E3779B97F4A7C15ull + 1;
+    for (auto& b : out) {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        b = static_cast<std::uint8_t>(x >> 24);
+    }
+    return out;
+}
+
+std::vector<std::uint8_t> textBytes(std::size_t size, std::uint32_t seed) {
+    static const char* const kWords[] = {"the ", "archive ", "of ", "entries ", "and ", "header ",
+                                         "data ", "window ", "list ", "folder\n", "name ", "size "};
+    auto noise = randomBytes(size / 3 + 16, seed);
+    std::vector<std::uint8_t> out;
+    out.reserve(size + 16);
+    std::size_t i = 0;
+    while (out.size() < size) {
+        std::string_view w = kWords[noise[i++ % noise.size()] % 12];
+        out.insert(out.end(), w.begin(), w.end());
+    }
+    out.resize(size);
+    return out;
+}
+
+int runProgram(const std::vector<std::string>& argv, const std::string& workDir, std::string* log) {
+    std::string logPath;
+    if (log) logPath = std::filesystem::temp_directory_path().string() + "/wrlog-" +
+                       std::to_string(::getpid()) + ".txt";
+    pid_t pid = ::fork();
+    if (pid < 0) return -1;
+    if (pid == 0) {
+        if (!workDir.empty() && ::chdir(workDir.c_str()) != 0) ::_exit(127);
+        int fd = ::open(log ? logPath.c_str() : "/dev/null", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (fd >= 0) {
+            ::dup2(fd, 1);
+            ::dup2(fd, 2);
+            ::close(fd);
+        }
+        std::vector<char*> args;
+        for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        ::execvp(args[0], args.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+    }
+    if (log) {
+        auto bytes = readFile(logPath);
+        log->assign(bytes.begin(), bytes.end());
+        ::unlink(logPath.c_str());
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string findProgram(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::string_view rest = path ? path : "/usr/bin:/bin";
+    while (!rest.empty()) {
+        auto colon = rest.find(':');
+        std::string candidate = std::string(rest.substr(0, colon)) + "/" + name;
+        if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+        if (colon == std::string_view::npos) break;
+        rest.remove_prefix(colon + 1);
+    }
+    return "";
+}
+
+int unlha(const std::string& command, std::string* output) {
+    std::string text;
+    int result = UnLha(command, text);
+    if (output) *output = text;
+    return result;
+}
+
+}  // namespace lha::testing
+
+#include <gtest/gtest.h>
+
+#include "archive/archive_reader.h"
+#include "codec/decoder.h"
+#include "codec/sink.h"
+#include "common/crc16.h"
+
+namespace lha::testing {
+
+std::map<std::string, std::vector<std::uint8_t>> decodeArchive(const std::string& path) {
+    std::map<std::string, std::vector<std::uint8_t>> out;
+    auto reader = ArchiveReader::open(path);
+    EXPECT_TRUE(reader.ok()) << path;
+    if (!reader) return out;
+    EXPECT_TRUE(reader->walkStatus().ok()) << path;
+    for (const auto& e : reader->entries()) {
+        if (e.isDirectory) {
+            std::string name = e.path;
+            if (name.empty() || name.back() != '/') name.push_back('/');
+            out[name];
+            continue;
+        }
+        VectorSink sink;
+        Status s = decode(e.method, reader->packedData(e), e.originalSize, sink);
+        EXPECT_TRUE(s.ok()) << e.path;
+        EXPECT_EQ(crc16(sink.bytes), e.crc) << e.path;
+        out[e.path] = std::move(sink.bytes);
+    }
+    return out;
+}
+
+bool peerExtract(const std::string& tool, const std::string& archive, const std::string& dest,
+                 bool& ok, std::string* log) {
+    std::string program = findProgram(tool);
+    if (program.empty()) return false;
+    makeDirs(dest);
+    std::vector<std::string> argv;
+    if (tool == "lhasa") argv = {program, "xq", archive};
+    else if (tool == "bsdtar") argv = {program, "-xf", archive};
+    else if (tool == "7zz") argv = {program, "x", "-y", "-bd", archive};
+    else if (tool == "jlha") argv = {program, "xq", archive};
+    else return false;
+    ok = runProgram(argv, dest, log) == 0;
+    return true;
+}
+
+}  // namespace lha::testing
