@@ -43,7 +43,7 @@ std::string FakePlatform::findFirstFile(std::string_view folder, std::string_vie
 
 bool FakePlatform::createProbeFile(const std::string& path) {
     calls.push_back("probe " + path);
-    if (!probeCreatable || files.count(path)) return false;
+    if (!probeCreatable || files.count(path) || others.count(path)) return false;
     files.insert(path);
     return true;
 }
@@ -56,7 +56,7 @@ bool FakePlatform::deleteFile(const std::string& path) {
 
 bool FakePlatform::fileExists(const std::string& path) const {
     calls.push_back("exists " + path);
-    return files.count(path) > 0;
+    return files.count(path) > 0 || others.count(path) > 0;
 }
 
 std::string FakePlatform::findExecutable(std::string_view fileName, std::string_view folder) {

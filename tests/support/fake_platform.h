@@ -33,7 +33,8 @@ public:
     std::vector<std::string> words;                       // the command line
     std::map<std::string, std::string> env;               // unset names are absent
     std::string cwd = "/home/user";
-    std::set<std::string> files;                          // existing files, full paths
+    std::set<std::string> files;                          // existing ordinary files, full paths
+    std::set<std::string> others;                         // existing folders, links, ...: no files
     std::set<std::string> undeletable;                    // deleteFile fails on these
     bool probeCreatable = true;                           // false: createProbeFile fails
     std::string association = "/usr/bin/mousepad";        // findExecutable's answer
