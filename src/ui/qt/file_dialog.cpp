@@ -1,0 +1,99 @@
+// The one file dialog of the program. Qt's own (not the desktop's native) dialog is used so that
+// the filter, the case-insensitive matching and the default extension behave the same everywhere.
+#include "ui/qt/file_dialog.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+
+#include "ui/qt/cp932_text.h"
+
+namespace mokuren::qt {
+namespace {
+
+QString qtPattern(QString pattern) {
+    pattern = pattern.trimmed();
+    if (pattern == QStringLiteral("*.*")) return QStringLiteral("*");
+    return pattern;
+}
+
+bool hasWildcard(const QString& name) {
+    return name.contains(u'*') || name.contains(u'?');
+}
+
+}  // namespace
+
+QStringList nameFiltersFromFilter(std::string_view cp932Filter) {
+    const QStringList parts = fromCp932(cp932Filter).split(u'|');
+    QStringList filters;
+    // Pairs of description and pattern; the trailing "|" leaves one empty part at the end.
+    for (qsizetype i = 0; i < parts.size(); i += 2) {
+        const QString& description = parts[i];
+        const QString patternText = i + 1 < parts.size() ? parts[i + 1] : QString();
+        if (description.isEmpty() && patternText.isEmpty()) continue;
+        QStringList patterns;
+        for (const QString& p : patternText.split(u';', Qt::SkipEmptyParts)) {
+            const QString q = qtPattern(p);
+            if (!q.isEmpty() && !patterns.contains(q)) patterns << q;
+        }
+        if (patterns.isEmpty()) patterns << QStringLiteral("*");
+        filters << QStringLiteral("%1 (%2)").arg(description, patterns.join(u' '));
+    }
+    return filters;
+}
+
+int showFileDialog(CommonDialog& props, DialogKind kind, QWidget* parent,
+                   const std::function<void(std::string_view)>& reportError, const DialogHook& beforeShow) {
+    QFileDialog dialog(parent, fromCp932(props.dialogTitle));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    // The descriptions already name their patterns; Qt's appended copy is hidden.
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
+    dialog.setAcceptMode(kind == DialogKind::SaveAs ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    const bool mustExist = kind == DialogKind::Open && (props.flags & kFlagFileMustExist) != 0;
+    dialog.setFileMode(mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, (props.flags & kFlagOverwritePrompt) == 0);
+    dialog.setDefaultSuffix(fromCp932(props.defaultExt));
+
+    const QStringList filters = nameFiltersFromFilter(props.filter);
+    if (!filters.isEmpty()) {
+        dialog.setNameFilters(filters);
+        const int index = props.filterIndex >= 1 && props.filterIndex <= filters.size() ? props.filterIndex : 1;
+        dialog.selectNameFilter(filters[index - 1]);
+    }
+
+    const QString initDir = fromCp932(props.initDir);
+    if (!initDir.isEmpty() && QFileInfo(initDir).isDir()) dialog.setDirectory(initDir);
+
+    // A name with wildcards works as a filter in the original dialog; here the filter list does
+    // that, so only a plain name goes into the name field. A name with a folder opens there.
+    const QString fileName = fromCp932(props.fileName);
+    if (!fileName.isEmpty() && !hasWildcard(fileName)) {
+        const QFileInfo info(fileName);
+        if (info.isAbsolute()) {
+            if (info.dir().exists()) dialog.setDirectory(info.dir());
+            dialog.selectFile(info.fileName());
+        } else {
+            dialog.selectFile(fileName);
+        }
+    }
+
+    if (beforeShow) beforeShow(dialog);
+    if (dialog.exec() != QDialog::Accepted) return props.cancelError ? kCancelError : 0;
+
+    const QStringList chosen = dialog.selectedFiles();
+    const QString path = chosen.isEmpty() ? QString() : QDir::cleanPath(chosen.first());
+    const auto bytes = toCp932(path);
+    if (!bytes) {
+        static const QString text = QStringLiteral("このファイル名は Shift-JIS で表せないため使えません:\n");
+        const auto message = toCp932(text).value_or(std::string("invalid file name"));
+        reportError(message + toCp932Marked(path));
+        return kInvalidFileNameError;
+    }
+    props.fileName = *bytes;
+    // The file type the user ended with is the next dialog's, as the original component keeps it.
+    const qsizetype chosenFilter = filters.indexOf(dialog.selectedNameFilter());
+    if (chosenFilter >= 0) props.filterIndex = static_cast<int>(chosenFilter) + 1;
+    return 0;
+}
+
+}  // namespace mokuren::qt

@@ -1,0 +1,153 @@
+// List1's selection mirror, staged updates and mouse handling.
+#include "ui/qt/list_box.h"
+
+#include <QItemSelectionModel>
+#include <QMouseEvent>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace mokuren::qt {
+namespace {
+
+int buttonCode(Qt::MouseButton button) {
+    switch (button) {
+    case Qt::LeftButton: return 1;
+    case Qt::RightButton: return 2;
+    case Qt::MiddleButton: return 4;
+    default: return 0;
+    }
+}
+
+}  // namespace
+
+ListBox::ListBox(QWidget* parent) : QListView(parent), model_(this) {
+    setModel(&model_);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setUniformItemSizes(true);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setTextElideMode(Qt::ElideNone);  // an elided line would hide its right-hand columns
+    setWordWrap(false);
+    setFocusPolicy(Qt::StrongFocus);
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this](const QItemSelection& s, const QItemSelection& d) { mirrorSelectionChange(s, d); });
+}
+
+bool ListBox::selected(int index) const {
+    if (index < 0 || index >= count()) return false;
+    return mirror_[static_cast<std::size_t>(index)] != 0;
+}
+
+void ListBox::setSelected(int index, bool selected) {
+    if (index < 0 || index >= count()) return;
+    char& flag = mirror_[static_cast<std::size_t>(index)];
+    if ((flag != 0) == selected) return;
+    flag = selected ? 1 : 0;
+    pendingChanges_.push_back(index);
+    scheduleCommit();
+}
+
+void ListBox::append(std::string line) {
+    model_.append(std::move(line));
+    mirror_.push_back(0);
+    scheduleCommit();
+}
+
+void ListBox::appendLines(std::vector<std::string> lines) {
+    mirror_.resize(mirror_.size() + lines.size(), 0);
+    model_.appendLines(std::move(lines));
+    scheduleCommit();
+}
+
+void ListBox::remove(int index) {
+    if (index < 0 || index >= count()) return;
+    commit();
+    applyingOwnChange_ = true;
+    model_.remove(index);
+    applyingOwnChange_ = false;
+    mirror_.erase(mirror_.begin() + index);
+}
+
+void ListBox::clear() {
+    pendingChanges_.clear();
+    applyingOwnChange_ = true;
+    model_.clear();
+    applyingOwnChange_ = false;
+    mirror_.clear();
+}
+
+void ListBox::commit() {
+    commitScheduled_ = false;
+    model_.commit();
+    if (pendingChanges_.empty()) return;
+    std::sort(pendingChanges_.begin(), pendingChanges_.end());
+    pendingChanges_.erase(std::unique(pendingChanges_.begin(), pendingChanges_.end()), pendingChanges_.end());
+
+    // Runs of neighbouring lines with the same new state become one range each.
+    QItemSelection toSelect;
+    QItemSelection toDeselect;
+    std::size_t i = 0;
+    while (i < pendingChanges_.size()) {
+        const int first = pendingChanges_[i];
+        const bool on = mirror_[static_cast<std::size_t>(first)] != 0;
+        int last = first;
+        while (i + 1 < pendingChanges_.size() && pendingChanges_[i + 1] == last + 1 &&
+               (mirror_[static_cast<std::size_t>(last + 1)] != 0) == on) {
+            ++last;
+            ++i;
+        }
+        ++i;
+        (on ? toSelect : toDeselect).append(QItemSelectionRange(model_.index(first), model_.index(last)));
+    }
+    pendingChanges_.clear();
+    applyingOwnChange_ = true;
+    if (!toDeselect.isEmpty()) selectionModel()->select(toDeselect, QItemSelectionModel::Deselect);
+    if (!toSelect.isEmpty()) selectionModel()->select(toSelect, QItemSelectionModel::Select);
+    applyingOwnChange_ = false;
+}
+
+void ListBox::scheduleCommit() {
+    if (commitScheduled_) return;
+    commitScheduled_ = true;
+    QTimer::singleShot(0, this, [this] {
+        if (commitScheduled_) commit();
+    });
+}
+
+void ListBox::mirrorSelectionChange(const QItemSelection& selectedRanges, const QItemSelection& deselectedRanges) {
+    if (applyingOwnChange_) return;
+    const auto apply = [this](const QItemSelection& ranges, char value) {
+        for (const QItemSelectionRange& r : ranges) {
+            const int top = std::max(r.top(), 0);
+            const int bottom = std::min(r.bottom(), count() - 1);
+            for (int row = top; row <= bottom; ++row) mirror_[static_cast<std::size_t>(row)] = value;
+        }
+    };
+    apply(deselectedRanges, 0);
+    apply(selectedRanges, 1);
+}
+
+void ListBox::mousePressEvent(QMouseEvent* event) {
+    const int code = buttonCode(event->button());
+    const QPoint globalPos = event->globalPosition().toPoint();
+    if (code == 2) {
+        // The context commands act on the lines selected before the press.
+        event->accept();
+        if (onMouseDown) onMouseDown(code, globalPos);
+        return;
+    }
+    QListView::mousePressEvent(event);
+    if (onMouseDown) onMouseDown(code, globalPos);
+}
+
+void ListBox::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        // A quick second press of another button is a press like the first.
+        mousePressEvent(event);
+        return;
+    }
+    QListView::mouseDoubleClickEvent(event);
+    if (indexAt(event->position().toPoint()).isValid() && onDoubleClick) onDoubleClick();
+}
+
+}  // namespace mokuren::qt

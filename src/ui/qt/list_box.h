@@ -1,0 +1,55 @@
+// List1: a list view with extended multiple selection over LineListModel. The program reads and
+// sets the selection line by line; a mirror keeps those calls O(1) and batches the changes into
+// one selection update, which a per-line QItemSelectionModel call on 100,000 lines could not.
+#pragma once
+
+#include <QListView>
+#include <QPoint>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ui/qt/line_list_model.h"
+
+namespace mokuren::qt {
+
+class ListBox final : public QListView {
+public:
+    explicit ListBox(QWidget* parent = nullptr);
+
+    int count() const { return model_.lineCount(); }
+    const std::string& text(int index) const { return model_.line(index); }
+    bool selected(int index) const;
+    void setSelected(int index, bool selected);
+    void append(std::string line);
+    void appendLines(std::vector<std::string> lines);
+    void remove(int index);
+    void clear();
+
+    // Hands staged lines and selection changes to the view.
+    void commit();
+
+    // The mouse button of a press (1 left, 2 right, 4 middle) with its global position. The right
+    // button's press is not passed on to the view, so it never changes the selection.
+    std::function<void(int button, QPoint globalPos)> onMouseDown;
+    std::function<void()> onDoubleClick;
+
+    LineListModel& lineModel() { return model_; }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    void scheduleCommit();
+    void mirrorSelectionChange(const QItemSelection& selectedRanges, const QItemSelection& deselectedRanges);
+
+    LineListModel model_;
+    std::vector<char> mirror_;        // the selected flag of every line, as the program sees it
+    std::vector<int> pendingChanges_; // lines whose flag in mirror_ the view does not show yet
+    bool commitScheduled_ = false;
+    bool applyingOwnChange_ = false;
+};
+
+}  // namespace mokuren::qt

@@ -1,0 +1,365 @@
+// Form1's window in Qt: layout in twips, the menu tree, and the WindowPort services.
+#include "ui/qt/main_window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QScreen>
+#include <QStyle>
+
+#include "icons/mokuren.xpm"
+
+#include "app/form1.h"
+#include "app/texts.h"
+#include "ui/qt/cp932_text.h"
+#include "ui/qt/list_box.h"
+#include "ui/qt/progress_panel.h"
+#include "ui/qt/twips.h"
+#include "ui/qt/window_font.h"
+
+namespace mokuren::qt {
+namespace {
+
+// Message texts end their lines in several ways (the version box uses LF CR); shown as lines.
+QString messageLines(std::string_view cp932) {
+    QString text = fromCp932(cp932);
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QStringLiteral("\n\r"), QStringLiteral("\n"));
+    text.replace(u'\r', u'\n');
+    return text;
+}
+
+struct MenuEntry {
+    MenuItem item;
+    std::string_view caption;  // CP932; "&" marks the access key
+    void (Form1::*handler)();
+};
+
+QString objectNameOf(MenuItem item) {
+    const std::string_view name = menuItemName(item);
+    return QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
+}
+
+}  // namespace
+
+MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
+    const double dpi = logicalDpi();
+    setFont(windowFont(dpi));
+    setWindowIcon(QIcon(QPixmap(mokuren_xpm)));
+    title_ = std::string(kCreationTitle);
+    setWindowTitle(fromCp932(title_));
+
+    auto* client = new QWidget(this);
+    // The system's document colours, as the original window used its window colours.
+    QPalette palette = client->palette();
+    palette.setColor(QPalette::Window, palette.color(QPalette::Base));
+    palette.setColor(QPalette::WindowText, palette.color(QPalette::Text));
+    client->setPalette(palette);
+    client->setAutoFillBackground(true);
+    setCentralWidget(client);
+
+    list_ = new ListBox(client);
+    label_ = new QLabel(fromCp932(text::kHeaderLabel), client);
+    label_->setTextFormat(Qt::PlainText);
+    label_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label_->setWordWrap(false);
+    label_->setFocusPolicy(Qt::NoFocus);
+    label_->setTextInteractionFlags(Qt::NoTextInteraction);
+    label_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    progress_ = new ProgressPanel(client);
+
+    list_->onMouseDown = [this](int button, QPoint globalPos) {
+        lastPressPos_ = globalPos;
+        run([this, button] { form_->List1_MouseDown(button); });
+    };
+    list_->onDoubleClick = [this] { run([this] { form_->List1_DblClick(); }); };
+
+    buildMenus();
+    layoutControls();
+    list_->setFocus();
+
+    // The client area's size and place on the screen, in twips; the menu bar stands above it.
+    const int menuHeight = menuBar()->sizeHint().height();
+    resize(twipsToPixels(kClientWidth, dpi), twipsToPixels(kClientHeight, dpi) + menuHeight);
+    move(twipsToPixels(kClientLeft, dpi), twipsToPixels(kClientTop, dpi) - menuHeight);
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::attach(Form1& form) {
+    form_ = &form;
+}
+
+double MainWindow::logicalDpi() const {
+    const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+    return s ? s->logicalDotsPerInch() : 96.0;
+}
+
+void MainWindow::buildMenus() {
+    static const MenuEntry kFiles[] = {
+        {MenuItem::OPEN, text::kCaptionOPEN, &Form1::OPEN_Click},
+        {MenuItem::FREE, text::kCaptionFREE, &Form1::FREE_Click},
+        {MenuItem::ALLF, text::kCaptionALLF, &Form1::ALLF_Click},
+        {MenuItem::DEL, text::kCaptionDEL, &Form1::DEL_Click},
+        {MenuItem::READ, text::kCaptionREAD, &Form1::READ_Click},
+        {MenuItem::MKE, text::kCaptionMKE, &Form1::MKE_Click},
+        {MenuItem::NON, text::kCaptionNON, nullptr},
+        {MenuItem::END, text::kCaptionEND, &Form1::END_Click},
+    };
+    static const MenuEntry kEdit[] = {
+        {MenuItem::ALLSEL, text::kCaptionALLSEL, &Form1::ALLSEL_Click},
+        {MenuItem::copy, text::kCaptioncopy, &Form1::copy_Click},
+    };
+    static const MenuEntry kHelp[] = {
+        {MenuItem::BEGINH, text::kCaptionBEGINH, &Form1::BEGINH_Click},
+        {MenuItem::KEYW, text::kCaptionKEYW, &Form1::KEYW_Click},
+        {MenuItem::VARSION, text::kCaptionVARSION, &Form1::VARSION_Click},
+    };
+    static const MenuEntry kPopup[] = {
+        {MenuItem::FREE_P, text::kCaptionFREE, &Form1::FREE_P_Click},
+        {MenuItem::DEL_P, text::kCaptionDEL, &Form1::DEL_P_Click},
+        {MenuItem::READ_P, text::kCaptionREAD, &Form1::READ_P_Click},
+    };
+
+    const auto fill = [this](QMenu* menu, const auto& entries) {
+        for (const MenuEntry& e : entries) {
+            QAction* a = nullptr;
+            if (e.handler == nullptr) {
+                a = menu->addSeparator();
+            } else {
+                a = menu->addAction(fromCp932(e.caption));
+                const auto handler = e.handler;
+                connect(a, &QAction::triggered, this, [this, handler] { run([this, handler] { (form_->*handler)(); }); });
+            }
+            a->setObjectName(objectNameOf(e.item));
+            actions_[e.item] = a;
+        }
+    };
+
+    QMenu* files = menuBar()->addMenu(fromCp932(text::kCaptionFILES));
+    fill(files, kFiles);
+    connect(files, &QMenu::aboutToShow, this, [this] { run([this] { form_->FILES_Click(); }); });
+    QMenu* edit = menuBar()->addMenu(fromCp932(text::kCaptionEDIT));
+    fill(edit, kEdit);
+    connect(edit, &QMenu::aboutToShow, this, [this] { run([this] { form_->EDIT_Click(); }); });
+    QMenu* help = menuBar()->addMenu(fromCp932(text::kCaptionHELP));
+    fill(help, kHelp);
+    // POPUP belongs to the menu tree but never to the menu bar: it only pops up over the list.
+    auto* popup = new QMenu(fromCp932(text::kCaptionPOPUP), this);
+    fill(popup, kPopup);
+
+    menus_ = {{MenuItem::FILES, files}, {MenuItem::EDIT, edit}, {MenuItem::HELP, help}, {MenuItem::POPUP, popup}};
+    for (const auto& [item, m] : menus_) {
+        m->setObjectName(objectNameOf(item));
+        m->menuAction()->setObjectName(m->objectName());
+    }
+}
+
+void MainWindow::layoutControls() {
+    const double dpi = logicalDpi();
+    label_->setGeometry(twipsToPixels(kLabelLeft, dpi), twipsToPixels(kLabelTop, dpi),
+                        twipsToPixels(kLabelWidth, dpi), twipsToPixels(kLabelHeight, dpi));
+    // The header's text starts where the list's item text does: past the list's frame and the
+    // item's text margin.
+    const int textMargin = list_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list_) + 1;
+    label_->setIndent(list_->frameWidth() + textMargin);
+    applyListGeometry();
+}
+
+void MainWindow::applyListGeometry() {
+    const double dpi = logicalDpi();
+    list_->setGeometry(twipsToPixels(kListLeft, dpi), twipsToPixels(kListTop, dpi),
+                       std::max(0, twipsToPixels(listWidthTwips_, dpi)), std::max(0, twipsToPixels(listHeightTwips_, dpi)));
+    progress_->adjustSize();
+    const QRect area = list_->geometry();
+    const int w = std::min(std::max(progress_->sizeHint().width(), area.width() * 3 / 4), std::max(area.width(), 1));
+    progress_->setGeometry(area.x() + (area.width() - w) / 2, area.y() + std::max(0, (area.height() - progress_->sizeHint().height()) / 2),
+                           w, progress_->sizeHint().height());
+}
+
+template <typename Handler>
+void MainWindow::run(Handler handler) {
+    if (form_ == nullptr) return;
+    handler();
+    list_->commit();
+}
+
+// ---- List1 ----
+
+int MainWindow::listCount() const {
+    return list_->count();
+}
+
+std::string MainWindow::listText(int index) const {
+    if (index < 0 || index >= list_->count()) return {};
+    return list_->text(index);
+}
+
+bool MainWindow::listSelected(int index) const {
+    return list_->selected(index);
+}
+
+void MainWindow::setListSelected(int index, bool selected) {
+    list_->setSelected(index, selected);
+}
+
+void MainWindow::listClear() {
+    list_->clear();
+}
+
+void MainWindow::listAppend(std::string line) {
+    list_->append(std::move(line));
+}
+
+void MainWindow::listAppendLines(std::vector<std::string> lines) {
+    list_->appendLines(std::move(lines));
+}
+
+void MainWindow::listRemove(int index) {
+    list_->remove(index);
+}
+
+void MainWindow::setListWidth(int twips) {
+    listWidthTwips_ = twips;
+    applyListGeometry();
+}
+
+void MainWindow::setListHeight(int twips) {
+    listHeightTwips_ = twips;
+    applyListGeometry();
+}
+
+// ---- The window ----
+
+void MainWindow::setTitle(std::string title) {
+    title_ = std::move(title);
+    setWindowTitle(fromCp932(title_));
+}
+
+int MainWindow::outerWidth() const {
+    return pixelsToTwips(frameGeometry().width(), logicalDpi());
+}
+
+int MainWindow::outerHeight() const {
+    return pixelsToTwips(frameGeometry().height(), logicalDpi());
+}
+
+std::uintptr_t MainWindow::windowHandle() const {
+    return static_cast<std::uintptr_t>(const_cast<MainWindow*>(this)->winId());
+}
+
+void MainWindow::closeWindow() {
+    close();
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    run([this] { form_->Form_Resize(); });
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    if (isVisible()) run([this] { form_->Form_Resize(); });
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    // Not while an archiver call is running: its operation still uses the window.
+    if (hourglass_) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
+}
+
+// ---- Menus ----
+
+QAction* MainWindow::action(MenuItem item) const {
+    if (const auto m = menus_.find(item); m != menus_.end()) return m->second->menuAction();
+    const auto a = actions_.find(item);
+    return a == actions_.end() ? nullptr : a->second;
+}
+
+QMenu* MainWindow::menu(MenuItem item) const {
+    const auto m = menus_.find(item);
+    return m == menus_.end() ? nullptr : m->second;
+}
+
+bool MainWindow::menuEnabled(MenuItem item) const {
+    const QAction* a = action(item);
+    return a != nullptr && a->isEnabled();
+}
+
+void MainWindow::setMenuEnabled(MenuItem item, bool enabled) {
+    if (QAction* a = action(item)) a->setEnabled(enabled);
+}
+
+void MainWindow::popupMenu(MenuItem item) {
+    // At the press that asked for it: QCursor::pos() need not match the press's position.
+    if (QMenu* m = menu(item)) m->exec(lastPressPos_);
+}
+
+// ---- Message box, pointer, clipboard ----
+
+void MainWindow::messageBox(std::string_view text) {
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("MOKUREN"), messageLines(text), QMessageBox::Ok, this);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+void MainWindow::setMousePointer(MousePointer pointer) {
+    const bool on = pointer == MousePointer::Hourglass;
+    if (on == hourglass_) return;
+    hourglass_ = on;
+    if (on) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        hourglassClock_.start();
+        repaintClock_.invalidate();
+    } else {
+        QApplication::restoreOverrideCursor();
+        progress_->hide();
+    }
+}
+
+void MainWindow::setClipboardText(std::string_view text) {
+    QGuiApplication::clipboard()->setText(fromCp932(text));
+}
+
+void MainWindow::reportProgress(std::uint64_t entriesDone, std::uint64_t entriesTotal, std::uint64_t bytesDone,
+                                std::uint64_t bytesTotal) {
+    if (!hourglass_ || !hourglassClock_.isValid() || hourglassClock_.elapsed() < progressDelayMs_) return;
+    // A repaint now and then is enough; more would slow the call down.
+    constexpr int kRepaintIntervalMs = 50;
+    if (repaintClock_.isValid() && repaintClock_.elapsed() < kRepaintIntervalMs && progress_->isVisible()) return;
+    repaintClock_.start();
+    progress_->setProgress(entriesDone, entriesTotal, bytesDone, bytesTotal);
+    if (!progress_->isVisible()) {
+        applyListGeometry();
+        progress_->show();
+        progress_->raise();
+    }
+    // Paint and window-system events only: no click or key reaches the program until the call
+    // returns, so no command starts inside another.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+bool MainWindow::progressVisible() const {
+    return progress_->isVisible();
+}
+
+// ---- CMDialog1 ----
+
+int MainWindow::showOpen() {
+    return showFileDialog(dialog_, DialogKind::Open, this, [this](std::string_view m) { messageBox(m); }, dialogHook_);
+}
+
+int MainWindow::showSave() {
+    return showFileDialog(dialog_, DialogKind::SaveAs, this, [this](std::string_view m) { messageBox(m); }, dialogHook_);
+}
+
+}  // namespace mokuren::qt

@@ -1,0 +1,131 @@
+// Form1's window: Label1, List1, the menu tree and the hidden POPUP menu, CMDialog1, message
+// boxes, the clipboard, the hourglass and progress. It implements WindowPort and hands every
+// user action to Form1's handlers.
+#pragma once
+
+#include <QMainWindow>
+#include <QPoint>
+
+#include <QElapsedTimer>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/window_port.h"
+#include "ui/qt/file_dialog.h"
+
+class QAction;
+class QLabel;
+class QMenu;
+
+namespace mokuren {
+class Form1;
+}
+
+namespace mokuren::qt {
+
+class ListBox;
+class ProgressPanel;
+
+class MainWindow final : public QMainWindow, public WindowPort {
+public:
+    explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // The handlers that user actions run. Set once, before the window is shown.
+    void attach(Form1& form);
+
+    // ---- WindowPort ----
+    int listCount() const override;
+    std::string listText(int index) const override;
+    bool listSelected(int index) const override;
+    void setListSelected(int index, bool selected) override;
+    void listClear() override;
+    void listAppend(std::string line) override;
+    void listAppendLines(std::vector<std::string> lines) override;
+    void listRemove(int index) override;
+    int listLeft() const override { return kListLeft; }
+    int listTop() const override { return kListTop; }
+    int listWidth() const override { return listWidthTwips_; }
+    int listHeight() const override { return listHeightTwips_; }
+    void setListWidth(int twips) override;
+    void setListHeight(int twips) override;
+    std::string title() const override { return title_; }
+    void setTitle(std::string title) override;
+    int outerWidth() const override;
+    int outerHeight() const override;
+    std::uintptr_t windowHandle() const override;
+    void closeWindow() override;
+    bool menuEnabled(MenuItem item) const override;
+    void setMenuEnabled(MenuItem item, bool enabled) override;
+    void popupMenu(MenuItem menu) override;
+    void messageBox(std::string_view text) override;
+    void setMousePointer(MousePointer pointer) override;
+    void setClipboardText(std::string_view text) override;
+    CommonDialog& CMDialog1() override { return dialog_; }
+    int showOpen() override;
+    int showSave() override;
+
+    // Progress of the archiver call in hand (from the engine's callback). Shown once the hourglass
+    // has been on for progressDelay milliseconds; meanwhile the window repaints but takes no input.
+    void reportProgress(std::uint64_t entriesDone, std::uint64_t entriesTotal, std::uint64_t bytesDone,
+                        std::uint64_t bytesTotal);
+    void setProgressDelay(int milliseconds) { progressDelayMs_ = milliseconds; }
+    bool progressVisible() const;
+
+    // For tests and the run script: the widgets and actions by their names.
+    ListBox& List1() { return *list_; }
+    QLabel& Label1() { return *label_; }
+    QAction* action(MenuItem item) const;
+    QMenu* menu(MenuItem item) const;
+    // Runs before each file dialog is shown (tests drive the dialog from here).
+    void setDialogHook(DialogHook hook) { dialogHook_ = std::move(hook); }
+    double logicalDpi() const;
+
+    static constexpr int kClientWidth = 6240;
+    static constexpr int kClientHeight = 4428;
+    static constexpr int kClientLeft = 1188;
+    static constexpr int kClientTop = 1884;
+    static constexpr int kListLeft = 48;
+    static constexpr int kListTop = 336;
+    static constexpr int kListCreationWidth = 6108;
+    static constexpr int kListCreationHeight = 3444;
+    static constexpr int kLabelLeft = 48;
+    static constexpr int kLabelTop = 144;
+    static constexpr int kLabelWidth = 6108;
+    static constexpr int kLabelHeight = 204;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildMenus();
+    void layoutControls();
+    void applyListGeometry();
+    // Runs one of Form1's handlers, then lets the view show what it did.
+    template <typename Handler>
+    void run(Handler handler);
+
+    Form1* form_ = nullptr;
+    QLabel* label_ = nullptr;
+    ListBox* list_ = nullptr;
+    ProgressPanel* progress_ = nullptr;
+    std::map<MenuItem, QAction*> actions_;
+    std::map<MenuItem, QMenu*> menus_;
+    CommonDialog dialog_;
+    DialogHook dialogHook_;
+    std::string title_;
+    int listWidthTwips_ = kListCreationWidth;
+    int listHeightTwips_ = kListCreationHeight;
+    QPoint lastPressPos_;
+    bool hourglass_ = false;
+    QElapsedTimer hourglassClock_;
+    QElapsedTimer repaintClock_;
+    int progressDelayMs_ = 1000;
+};
+
+}  // namespace mokuren::qt
