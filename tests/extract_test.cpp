@@ -37,7 +37,7 @@ TEST_F(ExtractTest, SelectedEntriesOneCommandEachInListOrderAndAFailureDoesNotSt
     ASSERT_EQ(window.dialogShows.size(), 1u);
     const CommonDialog& shown = window.dialogShows[0].properties;
     EXPECT_EQ(shown.fileName, "README.TXT");
-    EXPECT_EQ(shown.filter, kAllFilesFilter);
+    EXPECT_EQ(shown.filter, text::kAllFilesFilter);
     EXPECT_EQ(shown.initDir, "/arc/");
     EXPECT_EQ(shown.dialogTitle, kExtractTitle);
     EXPECT_EQ(shown.filterIndex, 1);

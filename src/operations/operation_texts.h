@@ -1,12 +1,12 @@
-// The dialog texts of the entry operations, in CP932 (the comments give them in Unicode).
+// The dialog texts of the entry operations, in CP932 (the comments give them in Unicode); the
+// all-files filter they share with others is text::kAllFilesFilter.
 #pragma once
 
 #include <string_view>
 
-namespace mokuren {
+#include "app/texts.h"
 
-// "全てのﾌｧｲﾙ(*.*)|*.*|": all files.
-inline constexpr std::string_view kAllFilesFilter = "\x91S\x82\xC4\x82\xCC\xCC\xA7\xB2\xD9(*.*)|*.*|";
+namespace mokuren {
 
 // "Lha ファイル解凍": title of the extraction dialog.
 inline constexpr std::string_view kExtractTitle = "Lha \x83t\x83@\x83" "C\x83\x8B\x89\xF0\x93\x80";

@@ -2,15 +2,11 @@
 #include <string_view>
 
 #include "app/form1.h"
+#include "app/texts.h"
 
 namespace mokuren {
 
 namespace {
-// "ファイル名      オリジナル      圧縮後 圧縮率   日付     時間" in CP932: ASCII blanks only,
-// unlike the window's header label, which has two ideographic blanks after "オリジナル".
-constexpr std::string_view kCopyHeader =
-    "\x83t\x83@\x83" "C\x83\x8B\x96\xBC      \x83I\x83\x8A\x83W\x83i\x83\x8B      \x88\xB3\x8Fk\x8C\xE3 "
-    "\x88\xB3\x8Fk\x97\xA6   \x93\xFA\x95t     \x8E\x9E\x8A\xD4";
 constexpr char kLineEnd = '\n';  // a single line feed, no carriage return
 }  // namespace
 
@@ -21,7 +17,8 @@ void Form1::ALLSEL_Click() {
 }
 
 void Form1::copy_Click() {
-    std::string text(kCopyHeader);
+    // The header has ASCII blanks only, unlike the window's label with its two ideographic blanks.
+    std::string text(text::kCopyHeader);
     text += kLineEnd;
     const int count = window_.listCount();
     for (int i = 0; i < count; ++i) {
