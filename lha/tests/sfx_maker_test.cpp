@@ -62,7 +62,11 @@ TEST_F(SelfExtractor, RunsAndExtractsWithTheEngineRules) {
 
     // A damaged copy fails its CRC and says so, instead of writing bad data.
     auto bytes = readFile(program);
-    bytes[bytes.size() - 1000] ^= 0x55;
+    auto reader = lha::ArchiveReader::open(program);
+    ASSERT_TRUE(reader.ok());
+    const auto& last = reader->entries().back();
+    ASSERT_GT(last.packedSize, 100u);
+    bytes[last.dataOffset + last.packedSize / 2] ^= 0x55;
     writeFile(dir / "broken.exe", bytes);
     ASSERT_EQ(::chmod((dir / "broken.exe").c_str(), 0755), 0);
     EXPECT_NE(runProgram({dir / "broken.exe", dir / "broken-out"}, "", &log), 0);
@@ -72,14 +76,16 @@ TEST_F(SelfExtractor, IsAnArchiveForUsAndForThePeers) {
     auto stub = lha::sfxStubImage();
     ASSERT_FALSE(stub.empty());
     auto bytes = readFile(program);
-    // Nothing in the stub looks like a header to our scan: the first one is right after it.
+    // The archive sits right behind the ELF header, where every reader's scan finds it.
     auto first = lha::findFirstHeader(bytes);
     ASSERT_TRUE(first.ok());
-    EXPECT_EQ(*first, stub.size());
+    EXPECT_EQ(*first, 64u);
     auto decoded = decodeArchive(program);
     EXPECT_EQ(decoded[storedBase() + "/sub/data.bin"], data);
 
-    for (std::string tool : {"lhasa", "bsdtar", "7zz"}) {
+    // bsdtar is not among them: it looks for an archive behind a stub only in files that start
+    // with "MZ" (a DOS/Windows program), which a program for this system cannot.
+    for (std::string tool : {"lhasa", "7zz"}) {
         SCOPED_TRACE(tool);
         bool ok = false;
         std::string log;
@@ -101,7 +107,7 @@ TEST_F(SelfExtractor, AddAndDeleteKeepTheStubAndReplaceIsAtomic) {
     ASSERT_EQ(unlha("d " + program + " / " + storedBase() + "/readme.txt", &out), 0) << out;
     auto bytes = readFile(program);
     ASSERT_GT(bytes.size(), stub.size());
-    EXPECT_TRUE(std::equal(stub.begin(), stub.end(), bytes.begin()));
+    EXPECT_TRUE(std::equal(stub.begin(), stub.begin() + 16, bytes.begin())) << "still an ELF program";
     std::string log;
     EXPECT_EQ(runProgram({program, dir / "after"}, "", &log), 0) << log;
     auto extra = readFile(dir / ("after/" + lha::storedPathOf(dir / "extra.txt")));

@@ -227,6 +227,9 @@ std::int16_t addToArchive(const std::string& archive, const std::vector<std::str
     auto out = AtomicFile::create(*archiveFs);
     if (!out) return failWith(output, {result::kCannotWrite, archive + ": cannot write here"});
 
+    const bool selfExtractor = reader && isOurSelfExtractor(*reader);
+    if (!beginRewrite(*out, selfExtractor))
+        return failWith(output, {result::kCannotWrite, archive + ": write failed"});
     if (reader) {
         int fd = ::open(archiveFs->c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) return failWith(output, {result::kCannotOpen, archive + ": cannot read"});
@@ -236,7 +239,7 @@ std::int16_t addToArchive(const std::string& archive, const std::vector<std::str
                             plan.storedPaths.count(stripTrailingSlash(e.storedPath)) > 0;
             keep.push_back(!replaced);
         }
-        Status copied = copyKeptEntries(*out, fd, *reader, keep);
+        Status copied = copyKeptEntries(*out, fd, *reader, keep, !selfExtractor);
         ::close(fd);
         if (!copied) return failWith(output, {result::kCannotWrite, archive + ": write failed"});
     }
@@ -267,7 +270,7 @@ std::int16_t addToArchive(const std::string& archive, const std::vector<std::str
         output.progressBytes(size);
         output.progressEntryDone();
     }
-    if (auto s = writeEndMarker(*out); !s)
+    if (auto s = endRewrite(*out, selfExtractor); !s)
         return failWith(output, {result::kCannotWrite, archive + ": write failed"});
     if (auto s = out->commit(); !s)
         return failWith(output, {result::kCannotWrite, archive + ": cannot replace the archive"});

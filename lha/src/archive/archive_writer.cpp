@@ -3,6 +3,8 @@
 
 #include "codec/sink.h"
 #include "common/crc16.h"
+#include "sfx/sfx_layout.h"
+#include "sfx/sfx_stub_image.h"
 
 namespace lha {
 namespace {
@@ -28,9 +30,9 @@ private:
 }  // namespace
 
 Status copyKeptEntries(AtomicFile& out, int sourceFd, const ArchiveReader& reader,
-                       const std::vector<bool>& keep) {
-    std::uint64_t runStart = 0;
-    std::uint64_t runEnd = reader.firstHeaderOffset();  // the stub, if any, always stays
+                       const std::vector<bool>& keep, bool keepStub) {
+    std::uint64_t runStart = keepStub ? 0 : reader.firstHeaderOffset();
+    std::uint64_t runEnd = reader.firstHeaderOffset();
     const auto& entries = reader.entries();
     for (std::size_t i = 0; i < entries.size(); ++i) {
         if (i < keep.size() && !keep[i]) continue;
@@ -91,6 +93,23 @@ Status writeFolderEntry(AtomicFile& out, NewHeader header) {
     auto bytes = buildLevel2Header(header);
     if (!bytes) return bytes.error();
     return out.write(*bytes);
+}
+
+bool isOurSelfExtractor(const ArchiveReader& reader) {
+    return isSelfExtractorLayout(reader.bytes(), reader.firstHeaderOffset());
+}
+
+Status beginRewrite(AtomicFile& out, bool selfExtractor) {
+    return selfExtractor ? beginSelfExtractor(out) : Status{};
+}
+
+Status endRewrite(AtomicFile& out, bool selfExtractor) {
+    if (auto s = writeEndMarker(out); !s) return s;
+    if (!selfExtractor) return {};
+    // Our stub sits behind the archive; the current one replaces it (a newer build may differ).
+    auto stub = sfxStubImage();
+    if (stub.empty()) return Error::UnsupportedMethod;
+    return finishSelfExtractor(out, stub);
 }
 
 Status writeEndMarker(AtomicFile& out) {

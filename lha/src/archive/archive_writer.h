@@ -14,11 +14,20 @@
 
 namespace lha {
 
-// Copies the stub in front of the first header (a self-extractor keeps working) and every entry
-// whose `keep` flag is set, byte for byte, from `sourceFd` (the file `reader` was opened on).
-// Neighbouring entries go in one copy. An end marker or trailing bytes are never copied.
+// Copies every entry whose `keep` flag is set, byte for byte, from `sourceFd` (the file `reader`
+// was opened on), after the data in front of the first header when `keepStub` (someone else's
+// self-extractor keeps working). Neighbouring entries go in one copy. An end marker or trailing
+// bytes are never copied.
 [[nodiscard]] Status copyKeptEntries(AtomicFile& out, int sourceFd, const ArchiveReader& reader,
-                                     const std::vector<bool>& keep);
+                                     const std::vector<bool>& keep, bool keepStub = true);
+
+// Our own self-extractor (sfx/sfx_layout.h): its stub is not copied but put around the rewritten
+// archive anew by beginRewrite/endRewrite.
+bool isOurSelfExtractor(const ArchiveReader& reader);
+// The start of a rewrite: room for the stub's header when `selfExtractor`.
+[[nodiscard]] Status beginRewrite(AtomicFile& out, bool selfExtractor);
+// The end: the end marker, and for a self-extractor the current stub around the archive.
+[[nodiscard]] Status endRewrite(AtomicFile& out, bool selfExtractor);
 
 struct WrittenEntry {
     Method method = Method::Lh0;

@@ -52,10 +52,13 @@ std::int16_t deleteFromArchive(const std::string& archive, const std::vector<std
         ::close(fd);
         return fail(result::kCannotWrite, archive + ": cannot write here");
     }
-    Status copied = copyKeptEntries(*out, fd, *reader, keep);
+    const bool selfExtractor = isOurSelfExtractor(*reader);
+    Status copied = beginRewrite(*out, selfExtractor);
+    if (copied) copied = copyKeptEntries(*out, fd, *reader, keep, !selfExtractor);
     ::close(fd);
     if (!copied) return fail(result::kCannotWrite, archive + ": write failed");
-    if (auto s = writeEndMarker(*out); !s) return fail(result::kCannotWrite, archive + ": write failed");
+    if (auto s = endRewrite(*out, selfExtractor); !s)
+        return fail(result::kCannotWrite, archive + ": write failed");
     if (auto s = out->commit(); !s)
         return fail(result::kCannotWrite, archive + ": cannot replace the archive");
     for (std::size_t i = 0; i < entries.size(); ++i)

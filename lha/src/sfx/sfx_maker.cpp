@@ -7,6 +7,7 @@
 #include "archive/archive_reader.h"
 #include "archive/atomic_file.h"
 #include "common/codepage.h"
+#include "sfx/sfx_layout.h"
 #include "sfx/sfx_stub_image.h"
 
 namespace lha {
@@ -71,7 +72,8 @@ std::int16_t makeSelfExtractor(const std::string& archive, const std::string& fo
     const std::uint8_t marker = 0;
     auto entries = reader->bytes().subspan(reader->firstHeaderOffset(),
                                            reader->entriesEnd() - reader->firstHeaderOffset());
-    if (!out->write(stub) || !out->write(entries) || !out->write({&marker, 1}))
+    if (!beginSelfExtractor(*out) || !out->write(entries) || !out->write({&marker, 1}) ||
+        !finishSelfExtractor(*out, stub))
         return fail(result::kCannotWrite, target + ": write failed");
     if (!out->commit()) return fail(result::kCannotWrite, target + ": cannot be written");
     output.line(utf8ToCp932(target).value_or(target));

@@ -20,8 +20,8 @@ namespace lha {
 std::string selfExtractorName(std::string_view archiveFileName);
 
 // Writes the program for `archive` (CP932) into `folder` (CP932; empty = the archive's folder),
-// replacing a file of that name atomically. A self-extracting archive gets a fresh stub; only
-// its entries are kept. Returns a code of lha::result.
+// replacing a file of that name atomically (layout: sfx_layout.h). A self-extracting archive
+// gets a fresh stub; only its entries are kept. Returns a code of lha::result.
 std::int16_t makeSelfExtractor(const std::string& archive, const std::string& folder,
                                CommandOutput& output);
 
