@@ -36,6 +36,21 @@ public:
         return e >> 16;
     }
 
+    // The same with the root size known at compile time, on the raw table, for hot loops that
+    // keep everything in registers (stores of output bytes may alias any member).
+    template <unsigned RootBits>
+    static std::uint32_t decode(const std::uint32_t* table, BitReader& in) noexcept {
+        std::uint32_t e = table[in.peek(RootBits)];
+        if (e & kSubFlag) [[unlikely]] {
+            auto next = static_cast<std::uint32_t>((in.window() << RootBits) >> (48 + RootBits));
+            e = table[(e >> 16) + next];
+        }
+        in.skip(e & kLengthMask);
+        return e >> 16;
+    }
+    const std::uint32_t* data() const noexcept { return table_.data(); }
+    unsigned rootBits() const noexcept { return rootBits_; }
+
 private:
     static constexpr std::uint32_t kLengthMask = 0x1F;
     static constexpr std::uint32_t kSubFlag = 0x20;

@@ -16,11 +16,14 @@ constexpr unsigned kTBits = 5;
 constexpr unsigned kCBits = 9;
 constexpr unsigned kMaxNp = 17;
 constexpr unsigned kLengthBase = 253;  // symbol 256 is a match of 3
+// Lookup bits: most literal/length codes fit 12 bits, position codes 8.
+constexpr unsigned kCRootBits = 12;
+constexpr unsigned kPRootBits = 8;
 
 class LhDecoder {
 public:
     LhDecoder(const LhParams& params, std::span<const std::uint8_t> packed)
-        : params_(params), in_(packed), pre_(8, kNt), c_(12, kNc), p_(8, kMaxNp) {}
+        : params_(params), in_(packed), pre_(8, kNt), c_(kCRootBits, kNc), p_(kPRootBits, kMaxNp) {}
 
     Status run(std::uint64_t originalSize, OutputSink& sink);
 
@@ -116,30 +119,37 @@ Status LhDecoder::run(std::uint64_t originalSize, OutputSink& sink) {
         while (p < end) {
             if (blockLeft_ == 0)
                 if (Status st = readBlockHeader(); !st) return st;
-            // Whole block runs between the checks above: one refill covers a code, a position
-            // code and its extra bits (at most 16 + 16 + 15 bits).
+            // The hot loop works on local copies: output stores through a byte pointer may
+            // alias any member, which would force the bit buffer back to memory per byte.
+            // One refill covers a code, a position code and its extra bits (16 + 16 + 15).
+            BitReader in = in_;
+            const std::uint32_t* const cTable = c_.data();
+            const std::uint32_t* const pTable = p_.data();
             std::uint32_t n = blockLeft_;
+            bool bad = false;
             while (n != 0 && p < end) {
                 --n;
-                in_.refill();
-                const std::uint32_t c = c_.decode(in_);
+                in.refill();
+                const std::uint32_t c = HuffmanDecoder::decode<kCRootBits>(cTable, in);
                 if (c < 256) {
                     *p++ = static_cast<std::uint8_t>(c);
                     continue;
                 }
                 const std::size_t len = c - kLengthBase;
-                const std::uint32_t ps = p_.decode(in_);
+                const std::uint32_t ps = HuffmanDecoder::decode<kPRootBits>(pTable, in);
                 std::size_t dist = ps;
-                if (ps > 1) dist = (std::size_t{1} << (ps - 1)) + in_.take(ps - 1);
+                if (ps > 1) dist = (std::size_t{1} << (ps - 1)) + in.take(ps - 1);
                 ++dist;
                 if (dist > window || len > static_cast<std::size_t>(limit - p)) [[unlikely]] {
-                    blockLeft_ = n;
-                    return in_.overrun() ? Error::Truncated : Error::BadData;
+                    bad = true;
+                    break;
                 }
                 copyMatch(p, dist, len);
                 p += len;
             }
+            in_ = in;
             blockLeft_ = n;
+            if (bad) return in_.overrun() ? Error::Truncated : Error::BadData;
         }
         if (in_.overrun()) return Error::Truncated;
         if (Status st = out.commit(p, sink); !st) return st;

@@ -14,7 +14,7 @@ class TestBitWriter {
 public:
     void put(std::uint32_t value, unsigned bits) {
         for (unsigned i = bits; i-- > 0;) {
-            acc_ = static_cast<std::uint8_t>(acc_ << 1 | ((value >> i) & 1));
+            acc_ = static_cast<std::uint8_t>(static_cast<std::uint32_t>(acc_) << 1 | ((value >> i) & 1u));
             if (++fill_ == 8) {
                 bytes_.push_back(acc_);
                 acc_ = 0;

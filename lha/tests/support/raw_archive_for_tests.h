@@ -27,7 +27,7 @@ inline std::vector<std::uint8_t> readFileBytes(const std::string& path) {
 // Entries in file order; stops quietly at the end marker or at anything it does not understand
 // (`complete` tells which).
 inline std::vector<RawEntry> walkRawArchive(std::span<const std::uint8_t> b, bool* complete = nullptr) {
-    auto u16 = [&](std::size_t o) -> std::uint32_t { return b[o] | b[o + 1] << 8; };
+    auto u16 = [&](std::size_t o) -> std::uint32_t { return std::uint32_t{b[o]} | std::uint32_t{b[o + 1]} << 8; };
     auto u32 = [&](std::size_t o) -> std::uint64_t { return u16(o) | std::uint64_t{u16(o + 2)} << 16; };
     auto looksLikeHeader = [&](std::size_t o) {
         return o + 22 <= b.size() && b[o + 2] == '-' && b[o + 6] == '-' &&

@@ -1,0 +1,224 @@
+// Decoder throughput per method over text, structured binary, literal-heavy bytes and zeros
+// (bytes of output per second). The packed streams are made by jlha at start-up; the historic
+// methods (-lh1-, -lh4-, -lzs-, -lz5-) use corpus streams when the corpus is present.
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "../tests/support/raw_archive_for_tests.h"
+#include "codec/decoder.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr std::size_t kInputSize = 8u << 20;
+
+// A deterministic generator with 32-bit results (keeps the arithmetic below free of casts).
+struct Rng {
+    using result_type = std::uint32_t;
+    static constexpr result_type min() { return 0; }
+    static constexpr result_type max() { return 0x7FFFFFFE; }
+    result_type operator()() { return static_cast<result_type>(engine()); }
+    std::minstd_rand engine{2024};
+};
+
+// Words with a Zipf-like frequency, in lines of about 70 columns.
+Bytes makeText(Rng& rng) {
+    std::vector<std::string> vocab;
+    static const char* const kSyl[] = {"ka", "to", "re", "an", "mi", "su", "lo", "ne", "ar",
+                                       "est", "ing", "ion", "the", "or", "de", "pa", "ri", "cu"};
+    for (int i = 0; i < 5000; ++i) {
+        std::string w;
+        const unsigned n = 1 + rng() % 4;
+        for (unsigned k = 0; k < n; ++k) w += kSyl[rng() % 18];
+        vocab.push_back(w);
+    }
+    std::vector<double> weights;
+    for (std::size_t i = 0; i < vocab.size(); ++i) weights.push_back(1.0 / double(i + 1));
+    std::discrete_distribution<std::size_t> pick(weights.begin(), weights.end());
+    Bytes out;
+    std::size_t column = 0;
+    while (out.size() < kInputSize) {
+        std::string w = vocab[pick(rng)];
+        if (rng() % 12 == 0) w += rng() % 2 ? "," : ".";
+        out.insert(out.end(), w.begin(), w.end());
+        column += w.size() + 1;
+        out.push_back(column > 70 ? '\n' : ' ');
+        if (column > 70) column = 0;
+    }
+    out.resize(kInputSize);
+    return out;
+}
+
+// Code-like bytes: a pool of routines (skewed opcodes, small immediates, relative offsets)
+// reused with patched displacements, then tables of ascending 32-bit values and padding.
+Bytes makeBinary(Rng& rng) {
+    std::vector<Bytes> routines(1500);
+    static const std::uint8_t kOps[] = {0x8B, 0x89, 0xE8, 0x48, 0x83, 0x85, 0x74, 0x75, 0x0F,
+                                        0xC3, 0x55, 0x5D, 0x31, 0x8D, 0xFF, 0x39, 0xEB, 0x50};
+    for (auto& r : routines) {
+        const unsigned n = 20 + rng() % 300;
+        for (unsigned i = 0; i < n; ++i) {
+            r.push_back(kOps[std::min<unsigned>(rng() % 18, rng() % 18)]);
+            r.push_back(static_cast<std::uint8_t>(0xC0 + rng() % 64));
+            if (rng() % 3 == 0) {
+                const std::uint32_t imm = rng() % 4 == 0 ? static_cast<std::uint32_t>(rng()) : rng() % 256;
+                for (int k = 0; k < 4; ++k) r.push_back(static_cast<std::uint8_t>(imm >> (8 * k)));
+            }
+        }
+    }
+    Bytes out;
+    while (out.size() < kInputSize) {
+        if (rng() % 20 == 0) {
+            std::uint32_t v = static_cast<std::uint32_t>(rng() % 65536) << 8;
+            for (unsigned i = 0; i < 256; ++i, v += 16 + rng() % 64)
+                for (int k = 0; k < 4; ++k) out.push_back(static_cast<std::uint8_t>(v >> (8 * k)));
+            out.resize((out.size() + 4095) & ~std::size_t{4095}, 0);
+            continue;
+        }
+        const Bytes& r = routines[std::min<std::size_t>(rng() % routines.size(), rng() % routines.size())];
+        const std::size_t at = out.size();
+        out.insert(out.end(), r.begin(), r.end());
+        for (int k = 0; k < 3 && r.size() > 8; ++k) {
+            const std::size_t p = at + rng() % (r.size() - 4);
+            out[p] = static_cast<std::uint8_t>(rng());
+        }
+    }
+    out.resize(kInputSize);
+    return out;
+}
+
+std::map<std::string, Bytes> makeInputs() {
+    Rng rng;
+    std::map<std::string, Bytes> inputs;
+    inputs["text"] = makeText(rng);
+    inputs["binary"] = makeBinary(rng);
+    // Skewed random bytes (about 7 bits of entropy): they shrink a little, almost all literals.
+    Bytes literals(kInputSize);
+    for (auto& b : literals) b = static_cast<std::uint8_t>(std::min(rng() % 256, rng() % 256 + 64));
+    inputs["literals"] = literals;
+    inputs["zeros"] = Bytes(kInputSize, 0);
+    return inputs;
+}
+
+int run(const std::vector<std::string>& args, const fs::path& cwd) {
+    std::vector<char*> argv;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    if (rc != 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+struct Stream {
+    lha::Method method;
+    Bytes packed;
+    std::uint64_t size;
+};
+
+// Counts output without keeping it, as a CRC pass or a file write would see it.
+class DiscardSink final : public lha::OutputSink {
+public:
+    lha::Status write(std::span<const std::uint8_t> data) override {
+        benchmark::DoNotOptimize(data.data());
+        return {};
+    }
+};
+
+void benchDecode(benchmark::State& state, const Stream* s) {
+    DiscardSink sink;
+    for (auto _ : state) {
+        if (lha::Status st = lha::decode(s->method, s->packed, s->size, sink); !st) {
+            state.SkipWithError("decode failed");
+            break;
+        }
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(static_cast<std::uint64_t>(state.iterations()) * s->size));
+    state.counters["ratio%"] = 100.0 * double(s->packed.size()) / double(s->size);
+}
+
+std::vector<std::unique_ptr<Stream>> gStreams;
+
+void registerStream(const std::string& name, lha::Method method, Bytes packed, std::uint64_t size) {
+    gStreams.push_back(std::make_unique<Stream>(Stream{method, std::move(packed), size}));
+    benchmark::RegisterBenchmark(name.c_str(), benchDecode, gStreams.back().get())
+        ->Unit(benchmark::kMillisecond);
+}
+
+void registerJlhaStreams() {
+    std::string tmpl = (fs::temp_directory_path() / "lha-bench-XXXXXX").string();
+    if (!::mkdtemp(tmpl.data())) return;
+    const fs::path dir = tmpl;
+    for (const auto& [name, bytes] : makeInputs())
+        std::ofstream(dir / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    for (const char* m : {"5", "6", "7"}) {
+        const std::string archive = std::string("lh") + m + ".lzh";
+        if (run({"jlha", std::string("a2o") + m, archive, "binary", "literals", "text", "zeros"}, dir) != 0) {
+            std::fprintf(stderr, "jlha failed or is not installed: no -lh5-..-lh7- benchmarks\n");
+            break;
+        }
+        const Bytes bytes = lha::test::readFileBytes(dir / archive);
+        const char* names[] = {"binary", "literals", "text", "zeros"};
+        const auto entries = lha::test::walkRawArchive(bytes);
+        for (std::size_t i = 0; i < entries.size() && i < 4; ++i) {
+            const auto& e = entries[i];
+            // jlha stores what does not shrink; the stored copy is benchmarked as such.
+            registerStream(e.method + "/" + names[i], lha::methodFromId(e.method),
+                           Bytes(e.packed.begin(), e.packed.end()), e.originalSize);
+        }
+    }
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+}
+
+void registerCorpusStreams() {
+    const fs::path root = LHA_CORPUS_DIR;
+    for (const char* file : {"lhasa/lengths/lh1-2m.lzh", "lhasa/lha_amiga_122/lh4_long.lzh",
+                             "lhasa/generated/lzs/long.lzs", "lhasa/larc333/long.lzs"}) {
+        const Bytes bytes = lha::test::readFileBytes(root / file);
+        const auto entries = lha::test::walkRawArchive(bytes);
+        if (entries.empty()) {
+            std::fprintf(stderr, "corpus file %s not found: skipped\n", (root / file).c_str());
+            continue;
+        }
+        const auto& e = entries[0];
+        registerStream(e.method + "/corpus:" + fs::path(file).filename().string(),
+                       lha::methodFromId(e.method), Bytes(e.packed.begin(), e.packed.end()),
+                       e.originalSize);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    registerJlhaStreams();
+    registerCorpusStreams();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
