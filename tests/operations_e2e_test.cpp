@@ -47,6 +47,12 @@ void writeFile(const fs::path& path, std::string_view text) {
     std::ofstream(path, std::ios::binary) << text;
 }
 
+// A new folder of this test's own in the system's temporary folder; empty on failure.
+fs::path makeTempFolder() {
+    std::string pattern = (fs::temp_directory_path() / "mokuren-ops-XXXXXX").string();
+    return mkdtemp(pattern.data()) ? fs::path(pattern) : fs::path();
+}
+
 // Runs a program without a shell in `folder` and returns its exit status (-1 when it did not run).
 int runProgram(const Strings& argv, const fs::path& folder) {
     std::vector<char*> args;
@@ -78,9 +84,8 @@ const std::vector<std::pair<std::string, std::string>> kSources = {
 class OperationsEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/mokuren-ops-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root = pattern;
+        root = makeTempFolder();
+        ASSERT_FALSE(root.empty());
         const fs::path sources = root / "src";
         for (const auto& [name, text] : kSources) writeFile(sources / name, text);
 
@@ -253,9 +258,8 @@ TEST_F(OperationsEndToEnd, MakeASelfExtractingFileAndRunIt) {
 TEST(OperationsOnACorpusArchive, ExtractAJapaneseNameWrittenByAnotherTool) {
     const fs::path source = fs::path(LHA_CORPUS_DIR) / "jca02266-lha" / "lha-test20-sjis.lzh";
     if (!fs::exists(source)) GTEST_SKIP() << "corpus not found at " << LHA_CORPUS_DIR;
-    char pattern[] = "/tmp/mokuren-ops-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const fs::path root = pattern;
+    const fs::path root = makeTempFolder();
+    ASSERT_FALSE(root.empty());
     fs::copy_file(source, root / "J.LZH");
 
     FakeWindow window;
