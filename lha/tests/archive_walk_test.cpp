@@ -1,0 +1,104 @@
+// Walking an archive: the stub scan, the end of the archive, and broken entries after good ones.
+#include <gtest/gtest.h>
+
+#include "archive/archive_reader.h"
+#include "support/archive_builder.h"
+
+namespace lha {
+namespace {
+
+using test::ArchiveBuilder;
+using test::Bytes;
+using test::toBytes;
+
+TEST(ArchiveWalk, EndsAtMarkerOrEndOfFile) {
+    struct Case {
+        const char* what;
+        bool marker;
+        Bytes trailing;
+    };
+    for (const Case& c : {Case{"marker", true, {}}, Case{"no marker", false, {}},
+                          Case{"junk after marker", true, toBytes("junk -lh5- junk")}}) {
+        SCOPED_TRACE(c.what);
+        const Bytes bytes = ArchiveBuilder()
+                                .add(test::storedFile("a", "1", 0))
+                                .add(test::storedFile("b", "22", 1))
+                                .add(test::storedFile("c", "333", 2))
+                                .add(test::storedFile("d", "4444", 3))
+                                .endMarker(c.marker)
+                                .trailing(c.trailing)
+                                .build();
+        auto reader = ArchiveReader::fromBytes(bytes);
+        ASSERT_TRUE(reader.ok());
+        ASSERT_EQ(reader->entries().size(), 4u);
+        EXPECT_EQ(reader->entries()[3].path, "d");
+        EXPECT_TRUE(reader->walkStatus().ok());
+        EXPECT_EQ(reader->hasEndMarker(), c.marker);
+        EXPECT_EQ(reader->entriesEnd(), reader->entries()[3].end());
+    }
+}
+
+TEST(ArchiveWalk, FindsTheFirstHeaderBehindAStub) {
+    // A stub that holds a method-id pattern (as real self-extractors do) and is larger than
+    // 64 KiB: neither a bare string search nor a small window finds the real header.
+    Bytes stub(70000, 0x90);
+    const Bytes fake = toBytes("\x10\x00-lh5-garbage garbage garbage");
+    std::copy(fake.begin(), fake.end(), stub.begin() + 100);
+    const Bytes bytes = ArchiveBuilder().stub(stub).add(test::storedFile("real.txt", "payload")).build();
+    auto reader = ArchiveReader::fromBytes(bytes);
+    ASSERT_TRUE(reader.ok());
+    EXPECT_EQ(reader->firstHeaderOffset(), stub.size());
+    ASSERT_EQ(reader->entries().size(), 1u);
+    EXPECT_EQ(reader->entries()[0].path, "real.txt");
+}
+
+TEST(ArchiveWalk, OpenFailures) {
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        Error expected;
+    };
+    const Bytes whole = ArchiveBuilder().stub(Bytes(300, 'M')).add(test::storedFile("f", "0123456789")).build();
+    const std::vector<Case> cases = {
+        {"empty file", {}, Error::NotArchive},
+        {"text", toBytes("just some text, no archive - at all -lh5"), Error::NotArchive},
+        {"only header cut short", Bytes(whole.begin(), whole.end() - 5), Error::Truncated},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto reader = ArchiveReader::fromBytes(c.bytes);
+        ASSERT_FALSE(reader.ok());
+        EXPECT_EQ(reader.error(), c.expected);
+    }
+    auto missing = ArchiveReader::open("/nonexistent/archive.lzh");
+    ASSERT_FALSE(missing.ok());
+    EXPECT_EQ(missing.error(), Error::Io);
+}
+
+TEST(ArchiveWalk, BrokenEntryAfterGoodOnesKeepsThem) {
+    test::EntrySpec broken = test::storedFile("second", "xx", 2);
+    broken.headerCrcValue = 0xBEEF;
+    const Bytes bytes = ArchiveBuilder().add(test::storedFile("first", "1")).add(broken).build();
+    auto reader = ArchiveReader::fromBytes(bytes);
+    ASSERT_TRUE(reader.ok());
+    ASSERT_EQ(reader->entries().size(), 1u);
+    ASSERT_FALSE(reader->walkStatus().ok());
+    EXPECT_EQ(reader->walkStatus().error(), Error::BadHeader);
+    EXPECT_EQ(reader->walkErrorOffset(), reader->entries()[0].end());
+}
+
+TEST(ArchiveWalk, ManyEntriesAndStubOnDisk) {
+    ArchiveBuilder builder;
+    builder.stub(Bytes(1000, 0));
+    for (int i = 0; i < 2000; ++i) builder.add(test::storedFile("f" + std::to_string(i), "x", i % 4));
+    test::TempDir dir;
+    builder.writeTo(dir / "many.exe");
+    auto reader = ArchiveReader::open(dir / "many.exe");
+    ASSERT_TRUE(reader.ok());
+    EXPECT_EQ(reader->entries().size(), 2000u);
+    EXPECT_EQ(reader->firstHeaderOffset(), 1000u);
+    EXPECT_EQ(reader->entries()[1999].path, "f1999");
+}
+
+}  // namespace
+}  // namespace lha
