@@ -107,11 +107,13 @@ TEST_P(AddRoundTrip, OurReaderAndEveryPeerGetTheBytesBack) {
         }
         EXPECT_TRUE(ok) << log;
         for (const auto& [name, bytes] : expected) {
-            // jlha misreads streams that end just after a 256-byte match (a bug of that reader).
-            if (tool == "jlha" && (name == "run300" || name == "zeros70000")) continue;
-            // bsdtar and 7-Zip write the CP932 name as it is; lhasa and jlha may convert it.
-            if (name.find('\xE3') != std::string::npos) continue;
-            EXPECT_EQ(readFile(dir / ("peer-" + tool + "/" + name)), bytes) << name;
+            // bsdtar reads the code page header and writes the name in UTF-8; lhasa and 7-Zip
+            // write the CP932 bytes as stored; jlha takes them for Latin-1 (its own choice).
+            const bool japanese = name.find('\xE3') != std::string::npos;
+            if (japanese && tool == "jlha") continue;
+            std::string onDisk = name;
+            if (japanese && tool != "bsdtar") onDisk = "\x82\xCD\x82\xB6\x82\xDF\x82\xC9.txt";
+            EXPECT_EQ(readFile(dir / ("peer-" + tool + "/" + onDisk)), bytes) << name;
         }
     }
 }

@@ -69,6 +69,8 @@ Result<std::vector<std::uint8_t>> buildLevel2Header(const NewHeader& h) {
         }
         ext.push_back(std::move(dir));
     }
+    // The names' code page: without it, readers take the bytes of a 'U' header for the locale's.
+    ext.push_back({0x46, leBytes(932, 4)});
     constexpr std::uint64_t kU32Max = std::numeric_limits<std::uint32_t>::max();
     const bool large = h.originalSize > kU32Max || h.packedSize > kU32Max;
     if (large) {
