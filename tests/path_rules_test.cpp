@@ -99,10 +99,17 @@ TEST(PathRules, EntryNameOfALineWithAFullPathIsThatPath) {
     form.ListAppend("LONGFILENAME      1              1  100.0% 97-08-01 12:34:56",
                     CatalogueEntry{"doc/longfilename.txt", 1, 1});
     form.ListAppend("README.TXT        1              1  100.0% 97-08-01 12:34:56", std::nullopt);
+    form.ListAppend("SUB               0              0    0.0% 97-08-01 12:34:56", CatalogueEntry{"doc/sub/", 0, 0});
     EXPECT_EQ(form.EntryName(0), "doc/longfilename.txt");
     EXPECT_EQ(form.EntryFileName(0), "longfilename.txt");
     EXPECT_EQ(form.EntryName(1), "README.TXT");
     EXPECT_EQ(form.EntryFileName(1), "README.TXT");
+    EXPECT_EQ(form.EntryName(2), "doc/sub/");
+    EXPECT_EQ(form.EntryFileName(2), "sub");
+    // Removing a line removes what is kept beside it.
+    form.ListRemove(0);
+    EXPECT_EQ(form.EntryName(0), "README.TXT");
+    EXPECT_EQ(form.EntryName(1), "doc/sub/");
 }
 
 TEST(PathRules, ChooseFileSetsTheDialogAndReturnsTheChosenPath) {

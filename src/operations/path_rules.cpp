@@ -58,6 +58,7 @@ std::string EntryName(std::string_view line) {
 }
 
 std::string BaseName(std::string_view path) {
+    if (path.size() > 1 && path.back() == '/') path.remove_suffix(1);  // a folder entry "doc/"
     const std::size_t slash = path.rfind('/');
     return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }

@@ -27,7 +27,7 @@ std::string FolderSlash(std::string_view path, char separator = kPathSeparator);
 // The first 12 bytes of a list line (the whole line if shorter), spaces trimmed at both ends.
 std::string EntryName(std::string_view line);
 
-// The last component of a stored path ("DOC/README.TXT" gives "README.TXT").
+// The last component of a stored path ("DOC/README.TXT" gives "README.TXT", "DOC/SUB/" "SUB").
 std::string BaseName(std::string_view path);
 
 }  // namespace mokuren
