@@ -264,7 +264,7 @@ std::int16_t addToArchive(const std::string& archive, const std::vector<std::str
         }
         std::uint64_t size = data->bytes().size();
         unsigned ratio = size == 0 ? 100u
-                                   : static_cast<unsigned>(written->packedSize * 1000 / size);
+                                   : static_cast<unsigned>((written->packedSize * 1000 + size / 2) / size);
         output.line(item.storedPath + " " + std::string(methodId(written->method)) + " " +
                     std::to_string(ratio / 10) + "." + std::to_string(ratio % 10) + "%");
         output.progressBytes(size);
