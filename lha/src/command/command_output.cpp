@@ -5,28 +5,9 @@
 
 namespace lha {
 
-int resultSeverity(std::int16_t code) noexcept {
-    switch (code) {
-        case result::kOk: return 0;
-        case result::kNoMatch: return 1;
-        case result::kAmbiguousName: return 2;
-        case result::kCrcError:
-        case result::kUnsupportedMethod:
-        case result::kCannotWrite:
-        case result::kUnsafeName:
-        case result::kNameEncoding:
-        case result::kLimitExceeded: return 3;
-        case result::kBrokenArchive: return 4;
-        case result::kBadCommand:
-        case result::kCannotOpen:
-        case result::kNotArchive: return 5;
-        default: return 6;
-    }
-}
-
 void CommandOutput::fail(std::int16_t code, std::string_view message) {
     line(message);
-    if (resultSeverity(code) > resultSeverity(result_)) result_ = code;
+    if (result_ == result::kOk) result_ = code;
 }
 
 void CommandOutput::progressStart(std::uint64_t entriesTotal, std::uint64_t bytesTotal) {

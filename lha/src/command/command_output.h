@@ -9,12 +9,6 @@
 
 namespace lha {
 
-// Severity decides which failure's code a command returns when several entries fail: the most
-// severe one wins, and among equals the first. Archive-level failures (cannot open, not an
-// archive, broken archive) outrank entry-level ones (CRC, unsafe name, cannot write, ...),
-// which outrank "no match".
-int resultSeverity(std::int16_t code) noexcept;
-
 class CommandOutput {
 public:
     // Appends text (CP932 bytes) to the output.
@@ -24,8 +18,8 @@ public:
         text_.append(text);
         text_.push_back('\n');
     }
-    // Records a failure: `message` becomes a line of the output ("name: what failed"), and
-    // `code` replaces the result when it is more severe than the failures seen so far.
+    // Records a failure: `message` becomes a line of the output ("name: what failed"). The
+    // command's result is the code of its first failure; later ones are only reported.
     void fail(std::int16_t code, std::string_view message);
 
     std::int16_t result() const { return result_; }
