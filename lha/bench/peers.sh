@@ -1,0 +1,136 @@
+#!/usr/bin/env bash
+# Whole-command benchmarks against the peer LHA tools, one hyperfine run per archive.
+#
+#   peers.sh [decode|list|all]      (default: all)
+#
+# Builds the deterministic corpus (make_corpus.py) and its -lh5-/-lh6-/-lh7- archives (jlha)
+# once under $BENCH_DIR (default /dev/shm/mokuren-bench, a tmpfs), then times extraction and
+# listing with unlha, lhasa and bsdtar side by side and prints MB/s of output and each tool's
+# ratio to the fastest peer. Each mode is a function below; a new one needs a function and a
+# line in main().
+#
+# Environment: UNLHA (default: build/release, then build/dev), BENCH_DIR, RUNS (default 5).
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+bench_dir=${BENCH_DIR:-/dev/shm/mokuren-bench}
+runs=${RUNS:-5}
+corpus=$bench_dir/corpus
+archives=$bench_dir/archives
+results=$bench_dir/results
+out=$bench_dir/out
+kinds=(text exe random small)
+methods=(5 6 7)
+
+find_unlha() {
+    if [[ -n ${UNLHA:-} ]]; then echo "$UNLHA"; return; fi
+    local candidate
+    for candidate in "$root/build/release/lha/unlha" "$root/build/dev/lha/unlha"; do
+        if [[ -x $candidate ]]; then echo "$candidate"; return; fi
+    done
+    echo "unlha not found: build it (cmake --preset release && cmake --build build/release --target unlha) or set UNLHA" >&2
+    exit 1
+}
+
+require_tools() {
+    local tool missing=()
+    for tool in hyperfine jlha lhasa bsdtar python3; do
+        command -v "$tool" > /dev/null || missing+=("$tool")
+    done
+    if ((${#missing[@]})); then
+        echo "missing: ${missing[*]} (apt-get install hyperfine jlha-utils lhasa libarchive-tools)" >&2
+        exit 1
+    fi
+}
+
+prepare_corpus() {
+    if [[ ! -f $corpus/.done ]]; then
+        rm -rf "$corpus"
+        echo "making the corpus in $corpus ..." >&2
+        python3 "$here/make_corpus.py" "$corpus"
+        touch "$corpus/.done"
+    fi
+    mkdir -p "$archives" "$results"
+    local kind m archive
+    for kind in "${kinds[@]}"; do
+        for m in "${methods[@]}"; do
+            archive=$archives/$kind.lh$m.lzh
+            [[ -f $archive ]] && continue
+            echo "jlha: $archive ..." >&2
+            # Members are the kind's files (and, for small, its folders), relative names.
+            (cd "$corpus/$kind" && jlha "a2o$m" "$archive.tmp" $(ls) > /dev/null)
+            mv "$archive.tmp" "$archive"
+        done
+    done
+}
+
+# Prints one table row per tool from a hyperfine JSON export: median, MB/s of `bytes`, ratio
+# of the tool's throughput to the fastest peer's.
+report() {
+    python3 - "$1" "$2" "$3" <<'PY'
+import json, sys
+path, label, size = sys.argv[1], sys.argv[2], int(sys.argv[3])
+rows = {r["command"]: r["median"] for r in json.load(open(path))["results"]}
+peers = [t for t in rows if t != "unlha"]
+fastest = min(rows[t] for t in peers)
+for tool, median in rows.items():
+    mbs = size / median / 1e6 if size else 0
+    print(f"{label:<16} {tool:<7} {median * 1000:9.1f} ms {mbs:9.1f} MB/s {fastest / median:6.2f}x")
+PY
+}
+
+bytes_of() {
+    python3 -c 'import os,sys; print(sum(os.path.getsize(os.path.join(d, f)) for d, _, fs in os.walk(sys.argv[1]) for f in fs if f != ".done"))' "$1"
+}
+
+bench_decode() {
+    local unlha=$1 kind m archive size
+    echo "== extraction (into $out; MB/s of output; ratio = throughput / fastest peer's) =="
+    for kind in "${kinds[@]}"; do
+        size=$(bytes_of "$corpus/$kind")
+        for m in "${methods[@]}"; do
+            archive=$archives/$kind.lh$m.lzh
+            hyperfine --style none --warmup 1 --runs "$runs" \
+                --prepare "rm -rf '$out' && mkdir -p '$out'" \
+                --export-json "$results/x-$kind-lh$m.json" \
+                -n unlha "'$unlha' x -c '$archive' '$out/' '*'" \
+                -n lhasa "lhasa xqfw='$out' '$archive'" \
+                -n bsdtar "bsdtar -xf '$archive' -C '$out'" > /dev/null
+            report "$results/x-$kind-lh$m.json" "$kind lh$m" "$size"
+        done
+    done
+    rm -rf "$out"
+}
+
+bench_list() {
+    local unlha=$1 m archive
+    echo "== listing the 10,000-entry archives (ratio = speed / fastest peer's) =="
+    for m in "${methods[@]}"; do
+        archive=$archives/small.lh$m.lzh
+        hyperfine --style none --warmup 2 --runs $((runs * 2)) \
+            --export-json "$results/l-small-lh$m.json" \
+            -n unlha "'$unlha' l '$archive'" \
+            -n lhasa "lhasa l '$archive'" \
+            -n bsdtar "bsdtar -tvf '$archive'" > /dev/null
+        report "$results/l-small-lh$m.json" "list small lh$m" 0
+    done
+}
+
+main() {
+    local mode=${1:-all}
+    case $mode in
+        decode | list | all) ;;
+        *) echo "usage: $0 [decode|list|all]" >&2; exit 2 ;;
+    esac
+    require_tools
+    local unlha
+    unlha=$(find_unlha)
+    prepare_corpus
+    echo "unlha: $unlha; runs: $runs; $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
+    [[ $mode == decode || $mode == all ]] && bench_decode "$unlha"
+    [[ $mode == list || $mode == all ]] && bench_list "$unlha"
+    return 0
+}
+
+main "$@"
