@@ -24,7 +24,8 @@ std::size_t ringDistance(std::size_t r, std::size_t pos, std::size_t mask) {
 
 // Copies one match byte by byte: LArc matches are at most 18 bytes and may overlap themselves.
 void copyShort(std::uint8_t* p, std::size_t dist, std::size_t len) {
-    for (std::size_t k = 0; k < len; ++k) p[k] = p[k - dist];
+    const std::uint8_t* src = p - dist;  // not p[k - dist]: k - dist wraps around as size_t
+    for (std::size_t k = 0; k < len; ++k) p[k] = src[k];
 }
 
 }  // namespace
