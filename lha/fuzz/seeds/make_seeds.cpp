@@ -1,0 +1,190 @@
+// Writes the seed corpora of the fuzz targets (lha/fuzz/corpus/<target>/) from our own encoder
+// and the tests' archive builder, so no seed comes from another tool.
+// Usage: lha_fuzz_seeds CORPUS_FOLDER
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "codec/encoder.h"
+#include "support/archive_builder.h"
+
+using lha::test::ArchiveBuilder;
+using lha::test::Bytes;
+using lha::test::EntrySpec;
+
+namespace {
+
+std::string gRoot;
+
+void put(const std::string& target, const std::string& name, const Bytes& bytes) {
+    const std::string folder = gRoot + "/" + target;
+    ::mkdir(folder.c_str(), 0755);
+    lha::test::writeFile(folder + "/" + name, bytes);
+}
+
+Bytes text(std::size_t size) {
+    static const char kWords[] = "the quick brown fox jumps over the lazy dog; ";
+    Bytes out;
+    std::uint32_t x = 7;
+    while (out.size() < size) {
+        x = x * 1103515245u + 12345u;
+        out.push_back(static_cast<std::uint8_t>(kWords[(x >> 16) % (sizeof kWords - 1)]));
+    }
+    return out;
+}
+
+Bytes encoded(const Bytes& input, lha::Method method, int level = 5) {
+    lha::VectorSink sink;
+    lha::EncoderOptions options;
+    options.method = method;
+    options.level = level;
+    if (!lha::encode(input, options, sink)) std::abort();
+    return sink.bytes;
+}
+
+EntrySpec compressed(std::string name, const Bytes& original, lha::Method method, int level) {
+    EntrySpec s;
+    s.level = level;
+    s.method = std::string(lha::methodId(method));
+    s.name = std::move(name);
+    s.packed = encoded(original, method);
+    s.original = original;
+    return s;
+}
+
+void archives() {
+    const Bytes small = text(3000);
+    std::vector<std::pair<std::string, Bytes>> all;
+    for (int level = 0; level <= 3; ++level) {
+        all.emplace_back("level" + std::to_string(level) + "_stored",
+                         ArchiveBuilder().add(lha::test::storedFile("a.txt", "hello\n", level)).build());
+    }
+    all.emplace_back("lh5_two_files", ArchiveBuilder()
+                                          .add(compressed("t.txt", small, lha::Method::Lh5, 2))
+                                          .add(lha::test::storedFile("b", "b", 1))
+                                          .build());
+    all.emplace_back("lh6_level1", ArchiveBuilder().add(compressed("x", small, lha::Method::Lh6, 1)).build());
+    all.emplace_back("lh7_level0", ArchiveBuilder().add(compressed("y", small, lha::Method::Lh7, 0)).build());
+    {
+        EntrySpec inFolder = lha::test::storedFile("in.txt", "inside\n");
+        inFolder.directory = std::string("dir\xFFsub\xFF");
+        EntrySpec mode = lha::test::storedFile("m.sh", "#!\n");
+        mode.osId = 'U';
+        mode.extra.push_back({0x50, Bytes{0xED, 0x81}});
+        mode.extra.push_back({0x51, Bytes{1, 0, 1, 0}});
+        mode.extra.push_back({0x54, Bytes{0, 0, 0, 0x60}});
+        all.emplace_back("folders_modes", ArchiveBuilder()
+                                              .add(lha::test::directoryEntry("dir\xFF"))
+                                              .add(inFolder)
+                                              .add(mode)
+                                              .add(lha::test::symlinkEntry("ln", "dir/sub/in.txt"))
+                                              .build());
+    }
+    {
+        EntrySpec big = lha::test::storedFile("big", "0123456789");
+        Bytes sizes(16, 0);
+        sizes[0] = 10;
+        sizes[8] = 10;
+        big.extra.push_back({0x42, sizes});
+        big.extra.push_back({0x3F, lha::test::toBytes("a comment")});
+        all.emplace_back("size64_comment", ArchiveBuilder().add(big).build());
+    }
+    all.emplace_back("stub_in_front", ArchiveBuilder()
+                                          .stub(lha::test::toBytes("MZ stub -lh5- -lhd- not a header"))
+                                          .add(lha::test::storedFile("s.txt", "after the stub\n", 1))
+                                          .build());
+    all.emplace_back("traversal", ArchiveBuilder()
+                                      .add(lha::test::storedFile("../up.txt", "x", 0))
+                                      .add(lha::test::symlinkEntry("out", "../../etc"))
+                                      .add(lha::test::storedFile("/abs.txt", "x", 1))
+                                      .build());
+    all.emplace_back("end_marker_only", Bytes{0});
+    {
+        EntrySpec sjis = lha::test::storedFile("\x93\xFA\x96\x7B\x8C\xEA\x5C.txt", "sjis\n", 1);
+        all.emplace_back("cp932_name", ArchiveBuilder().add(sjis).build());
+    }
+    for (const auto& [name, bytes] : all) {
+        put("header", name, bytes);
+        put("extract", name, bytes);
+    }
+}
+
+void streams() {
+    // Method index as decode_fuzz.cpp numbers them: lh1 lh4 lh5 lh6 lh7 lzs lz5 lh0 lhd lh2.
+    auto stream = [](std::uint8_t methodIndex, const Bytes& original, const Bytes& packed) {
+        Bytes out{methodIndex, static_cast<std::uint8_t>(original.size()),
+                  static_cast<std::uint8_t>(original.size() >> 8),
+                  static_cast<std::uint8_t>(original.size() >> 16)};
+        out.insert(out.end(), packed.begin(), packed.end());
+        return out;
+    };
+    const Bytes small = text(5000);
+    const Bytes zeros(70000, 0);
+    put("decode", "lh5_text", stream(2, small, encoded(small, lha::Method::Lh5)));
+    put("decode", "lh6_text", stream(3, small, encoded(small, lha::Method::Lh6)));
+    put("decode", "lh7_zeros", stream(4, zeros, encoded(zeros, lha::Method::Lh7, 9)));
+    // -lh4- shares the block format; a -lh5- stream with no distance past 4 KiB is valid -lh4-.
+    const Bytes shortText = text(3000);
+    put("decode", "lh4_text", stream(1, shortText, encoded(shortText, lha::Method::Lh5)));
+    // LZSS: a flag byte (1 = literal) before each group of eight items.
+    put("decode", "lzs_literals", stream(5, lha::test::toBytes("abcdefgh"),
+                                         Bytes{0xFF, 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h'}));
+    put("decode", "lz5_literals", stream(6, lha::test::toBytes("abcdefgh"),
+                                         Bytes{0xFF, 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h'}));
+    put("decode", "lz5_match", stream(6, Bytes(40, ' '), Bytes{0x00, 0x00, 0xFF, 0x00, 0xFF,
+                                                                0x00, 0xFF, 0x00, 0xFF}));
+    put("decode", "lh1_noise", stream(0, Bytes(64, 'a'), text(40)));
+    put("decode", "lh0_stored", stream(7, lha::test::toBytes("stored"), lha::test::toBytes("stored")));
+}
+
+void commands() {
+    const char* texts[] = {
+        "l A.LZH",
+        "t A.LZH f.txt",
+        "x -c A.LZH out/ f.txt",
+        "e A.LZH \"a b\\\" *.*",
+        "a -lh7 A.LZH f.txt",
+        "a A.LZH \"-f.txt\"",
+        "d A.LZH dir\\ f.txt",
+        "s A.LZH out\\ -jw2",
+        "x A.LZH \"unbalanced",
+        "x \"A.LZH\"\"\" -q -c",
+        "",
+        "   ",
+        "-c l",
+    };
+    int i = 0;
+    for (const char* t : texts) put("command", "text" + std::to_string(i++), lha::test::toBytes(t));
+}
+
+void roundTrips() {
+    auto with = [](std::uint8_t selector, const Bytes& data) {
+        Bytes out{selector};
+        out.insert(out.end(), data.begin(), data.end());
+        return out;
+    };
+    put("roundtrip", "lh5_text", with(12, text(4000)));
+    put("roundtrip", "lh6_best", with(3 * 8 + 1, text(9000)));
+    put("roundtrip", "lh7_runs", with(3 * 8 + 2, Bytes(3000, 'z')));
+    put("roundtrip", "lh5_match_at_end", with(0, Bytes(300, 'q')));
+    put("roundtrip", "one_byte", with(1, Bytes{'A'}));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fputs("usage: lha_fuzz_seeds CORPUS_FOLDER\n", stderr);
+        return 2;
+    }
+    gRoot = argv[1];
+    ::mkdir(gRoot.c_str(), 0755);
+    archives();
+    streams();
+    commands();
+    roundTrips();
+    return 0;
+}
