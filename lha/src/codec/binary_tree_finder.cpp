@@ -11,10 +11,11 @@
 namespace lha {
 
 BinaryTreeFinder::BinaryTreeFinder(std::span<const std::uint8_t> input, unsigned windowSize,
-                                   unsigned depth)
+                                   unsigned depth, unsigned niceLength)
     : input_(input),
       window_(windowSize),
       depth_(depth),
+      niceLength_(niceLength),
       hashBits_(windowSize <= 8192 ? 15 : 16),
       mask_(2 * windowSize - 1),
       head_(std::size_t{1} << hashBits_, 0),
@@ -24,7 +25,8 @@ unsigned BinaryTreeFinder::walk(std::size_t pos, Match* out) {
     const std::size_t remaining = input_.size() - pos;
     if (remaining < kMinMatch) return 0;
     const std::uint8_t* cur = input_.data() + pos;
-    const unsigned limit = remaining < kMaxMatch ? static_cast<unsigned>(remaining) : kMaxMatch;
+    const unsigned fullLimit = remaining < kMaxMatch ? static_cast<unsigned>(remaining) : kMaxMatch;
+    const unsigned limit = niceLength_ < fullLimit ? niceLength_ : fullLimit;
     const std::uint32_t h = hash3(cur, hashBits_);
     const std::uint32_t curRef = ref(pos);
     std::uint32_t cand = head_[h];
@@ -68,6 +70,10 @@ unsigned BinaryTreeFinder::walk(std::size_t pos, Match* out) {
             cand = *largerSlot;
             largerLen = len;
         }
+    }
+    if (count != 0 && out[count - 1].length == limit && limit < fullLimit) {
+        Match& longest = out[count - 1];
+        longest.length += matchLength(cur - longest.distance + limit, cur + limit, fullLimit - limit);
     }
     return count;
 }

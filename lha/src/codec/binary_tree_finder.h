@@ -15,8 +15,11 @@ namespace lha {
 
 class BinaryTreeFinder {
 public:
-    // At most `depth` tree nodes are visited per position.
-    BinaryTreeFinder(std::span<const std::uint8_t> input, unsigned windowSize, unsigned depth);
+    // At most `depth` tree nodes are visited per position. Comparisons stop at `niceLength`
+    // (which bounds the work in long repeats); only a match of that length is then extended
+    // as far as it goes.
+    BinaryTreeFinder(std::span<const std::uint8_t> input, unsigned windowSize, unsigned depth,
+                     unsigned niceLength);
 
     // Writes the matches at `pos` into `out` (room for kMaxMatch entries), lengths strictly
     // increasing and distances increasing with them, and inserts `pos`. Returns their number.
@@ -38,6 +41,7 @@ private:
     std::span<const std::uint8_t> input_;
     unsigned window_;
     unsigned depth_;
+    unsigned niceLength_;
     unsigned hashBits_;
     std::uint32_t mask_;
     std::size_t base_ = 0;

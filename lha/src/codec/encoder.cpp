@@ -13,21 +13,23 @@
 namespace lha {
 namespace {
 
+// {maxChain, niceLength, insertLimit, tooFarFor3, lazy, blockCodes, minBlockCodes}
 LazySettings lazySettings(int level) {
     switch (level) {
-        case 1: return {4, 16, 16, 2048, false, 16384};
-        case 2: return {8, 32, 32, 4096, false, 16384};
-        case 3: return {8, 32, 64, 4096, true, 16384};
-        case 4: return {16, 64, 256, 4096, true, 16384};
-        case 6: return {64, 256, 256, 4096, true, 16384};
-        case 7: return {256, 256, 256, 4096, true, 16384};
-        default: return {32, 128, 256, 4096, true, 16384};
+        case 1: return {4, 16, 16, 2048, false, 16384, kMaxBlockCodes};
+        case 2: return {8, 32, 32, 4096, false, 32768, kMaxBlockCodes};
+        case 3: return {16, 64, 64, 4096, true, kMaxBlockCodes, 2048};
+        case 4: return {32, 128, 256, 4096, true, kMaxBlockCodes, 1024};
+        case 6: return {128, 256, 256, 4096, true, kMaxBlockCodes, 1024};
+        case 7: return {512, 256, 256, 4096, true, kMaxBlockCodes, 1024};
+        default: return {64, 128, 256, 4096, true, kMaxBlockCodes, 1024};
     }
 }
 
+// {depth, niceLength, passes, blockBytes, minBlockCodes}
 OptimalSettings optimalSettings(int level) {
-    if (level == 8) return {24, 96, 2, 32768};
-    return {64, 256, 3, 32768};
+    if (level == 8) return {8, 32, 1, 65000, 1024};
+    return {16, 64, 2, 65000, 256};
 }
 
 // jlha (Debian's jlha-utils) drops the last match of a stream when that match's codes lie

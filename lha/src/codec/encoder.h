@@ -12,7 +12,12 @@ namespace lha {
 
 struct EncoderOptions {
     Method method = Method::Lh5;  // Lh5, Lh6 or Lh7
-    // 1 = fastest ... 9 = best (near-optimal parsing). The default balances speed and size.
+    // 1..9, clamped. 1-2: greedy parsing over short hash chains (fastest); 3-7: lazy parsing
+    // (one byte of look-ahead) over ever longer chains; 8-9: near-optimal parsing, a
+    // shortest path through every match found in a binary tree, priced with the block's own
+    // code statistics (9: two passes, deeper search). From level 3 on, block boundaries are
+    // chosen by cost. Level 5, the default, writes -lh5- several times faster than the usual
+    // archivers and no larger.
     int level = 5;
 };
 

@@ -23,9 +23,11 @@ public:
     HashChainFinder(std::span<const std::uint8_t> input, unsigned windowSize, unsigned maxChain,
                     unsigned niceLength, unsigned tooFarFor3);
 
-    // Longest match at `pos` (earlier positions only, within the window); inserts `pos`.
-    // Positions must be inserted in increasing order, each once (by this call or insert()).
-    Match findAndInsert(std::size_t pos) {
+    // Longest match at `pos` (earlier positions only, within the window) if it is longer than
+    // `beat`, else none; inserts `pos`. Positions must be inserted in increasing order, each
+    // once (by this call or insert()). A `beat` of 32 or more already is a good match, and only
+    // a quarter of the chain is searched for a better one.
+    Match findAndInsert(std::size_t pos, unsigned beat = 0) {
         const std::size_t remaining = input_.size() - pos;
         if (remaining < kMinMatch) return {};
         const std::uint8_t* cur = input_.data() + pos;
@@ -37,8 +39,10 @@ public:
 
         const unsigned limit = remaining < kMaxMatch ? static_cast<unsigned>(remaining) : kMaxMatch;
         Match best;
-        unsigned bestLen = kMinMatch - 1;
-        for (unsigned chain = maxChain_; chain > 0 && cand != 0; --chain) {
+        if (beat >= limit) return best;
+        unsigned bestLen = beat > kMinMatch - 1 ? beat : kMinMatch - 1;
+        unsigned chain = beat >= kGoodLength ? (maxChain_ + 3) / 4 : maxChain_;
+        for (; chain > 0 && cand != 0; --chain) {
             const std::uint32_t distance = curRef - cand;
             if (distance > window_) break;
             const std::uint8_t* p = cur - distance;
@@ -72,6 +76,7 @@ private:
     }
     void rebase();
 
+    static constexpr unsigned kGoodLength = 32;
     static constexpr std::size_t kRebaseAt = std::size_t{3} << 30;
     static constexpr std::uint32_t kRebaseBy = std::uint32_t{1} << 31;
 

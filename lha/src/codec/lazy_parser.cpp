@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "codec/block_splitter.h"
 #include "codec/hash_chain_finder.h"
 
 namespace lha {
@@ -18,7 +19,7 @@ Status parseLazy(std::span<const std::uint8_t> input, const LhParams& params,
 
     auto flushIfFull = [&]() -> Status {
         if (tokens.size() < settings.blockCodes) return {};
-        Status s = emit(tokens, false);
+        Status s = emitSplit(tokens, false, params, settings.minBlockCodes, emit);
         tokens.clear();
         return s;
     };
@@ -35,7 +36,7 @@ Status parseLazy(std::span<const std::uint8_t> input, const LhParams& params,
         if (settings.lazy && m.length != 0 && m.length < settings.niceLength) {
             // Defer while the next position offers a longer match.
             while (pos + 1 < n) {
-                const Match next = finder.findAndInsert(pos + 1);
+                const Match next = finder.findAndInsert(pos + 1, m.length);
                 if (next.length <= m.length) {
                     // pos + 1 is already indexed: the match covers it.
                     tokens.push_back(matchToken(m.length, m.distance));
@@ -71,7 +72,7 @@ Status parseLazy(std::span<const std::uint8_t> input, const LhParams& params,
             if (Status s = flushIfFull(); !s) return s;
         }
     }
-    if (!tokens.empty()) return emit(tokens, true);
+    if (!tokens.empty()) return emitSplit(tokens, true, params, settings.minBlockCodes, emit);
     return {};
 }
 

@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <limits>
 #include <vector>
 
 #include "codec/binary_tree_finder.h"
+#include "codec/block_splitter.h"
 #include "codec/huffman_builder.h"
 #include "codec/lh_block_writer.h"
 
@@ -24,33 +26,47 @@ struct Prices {
 
 std::uint32_t extraBits(unsigned slot) { return slot <= 1 ? 0 : slot - 1; }
 
+// Prices are in 1/16 bit.
+constexpr std::uint32_t kBit = 16;
+
 Prices staticPrices(const LhParams& params) {
     Prices p;
-    for (unsigned s = 0; s < 256; ++s) p.symbol[s] = 8;
+    for (unsigned s = 0; s < 256; ++s) p.symbol[s] = 8 * kBit;
     for (unsigned s = 256; s < kNumCSymbols; ++s) {
         const unsigned length = s - kLengthSymbolBase;
-        p.symbol[s] = length < 8 ? 5 + (length - 3) / 2 : (length < 32 ? 8 : 10);
+        p.symbol[s] = kBit * (length < 8 ? 5 + (length - 3) / 2 : (length < 32 ? 8 : 10));
     }
-    for (unsigned slot = 0; slot < params.np; ++slot) p.position[slot] = 4 + extraBits(slot);
+    for (unsigned slot = 0; slot < params.np; ++slot) p.position[slot] = kBit * (4 + extraBits(slot));
     return p;
 }
 
-// Prices from the codes a block of `tokens` would get; unused symbols cost a little more than
-// the longest code in use, so that new symbols are taken up only when they pay.
+// Information content of a symbol seen `freq` times in `total`: what a code fitted to these
+// statistics spends on it, without the rounding of Huffman lengths (which would lock the next
+// parse onto the previous one's choices). Unseen symbols are priced as half an occurrence.
+std::uint32_t informationPrice(std::uint32_t freq, std::uint32_t total) {
+    const double p = (freq == 0 ? 0.5 : static_cast<double>(freq)) / static_cast<double>(total);
+    const double bits = std::clamp(-std::log2(p), 1.0, static_cast<double>(kMaxCodeLength));
+    return static_cast<std::uint32_t>(bits * kBit + 0.5);
+}
+
+// Prices from the statistics of a parse of the block.
 Prices pricesFromTokens(std::span<const LzToken> tokens, const LhParams& params) {
-    const BlockTables tables = buildBlockTables(tokens, params);
-    Prices p;
-    const unsigned cMax = *std::max_element(tables.cLength.begin(), tables.cLength.end());
-    for (unsigned s = 0; s < kNumCSymbols; ++s) {
-        p.symbol[s] = tables.cLength[s] != 0 ? tables.cLength[s] : std::min(cMax + 2, kMaxCodeLength);
+    std::array<std::uint32_t, kNumCSymbols> cFreq{};
+    std::array<std::uint32_t, 17> pFreq{};
+    std::uint32_t matches = 0;
+    for (const LzToken& t : tokens) {
+        ++cFreq[t.symbol];
+        if (t.symbol >= 256) {
+            ++pFreq[positionSymbol(t.offset)];
+            ++matches;
+        }
     }
-    unsigned pMax = 0;
-    for (unsigned slot = 0; slot < params.np; ++slot) pMax = std::max<unsigned>(pMax, tables.pLength[slot]);
+    const auto total = static_cast<std::uint32_t>(tokens.size());
+    Prices p;
+    for (unsigned s = 0; s < kNumCSymbols; ++s) p.symbol[s] = informationPrice(cFreq[s], total);
     for (unsigned slot = 0; slot < params.np; ++slot) {
-        unsigned bits = tables.pLength[slot];
-        if (tables.pUsed <= 1) bits = tables.pSingle == slot ? 0 : 4;
-        else if (bits == 0) bits = pMax + 1;
-        p.position[slot] = bits + extraBits(slot);
+        p.position[slot] = (matches == 0 ? 4 * kBit : informationPrice(pFreq[slot], matches)) +
+                           kBit * extraBits(slot);
     }
     return p;
 }
@@ -66,7 +82,7 @@ public:
     BlockParser(std::span<const std::uint8_t> input, const LhParams& params,
                 const OptimalSettings& settings)
         : input_(input), params_(params), settings_(settings),
-          finder_(input, params.windowSize, settings.depth) {}
+          finder_(input, params.windowSize, settings.depth, settings.niceLength) {}
 
     // Finds the matches of [start, ...) for about blockBytes bytes; returns the block's end.
     std::size_t collect(std::size_t start) {
@@ -182,7 +198,9 @@ Status parseOptimal(std::span<const std::uint8_t> input, const LhParams& params,
             parser.parse(prices, tokens);
             prices = pricesFromTokens(tokens, params);
         }
-        if (Status s = emit(tokens, pos == input.size()); !s) return s;
+        if (Status s = emitSplit(tokens, pos == input.size(), params, settings.minBlockCodes, emit); !s) {
+            return s;
+        }
     }
     return {};
 }
