@@ -1,0 +1,171 @@
+// CMDialog1 through Qt's dialog: the filter conversion, the properties that persist from one
+// use to the next, Cancel, the default extension, no overwrite question, and a path without a
+// CP932 form.
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QListView>
+#include <QMessageBox>
+#include <QTemporaryDir>
+
+#include "app/texts.h"
+#include "ui/qt/file_dialog.h"
+#include "window_fixture.h"
+
+namespace mokuren::testing {
+namespace {
+
+TEST(FileDialogFilter, PairsBecomeNameFiltersWithDosPatternsWidened) {
+    struct Case {
+        QString filter;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {QStringLiteral("Lhaﾌｧｲﾙ (*.LZH)|*.LZH|全てのﾌｧｲﾙ(*.*)|*.*|"),
+         {QStringLiteral("Lhaﾌｧｲﾙ (*.LZH) (*.LZH)"), QStringLiteral("全てのﾌｧｲﾙ(*.*) (*)")}},
+        {QStringLiteral("Texts|*.txt;*.doc|"), {QStringLiteral("Texts (*.txt *.doc)")}},
+        {QStringLiteral("No trailing bar|*.A"), {QStringLiteral("No trailing bar (*.A)")}},
+        {QStringLiteral("Only a description"), {QStringLiteral("Only a description (*)")}},
+        {QString(), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.filter.toStdString());
+        EXPECT_EQ(qt::nameFiltersFromFilter(sjis(c.filter)), c.expected);
+    }
+}
+
+class DialogTest : public WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        ASSERT_TRUE(dir.isValid());
+        for (const char* name : {"a.lzh", "B.LZH", "c.txt"}) {
+            QFile f(dir.filePath(QString::fromLatin1(name)));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        }
+        folder = sjis(dir.path());
+    }
+    void TearDown() override {
+        window.setDialogHook({});
+        WindowTest::TearDown();
+    }
+
+    // Names the dialog's file view shows once the folder has been read.
+    static QStringList shownNames(QFileDialog& d) {
+        auto* view = d.findChild<QListView*>(QStringLiteral("listView"));
+        QStringList names;
+        if (!view) return names;
+        if (!QTest::qWaitFor([&] { return view->model()->rowCount(view->rootIndex()) > 0; }, 5000)) return names;
+        for (int r = 0; r < view->model()->rowCount(view->rootIndex()); ++r)
+            names << view->model()->index(r, 0, view->rootIndex()).data().toString();
+        names.sort();
+        return names;
+    }
+
+    // Types `name` into the dialog and presses the default button once the dialog runs.
+    static void typeAndAccept(QFileDialog& d, const QString& name) {
+        QMetaObject::invokeMethod(&d, [&d, name] {
+            d.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(name);
+            QMetaObject::invokeMethod(&d, "accept", Qt::DirectConnection);
+        }, Qt::QueuedConnection);
+    }
+
+    QTemporaryDir dir;
+    std::string folder;
+};
+
+TEST_F(DialogTest, OpenShowsTheFilterCaseInsensitivelyAndReturnsTheChosenPath) {
+    CommonDialog& p = window.CMDialog1();
+    p.filter = std::string(text::kOpenFilter);
+    p.fileName = "*.LZH";
+    p.dialogTitle = std::string(text::kOpenTitle);
+    p.filterIndex = 1;
+    p.flags = 6;
+    p.cancelError = true;
+    p.initDir = folder;
+    QString title, selectedFilter, directory;
+    QStringList names;
+    window.setDialogHook([&](QFileDialog& d) {
+        title = d.windowTitle();
+        selectedFilter = d.selectedNameFilter();
+        directory = d.directory().path();
+        names = shownNames(d);
+        typeAndAccept(d, QStringLiteral("a.lzh"));
+    });
+    ASSERT_EQ(window.showOpen(), 0);
+    EXPECT_EQ(title, QStringLiteral("Lhaﾌｧｲﾙを読込み"));
+    EXPECT_TRUE(selectedFilter.startsWith(QStringLiteral("UnLhaﾌｧｲﾙ (*.LZH)")));
+    EXPECT_EQ(directory, dir.path());
+    EXPECT_EQ(names, (QStringList{QStringLiteral("B.LZH"), QStringLiteral("a.lzh")}));
+    EXPECT_EQ(p.fileName, folder + "/a.lzh");
+}
+
+TEST_F(DialogTest, PropertiesPersistBetweenUsesAndCancelKeepsTheFileName) {
+    CommonDialog& p = window.CMDialog1();
+    p.filter = std::string(text::kAddFilter);
+    p.fileName = "*.LZH";
+    p.defaultExt = "LZH";
+    p.initDir = folder;
+    p.dialogTitle = std::string(text::kAddTitle);
+    p.filterIndex = 2;
+    p.flags = 4;
+    p.cancelError = true;
+
+    // Cancel: the cancel error, and the file name as it was.
+    window.setDialogHook([](QFileDialog& d) { QMetaObject::invokeMethod(&d, "reject", Qt::QueuedConnection); });
+    EXPECT_EQ(window.showSave(), kCancelError);
+    EXPECT_EQ(p.fileName, "*.LZH");
+
+    // A typed name without extension gets the default one; the second filter pair is shown.
+    QString selectedFilter;
+    window.setDialogHook([&](QFileDialog& d) {
+        selectedFilter = d.selectedNameFilter();
+        typeAndAccept(d, QStringLiteral("new"));
+    });
+    ASSERT_EQ(window.showSave(), 0);
+    EXPECT_TRUE(selectedFilter.startsWith(QStringLiteral("全てのﾌｧｲﾙ(*.*)")));
+    EXPECT_EQ(p.fileName, folder + "/new.LZH");
+
+    // Only the title changes: folder, default extension and flags stay from before. An existing
+    // file is taken without an overwrite question.
+    p.dialogTitle = sjis(QStringLiteral("二度目"));
+    QString title, directory;
+    bool asked = false;
+    window.setDialogHook([&](QFileDialog& d) {
+        title = d.windowTitle();
+        directory = d.directory().path();
+        asked = !d.testOption(QFileDialog::DontConfirmOverwrite);
+        typeAndAccept(d, QStringLiteral("B.LZH"));
+    });
+    ASSERT_EQ(window.showSave(), 0);
+    EXPECT_EQ(title, QStringLiteral("二度目"));
+    EXPECT_EQ(directory, dir.path());
+    EXPECT_FALSE(asked);
+    EXPECT_EQ(p.fileName, folder + "/B.LZH");
+    EXPECT_EQ(p.defaultExt, "LZH");
+}
+
+TEST_F(DialogTest, APathWithoutACp932FormFailsTheDialogWithAMessage) {
+    CommonDialog& p = window.CMDialog1();
+    p.initDir = folder;
+    p.fileName = "keep.lzh";
+    p.cancelError = true;
+    window.setDialogHook([&](QFileDialog& d) { typeAndAccept(d, QStringLiteral("雪☃.lzh")); });
+    QString boxTitle, boxText;
+    whenShown([&](QWidget* w) {
+        auto* box = static_cast<QMessageBox*>(w);
+        boxTitle = box->windowTitle();
+        boxText = box->text();
+        box->accept();
+    }, nullptr, 2000, [](QWidget* w) { return qobject_cast<QMessageBox*>(w) != nullptr; });
+    const int rc = window.showSave();
+    EXPECT_EQ(rc, qt::kInvalidFileNameError);
+    EXPECT_NE(rc, kCancelError);
+    EXPECT_EQ(p.fileName, "keep.lzh");
+    EXPECT_EQ(boxTitle, QStringLiteral("MOKUREN"));
+    EXPECT_TRUE(boxText.contains(QStringLiteral("雪?.lzh"))) << boxText.toStdString();
+}
+
+}  // namespace
+}  // namespace mokuren::testing

@@ -1,0 +1,350 @@
+// The window's wiring: the menu tree, the enabling rules when menus are about to show, the
+// context menu, every command reaching its operation, select all and copy, list sizing.
+#include <QClipboard>
+#include <QFileDialog>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMessageBox>
+
+#include "app/texts.h"
+#include "operations/operation_texts.h"
+#include "ui/qt/twips.h"
+#include "ui/qt/window_font.h"
+#include "window_fixture.h"
+
+namespace mokuren::testing {
+namespace {
+
+using qt::fromCp932;
+
+QStringList texts(const QList<QAction*>& actions) {
+    QStringList out;
+    for (const QAction* a : actions) out << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    return out;
+}
+
+TEST_F(WindowTest, MenuTreeHasTheCaptionsInOrderAndNoShortcutKeys) {
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Mokuren MK4 16bit Ver.97.08"));
+    EXPECT_EQ(texts(window.menuBar()->actions()),
+              (QStringList{QStringLiteral("ﾌｧｲﾙ(&F)"), QStringLiteral("編集(&E)"), QStringLiteral("ﾍﾙﾌﾟ(&H)")}));
+    EXPECT_EQ(texts(window.menu(MenuItem::FILES)->actions()),
+              (QStringList{QStringLiteral("ｵｰﾌﾟﾝ(&O)"), QStringLiteral("解凍(&F)"), QStringLiteral("全解凍(&A)"),
+                           QStringLiteral("削除(&D)"), QStringLiteral("ﾃｷｽﾄ読込(&R)"), QStringLiteral("実行ﾌｧｲﾙ(&E)"),
+                           QStringLiteral("-"), QStringLiteral("終了(&X)")}));
+    EXPECT_EQ(texts(window.menu(MenuItem::EDIT)->actions()),
+              (QStringList{QStringLiteral("全て選択(&A)"), QStringLiteral("コピー(&C)")}));
+    EXPECT_EQ(texts(window.menu(MenuItem::HELP)->actions()),
+              (QStringList{QStringLiteral("初めに(&B)"), QStringLiteral("ｷ-ﾜｰﾄﾞで検索(&S)"),
+                           QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報(&A)")}));
+    // POPUP is in the tree but never in the menu bar.
+    EXPECT_EQ(window.menu(MenuItem::POPUP)->title(), QStringLiteral("ポップアップ"));
+    EXPECT_FALSE(window.menuBar()->actions().contains(window.menu(MenuItem::POPUP)->menuAction()));
+    EXPECT_EQ(texts(window.menu(MenuItem::POPUP)->actions()),
+              (QStringList{QStringLiteral("解凍(&F)"), QStringLiteral("削除(&D)"), QStringLiteral("ﾃｷｽﾄ読込(&R)")}));
+    for (QAction* a : window.findChildren<QAction*>()) {
+        SCOPED_TRACE(a->text().toStdString());
+        EXPECT_TRUE(a->shortcut().isEmpty());
+        EXPECT_TRUE(a->isEnabled());
+    }
+    EXPECT_EQ(window.Label1().text(), fromCp932(text::kHeaderLabel));
+    EXPECT_TRUE(list().hasFocus());
+    EXPECT_EQ(list().selectionMode(), QAbstractItemView::ExtendedSelection);
+}
+
+TEST_F(WindowTest, FileAndEditMenusRunTheirRulesWhenAboutToShow) {
+    struct Case {
+        const char* what;
+        int entries;
+        std::vector<int> selected;
+        bool fileItems, selectAll, copy;
+    };
+    const Case cases[] = {
+        {"empty list", -1, {}, false, false, false},
+        {"lines, none selected", 2, {}, true, true, false},
+        {"only the last line selected", 2, {2}, true, true, true},
+    };
+    const MenuItem fileItems[] = {MenuItem::FREE, MenuItem::ALLF, MenuItem::DEL, MenuItem::READ, MenuItem::MKE};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        form.ListClear();
+        if (c.entries >= 0) fill({QStringLiteral("A.TXT"), QStringLiteral("B.TXT")}, c.selected);
+        // The opposite state first, so that only the rule can give the expected one.
+        for (MenuItem m : fileItems) window.setMenuEnabled(m, !c.fileItems);
+        window.setMenuEnabled(MenuItem::ALLSEL, !c.selectAll);
+        window.setMenuEnabled(MenuItem::copy, !c.copy);
+
+        QMenu* files = window.menu(MenuItem::FILES);
+        files->popup(window.mapToGlobal(QPoint(10, 10)));
+        for (MenuItem m : fileItems) EXPECT_EQ(window.action(m)->isEnabled(), c.fileItems);
+        EXPECT_TRUE(window.action(MenuItem::OPEN)->isEnabled());
+        EXPECT_TRUE(window.action(MenuItem::END)->isEnabled());
+        files->hide();
+
+        QMenu* edit = window.menu(MenuItem::EDIT);
+        edit->popup(window.mapToGlobal(QPoint(10, 10)));
+        EXPECT_EQ(window.action(MenuItem::ALLSEL)->isEnabled(), c.selectAll);
+        EXPECT_EQ(window.action(MenuItem::copy)->isEnabled(), c.copy);
+        edit->hide();
+    }
+}
+
+TEST_F(WindowTest, RightPressPopsUpTheContextMenuAtThePressAndKeepsTheSelection) {
+    fill({QStringLiteral("A.TXT"), QStringLiteral("B.TXT"), QStringLiteral("C.TXT")}, {0, 2});
+    const QPoint local = rowCentre(1);
+    const QPoint global = list().viewport()->mapToGlobal(local);
+    QWidget* shown = nullptr;
+    QPoint shownAt;
+    std::vector<bool> enabled;
+    bool missed = false;
+    whenShown([&](QWidget* w) {
+        shown = w;
+        shownAt = w->pos();
+        for (MenuItem m : {MenuItem::FREE_P, MenuItem::DEL_P, MenuItem::READ_P}) enabled.push_back(window.action(m)->isEnabled());
+        w->close();
+    }, &missed);
+    QTest::mousePress(list().viewport(), Qt::RightButton, {}, local);
+    QTest::mouseRelease(list().viewport(), Qt::RightButton, {}, local);
+
+    ASSERT_FALSE(missed);
+    EXPECT_EQ(shown, window.menu(MenuItem::POPUP));
+    EXPECT_EQ(shownAt, global);
+    EXPECT_EQ(enabled, (std::vector<bool>{true, true, true}));
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        const bool expected = i == 0 || i == 2;
+        EXPECT_EQ(window.listSelected(i), expected);
+        EXPECT_EQ(list().selectionModel()->isRowSelected(i, {}), expected);
+    }
+}
+
+TEST_F(WindowTest, ContextMenuOnAnEmptyListHasItsItemsDisabled) {
+    std::vector<bool> enabled;
+    whenShown([&](QWidget* w) {
+        for (MenuItem m : {MenuItem::FREE_P, MenuItem::DEL_P, MenuItem::READ_P}) enabled.push_back(window.action(m)->isEnabled());
+        w->close();
+    });
+    QTest::mousePress(list().viewport(), Qt::RightButton, {}, QPoint(20, 20));
+    QTest::mouseRelease(list().viewport(), Qt::RightButton, {}, QPoint(20, 20));
+    EXPECT_EQ(enabled, (std::vector<bool>{false, false, false}));
+}
+
+TEST_F(WindowTest, LeftAndMiddlePressesPopUpNothingAndLeftSelectsAsUsual) {
+    fill({QStringLiteral("A.TXT"), QStringLiteral("B.TXT")}, {0});
+    int popups = 0;
+    QObject::connect(window.menu(MenuItem::POPUP), &QMenu::aboutToShow, [&] { ++popups; });
+    // Should a pop-up open, this closes it again so that the test can fail instead of hanging.
+    whenShown([](QWidget* w) { w->close(); });
+    QTest::mouseClick(list().viewport(), Qt::MiddleButton, {}, rowCentre(1));
+    QTest::mouseClick(list().viewport(), Qt::LeftButton, {}, rowCentre(1));
+    EXPECT_EQ(popups, 0);
+    EXPECT_FALSE(window.listSelected(0));
+    EXPECT_TRUE(window.listSelected(1));
+    // Ctrl adds a line: extended selection.
+    QTest::mouseClick(list().viewport(), Qt::LeftButton, Qt::ControlModifier, rowCentre(0));
+    EXPECT_TRUE(window.listSelected(0));
+    EXPECT_TRUE(window.listSelected(1));
+}
+
+// Each command reaches its operation: the operation's first visible effect is checked.
+TEST_F(WindowTest, EveryCommandRunsItsOperation) {
+    form.ReadmePath = "/tmp/readme.txt";
+    struct Case {
+        const char* what;
+        std::function<void()> choose;
+        std::function<void(const QString& dialogTitle)> check;
+    };
+    const auto trigger = [this](MenuItem m) { return [this, m] { window.action(m)->trigger(); }; };
+    const auto popupItem = [this](MenuItem m, char accessKey) {
+        return [this, m, accessKey] {
+            // The item's access key in the open pop-up: the menu closes, then the item runs.
+            whenShown([this, m, accessKey](QWidget* w) {
+                auto* menu = qobject_cast<QMenu*>(w);
+                ASSERT_NE(menu, nullptr);
+                ASSERT_TRUE(window.action(m)->isEnabled());
+                QTest::keyClick(menu, accessKey);
+            });
+            QTest::mousePress(list().viewport(), Qt::RightButton, {}, rowCentre(0));
+            QTest::mouseRelease(list().viewport(), Qt::RightButton, {}, rowCentre(0));
+        };
+    };
+    const auto titled = [](std::string_view cp932) {
+        return [cp932](const QString& title) { EXPECT_EQ(title, fromCp932(cp932)); };
+    };
+    const auto commandStarts = [this](const char* prefix) {
+        return [this, prefix](const QString&) {
+            ASSERT_FALSE(platform.commands.empty());
+            EXPECT_EQ(platform.commands.front().rfind(prefix, 0), 0u) << platform.commands.front();
+        };
+    };
+    const auto viewed = [this](const QString&) {
+        ASSERT_FALSE(platform.commands.empty());
+        EXPECT_EQ(platform.commands.front().rfind("x -c", 0), 0u);
+        EXPECT_EQ(platform.started.size(), 1u);
+    };
+    const Case cases[] = {
+        {"OPEN", trigger(MenuItem::OPEN), titled(text::kOpenTitle)},
+        {"FREE", trigger(MenuItem::FREE), titled(kExtractTitle)},
+        {"FREE_P", popupItem(MenuItem::FREE_P, 'f'), titled(kExtractTitle)},
+        {"ALLF", trigger(MenuItem::ALLF), titled(kExtractTitle)},
+        {"MKE", trigger(MenuItem::MKE), titled(kExeTitle)},
+        {"DEL", trigger(MenuItem::DEL), commandStarts("d ")},
+        {"DEL_P", popupItem(MenuItem::DEL_P, 'd'), commandStarts("d ")},
+        {"READ", trigger(MenuItem::READ), viewed},
+        {"READ_P", popupItem(MenuItem::READ_P, 'r'), viewed},
+        {"double-click", [this] { QTest::mouseDClick(list().viewport(), Qt::LeftButton, {}, rowCentre(0)); }, viewed},
+        {"BEGINH", trigger(MenuItem::BEGINH),
+         [this](const QString&) {
+             ASSERT_EQ(platform.helpCalls.size(), 1u);
+             EXPECT_EQ(platform.helpCalls[0].command, kHelpContext);
+             EXPECT_EQ(platform.helpCalls[0].data, 99u);
+             EXPECT_EQ(platform.helpCalls[0].window, window.windowHandle());
+         }},
+        {"KEYW", trigger(MenuItem::KEYW),
+         [this](const QString&) {
+             ASSERT_EQ(platform.helpCalls.size(), 1u);
+             EXPECT_EQ(platform.helpCalls[0].command, kHelpPartialKey);
+             EXPECT_EQ(platform.helpCalls[0].data, 0u);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fill({QStringLiteral("A.TXT"), QStringLiteral("B.TXT")}, {0});
+        form.ArchivePath = "/arc/A.LZH";
+        window.CMDialog1().fileName = "/arc/A.TXT";
+        platform.commands.clear();
+        platform.started.clear();
+        platform.helpCalls.clear();
+        QString dialogTitle;
+        window.setDialogHook([&](QFileDialog& d) {
+            dialogTitle = d.windowTitle();
+            QMetaObject::invokeMethod(&d, "reject", Qt::QueuedConnection);
+        });
+        c.choose();
+        c.check(dialogTitle);
+    }
+    window.setDialogHook({});
+}
+
+TEST_F(WindowTest, VersionBoxIsTextOnlyWithOneOkButtonTitledMokuren) {
+    QString title, text;
+    QMessageBox::Icon icon = QMessageBox::Warning;
+    QMessageBox::StandardButtons buttons;
+    whenShown([&](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        ASSERT_NE(box, nullptr);
+        title = box->windowTitle();
+        text = box->text();
+        icon = box->icon();
+        buttons = box->standardButtons();
+        box->accept();
+    });
+    window.action(MenuItem::VARSION)->trigger();
+    EXPECT_EQ(title, QStringLiteral("MOKUREN"));
+    EXPECT_EQ(text, QStringLiteral("Mokuren Ver.97.08 \nmade by Qorvalle\n"));
+    EXPECT_EQ(icon, QMessageBox::NoIcon);
+    EXPECT_EQ(buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+}
+
+TEST_F(WindowTest, ExitClosesTheWindow) {
+    window.action(MenuItem::END)->trigger();
+    EXPECT_FALSE(window.isVisible());
+}
+
+TEST_F(WindowTest, SelectAllThenCopyPutsTheHeaderAndEveryLineOnTheClipboard) {
+    fill({QStringLiteral("A.TXT"), QStringLiteral("はじめに.txt")});
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    window.action(MenuItem::ALLSEL)->trigger();
+    window.action(MenuItem::copy)->trigger();
+    QString expected = fromCp932(text::kCopyHeader) + u'\n';
+    for (int i = 0; i < window.listCount(); ++i) expected += fromCp932(window.listText(i)) + u'\n';
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), expected);
+    EXPECT_EQ(list().selectionModel()->selectedRows().size(), 3);
+}
+
+TEST_F(WindowTest, HundredThousandLinesListSelectAndCopyInOneGo) {
+    constexpr int kLines = 100000;
+    std::vector<std::string> lines;
+    lines.reserve(kLines);
+    for (int i = 0; i < kLines; ++i) lines.push_back(listLine(QStringLiteral("F%1.TXT").arg(i)));
+    window.listAppendLines(std::move(lines));
+    list().commit();
+    EXPECT_EQ(list().model()->rowCount(), kLines);
+    EXPECT_TRUE(list().uniformItemSizes());
+    form.ALLSEL_Click();
+    list().commit();
+    EXPECT_EQ(list().selectionModel()->selection().size(), 1);  // one range, not 100,000
+    EXPECT_TRUE(window.listSelected(kLines - 1));
+    form.copy_Click();
+    EXPECT_EQ(QGuiApplication::clipboard()->text().count(u'\n'), kLines + 1);
+    // Removing lines keeps the view, the model and the program's view of the selection in step.
+    window.setListSelected(1, false);
+    window.listRemove(0);
+    list().commit();
+    EXPECT_EQ(list().model()->rowCount(), kLines - 1);
+    EXPECT_FALSE(window.listSelected(0));
+    EXPECT_FALSE(list().selectionModel()->isRowSelected(0, {}));
+    EXPECT_TRUE(list().selectionModel()->isRowSelected(1, {}));
+}
+
+TEST_F(WindowTest, ListFollowsTheOuterSizeAboveTheMinimum) {
+    const double dpi = window.logicalDpi();
+    const QRect before = list().geometry();
+    EXPECT_EQ(before.topLeft(), QPoint(qt::twipsToPixels(48, dpi), qt::twipsToPixels(336, dpi)));
+
+    window.resize(qt::twipsToPixels(8000, dpi), qt::twipsToPixels(6000, dpi));
+    QApplication::processEvents();
+    const int outerW = window.outerWidth();
+    const int outerH = window.outerHeight();
+    EXPECT_EQ(window.listWidth(), outerW - 200);
+    EXPECT_EQ(window.listHeight(), outerH - 1000);
+    EXPECT_EQ(list().width(), qt::twipsToPixels(outerW - 200, dpi));
+    EXPECT_EQ(list().height(), qt::twipsToPixels(outerH - 1000, dpi));
+    EXPECT_EQ(window.Label1().width(), qt::twipsToPixels(6108, dpi));  // the header never resizes
+
+    // 700 twips high or less: the list keeps its size.
+    const QSize sized = list().size();
+    window.resize(qt::twipsToPixels(3000, dpi), qt::twipsToPixels(600, dpi));
+    QApplication::processEvents();
+    ASSERT_LE(window.outerHeight(), 700);
+    EXPECT_EQ(list().size(), sized);
+}
+
+TEST_F(WindowTest, HeaderAndListShareAFontOfDoubleWidthPitch) {
+    EXPECT_EQ(window.Label1().font(), list().font());
+    EXPECT_TRUE(qt::hasDoubleWidthPitch(list().font())) << list().font().family().toStdString();
+    EXPECT_EQ(list().font().pixelSize() % 2, 0);
+    const QFontMetrics m(list().font());
+    // The header is 63 half-width columns, as every list line is.
+    EXPECT_EQ(m.horizontalAdvance(window.Label1().text()), 63 * m.horizontalAdvance(QStringLiteral("M")));
+    EXPECT_EQ(m.horizontalAdvance(fromCp932(listLine(QStringLiteral("はじめに.txt")))),
+              63 * m.horizontalAdvance(QStringLiteral("M")));
+}
+
+TEST_F(WindowTest, HourglassAndProgressAroundALongCall) {
+    window.setProgressDelay(0);
+    window.reportProgress(1, 2, 10, 20);
+    EXPECT_FALSE(window.progressVisible());  // no call in hand
+    window.setMousePointer(MousePointer::Hourglass);
+    ASSERT_NE(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    window.reportProgress(1, 2, 1500000, 3000000);
+    EXPECT_TRUE(window.progressVisible());
+    // A close request while the call runs is refused.
+    window.close();
+    EXPECT_TRUE(window.isVisible());
+    window.setMousePointer(MousePointer::Default);
+    EXPECT_FALSE(window.progressVisible());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(WindowTest, TitleAndClipboardConvertFromCp932) {
+    window.setTitle(std::string(text::kListingTitle) + sjis(QStringLiteral("/書庫/データ.LZH")));
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Mokuren MK4 16bit Ver.97.08  /書庫/データ.LZH"));
+    EXPECT_EQ(window.title(), std::string(text::kListingTitle) + sjis(QStringLiteral("/書庫/データ.LZH")));
+    window.setClipboardText(sjis(QStringLiteral("一行目\r\n二行目\n")));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("一行目\r\n二行目\n"));
+}
+
+}  // namespace
+}  // namespace mokuren::testing

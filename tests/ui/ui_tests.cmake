@@ -1,0 +1,45 @@
+# The Qt window's tests: offscreen widget tests (mokuren_ui_tests), and one run of the real
+# program under Xvfb with a screenshot (mokuren_xvfb_test, label "xvfb"). Included from
+# tests/CMakeLists.txt.
+if(NOT TARGET mokuren_qt)
+  return()
+endif()
+find_package(Qt6 COMPONENTS Gui Widgets Test)
+if(NOT Qt6Test_FOUND)
+  message(WARNING "Qt 6 Test not found: the window's tests are not built")
+  return()
+endif()
+
+set(MOKUREN_UI_TEST_DIR ${CMAKE_CURRENT_LIST_DIR})
+file(GLOB MOKUREN_UI_TEST_SOURCES CONFIGURE_DEPENDS ${MOKUREN_UI_TEST_DIR}/*_test.cpp)
+list(REMOVE_ITEM MOKUREN_UI_TEST_SOURCES ${MOKUREN_UI_TEST_DIR}/xvfb_screenshot_test.cpp)
+add_executable(mokuren_ui_tests ${MOKUREN_UI_TEST_SOURCES} ${MOKUREN_UI_TEST_DIR}/ui_test_main.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/support/fake_platform.cpp)
+target_link_libraries(mokuren_ui_tests PRIVATE mokuren_qt mokuren_help_ui mokuren_viewer_ui mokuren_logic
+  Qt6::Test GTest::gtest GTest::gmock)
+target_include_directories(mokuren_ui_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/src)
+target_compile_definitions(mokuren_ui_tests PRIVATE QT_NO_KEYWORDS
+  MOKUREN_HELP_FILE="${PROJECT_SOURCE_DIR}/data/help/MKR9708.hlp")
+mokuren_warnings(mokuren_ui_tests)
+gtest_discover_tests(mokuren_ui_tests DISCOVERY_TIMEOUT 60
+  PROPERTIES TIMEOUT 300 LABELS ui ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+
+# The real program on a generated archive with Japanese names, under Xvfb.
+if(TARGET mokuren AND TARGET unlha)
+  add_executable(mokuren_xvfb_test ${MOKUREN_UI_TEST_DIR}/xvfb_screenshot_test.cpp)
+  target_link_libraries(mokuren_xvfb_test PRIVATE Qt6::Gui GTest::gtest GTest::gtest_main)
+  target_compile_definitions(mokuren_xvfb_test PRIVATE
+    MOKUREN_PROGRAM="$<TARGET_FILE:mokuren>" UNLHA_PATH="$<TARGET_FILE:unlha>"
+    MOKUREN_SCREENSHOT="${CMAKE_CURRENT_BINARY_DIR}/xvfb_window.png")
+  mokuren_warnings(mokuren_xvfb_test)
+  add_dependencies(mokuren_xvfb_test mokuren unlha)
+  find_program(XVFB_RUN xvfb-run)
+  if(XVFB_RUN)
+    add_test(NAME xvfb_window_columns
+      COMMAND ${XVFB_RUN} -a -s "-screen 0 1024x768x24 -dpi 96" $<TARGET_FILE:mokuren_xvfb_test>)
+  else()
+    # Without xvfb-run the test runs on the display it is given, and skips without one.
+    add_test(NAME xvfb_window_columns COMMAND mokuren_xvfb_test)
+  endif()
+  set_tests_properties(xvfb_window_columns PROPERTIES LABELS xvfb TIMEOUT 180 SKIP_RETURN_CODE 77)
+endif()
