@@ -14,6 +14,10 @@ namespace {
 using lha::Method;
 using lha::NewHeader;
 
+std::size_t le16(const std::vector<std::uint8_t>& b, std::size_t at) {
+    return static_cast<std::size_t>(b[at]) | (static_cast<std::size_t>(b[at + 1]) << 8);
+}
+
 std::vector<std::uint8_t> archiveOf(const NewHeader& h, const std::vector<std::uint8_t>& data) {
     auto header = lha::buildLevel2Header(h);
     EXPECT_TRUE(header.ok());
@@ -58,10 +62,10 @@ TEST(HeaderWriter, FieldsReadBackAndHeaderCrcHolds) {
         ASSERT_EQ(bytes[19], 0x20);
         ASSERT_EQ(bytes[20], 2);
         ASSERT_EQ(bytes[23], 'U');
-        std::size_t total = bytes[0] | (bytes[1] << 8);
+        std::size_t total = le16(bytes, 0);
         // Header CRC: over every header byte with the CRC field itself zero.
         std::vector<std::uint8_t> zeroed(bytes.begin(), bytes.begin() + static_cast<long>(total));
-        std::uint16_t stored = static_cast<std::uint16_t>(zeroed[27] | (zeroed[28] << 8));
+        auto stored = static_cast<std::uint16_t>(le16(zeroed, 27));
         zeroed[27] = zeroed[28] = 0;
         EXPECT_EQ(lha::crc16(zeroed), stored);
 
@@ -96,7 +100,7 @@ TEST(HeaderWriter, TotalSizeNeverHasAZeroLowByte) {
             if (ids) h.uid = h.gid = 7;
             auto header = lha::buildLevel2Header(h);
             ASSERT_TRUE(header.ok());
-            std::size_t total = (*header)[0] | ((*header)[1] << 8);
+            std::size_t total = le16(*header, 0);
             EXPECT_EQ(total, header->size());
             EXPECT_NE(total % 256, 0u);
             if (total % 256 == 1) {

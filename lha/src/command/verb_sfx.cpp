@@ -1,5 +1,6 @@
 // "s": the folder argument is where the program goes; "-jw2" is the only kind of program.
 #include <array>
+#include <string>
 
 #include "command/writing_verbs.h"
 #include "sfx/sfx_maker.h"
@@ -16,8 +17,10 @@ std::int16_t runSelfExtractor(const Request& request, CommandOutput& output) {
         output.fail(result::kBadCommand, "s: takes an archive and a folder only");
         return output.result();
     }
-    return makeSelfExtractor(request.archive, request.hasBaseFolder ? request.baseFolder : "",
-                             output);
+    // "/" arrives as an empty base folder: the root, not "no folder given".
+    std::string folder = request.hasBaseFolder ? request.baseFolder : "";
+    if (request.hasBaseFolder && folder.empty()) folder = "/";
+    return makeSelfExtractor(request.archive, folder, output);
 }
 
 }  // namespace lha
