@@ -7,10 +7,10 @@
 
 namespace mokuren::testing {
 
-void FakeWindow::setLines(std::vector<std::string> newLines, std::vector<int> selectedIndices_) {
+void FakeWindow::setLines(std::vector<std::string> newLines, std::vector<int> selection) {
     lines = std::move(newLines);
     selected.assign(lines.size(), false);
-    for (int i : selectedIndices_) selected.at(static_cast<std::size_t>(i)) = true;
+    for (int i : selection) selected.at(static_cast<std::size_t>(i)) = true;
 }
 
 std::vector<std::string> FakeWindow::callsStartingWith(std::string_view prefix) const {
