@@ -18,8 +18,9 @@ std::int16_t runSelfExtractor(const Request& request, CommandOutput& output) {
         return output.result();
     }
     // "/" arrives as an empty base folder: the root, not "no folder given".
-    std::string folder = request.hasBaseFolder ? request.baseFolder : "";
-    if (request.hasBaseFolder && folder.empty()) folder = "/";
+    std::string folder;
+    if (request.hasBaseFolder) folder = request.baseFolder;
+    if (request.hasBaseFolder && folder.empty()) folder.push_back('/');
     return makeSelfExtractor(request.archive, folder, output);
 }
 
