@@ -118,8 +118,11 @@ Result<UniqueFd> Extractor::openFolder(const std::vector<std::string>& component
             return Error::Io;
         const int next = ::openat(current.get(), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (next < 0) {
-            // ELOOP: a symlink; ENOTDIR: a file (or a symlink to one) where a folder should be.
-            return (errno == ELOOP || errno == ENOTDIR) ? Error::UnsafeName : Error::Io;
+            // A symlink where a folder should be is refused; a file there is only in the way.
+            struct stat st {};
+            const bool isLink = ::fstatat(current.get(), name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                                S_ISLNK(st.st_mode);
+            return isLink ? Error::UnsafeName : Error::Io;
         }
         current = UniqueFd(next);
     }

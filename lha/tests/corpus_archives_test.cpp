@@ -1,0 +1,174 @@
+// The corpus of archives made by other tools: listing, decoding to the recorded digests, and
+// broken or hostile archives failing cleanly without writing outside the destination.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+
+#include "archive/archive_reader.h"
+#include "archive/entry_data.h"
+#include "archive/safe_path.h"
+#include "command/tokenizer.h"
+#include "header/entry_path.h"
+#include "lha/unlha.h"
+#include "support/archive_builder.h"
+#include "support/corpus.h"
+#include "support/sha256.h"
+
+namespace lha {
+namespace {
+
+namespace fs = std::filesystem;
+using test::CorpusArchive;
+
+class HashSink final : public OutputSink {
+public:
+    Status write(std::span<const std::uint8_t> data) override {
+        sha.update(data);
+        return {};
+    }
+    test::Sha256 sha;
+};
+
+// The manifest shows stored bytes with 0xFF folders as '/', backslashes kept, links as
+// "name|target" and Amiga comments after a NUL: bring it to our stored-path form.
+std::string comparablePath(std::string path) {
+    if (auto nul = path.find('\0'); nul != std::string::npos) path.resize(nul);
+    if (auto bar = path.find('|'); bar != std::string::npos) path.resize(bar);
+    path = normalizeSeparators(path, true);
+    while (!path.empty() && path.back() == '/') path.pop_back();
+    return path;
+}
+
+std::string normalizedStored(const Entry& e) {
+    // Our stored path is already normalised; apply the same CP932-aware rule for comparison.
+    return comparablePath(e.storedPath);
+}
+
+bool outOfScope(const std::string& method) {
+    static const std::set<std::string> kOut = {"-lh2-", "-lh3-", "-lhx-", "-pm1-", "-pm2-"};
+    return kOut.count(method) != 0;
+}
+
+std::vector<CorpusArchive> corpus(bool huge) {
+    std::vector<CorpusArchive> selected;
+    const std::string dir = test::corpusDir();
+    if (dir.empty()) return selected;
+    for (auto& a : test::loadCorpus(dir))
+        if (a.huge() == huge) selected.push_back(std::move(a));
+    return selected;
+}
+
+void checkArchive(const std::string& dir, const CorpusArchive& a) {
+    SCOPED_TRACE(a.file);
+    auto reader = ArchiveReader::open(dir + "/" + a.file);
+    if (!a.ok()) {
+        // Broken archives: an error somewhere (open, walk or data), never a crash.
+        if (!reader.ok()) return;
+        bool failed = !reader->walkStatus().ok();
+        for (const Entry& e : reader->entries()) {
+            HashSink sink;
+            if (!readEntryData(*reader, e, sink).ok()) failed = true;
+        }
+        if (a.expected.rfind("error", 0) == 0) {
+            EXPECT_TRUE(failed) << a.expected;
+        }
+        return;
+    }
+    ASSERT_TRUE(reader.ok()) << a.expected;
+    EXPECT_TRUE(reader->walkStatus().ok());
+    ASSERT_EQ(reader->entries().size(), a.entries.size());
+    for (std::size_t i = 0; i < a.entries.size(); ++i) {
+        const auto& want = a.entries[i];
+        const Entry& got = reader->entries()[i];
+        SCOPED_TRACE(want.path);
+        EXPECT_EQ(normalizedStored(got), comparablePath(want.path));
+        EXPECT_EQ(got.level, want.level);
+        EXPECT_EQ(std::string(got.methodId), want.method);
+        EXPECT_EQ(got.originalSize, want.originalSize);
+        EXPECT_EQ(got.packedSize, want.compressedSize);
+        HashSink sink;
+        const Status s = readEntryData(*reader, got, sink);
+        if (outOfScope(want.method)) {
+            ASSERT_FALSE(s.ok());
+            EXPECT_EQ(s.error(), Error::UnsupportedMethod);
+        } else if (!want.sha256.empty()) {
+            ASSERT_TRUE(s.ok());
+            EXPECT_EQ(sink.sha.hexDigest(), want.sha256);
+        }
+    }
+}
+
+TEST(CorpusArchives, ListAndDecodeToRecordedDigests) {
+    const std::string dir = test::corpusDir();
+    if (dir.empty()) GTEST_SKIP() << "corpus not found at " << LHA_CORPUS_DIR;
+    for (const CorpusArchive& a : corpus(false)) checkArchive(dir, a);
+}
+
+TEST(CorpusArchives, ExtractionNeverWritesOutsideTheDestination) {
+    const std::string dir = test::corpusDir();
+    if (dir.empty()) GTEST_SKIP() << "corpus not found at " << LHA_CORPUS_DIR;
+    for (const CorpusArchive& a : corpus(false)) {
+        SCOPED_TRACE(a.file);
+        test::TempDir outer;
+        const std::string inner = outer / "inner";
+        fs::create_directory(inner);
+        std::string output;
+        const std::int16_t code =
+            UnLha("x -c " + quoteArgument(dir + "/" + a.file) + " " + quoteArgument(inner + "/"), output);
+        std::vector<std::string> outside;
+        for (const auto& e : fs::directory_iterator(outer.path()))
+            if (e.path().filename() != "inner") outside.push_back(e.path().filename().string());
+        EXPECT_TRUE(outside.empty());
+        if (!a.ok()) {
+            if (a.expected.rfind("error", 0) == 0) {
+                EXPECT_NE(code, result::kOk) << output;
+            }
+            continue;
+        }
+        // Each regular file with a recorded digest, a safe name and no namesake lands intact.
+        auto reader = ArchiveReader::open(dir + "/" + a.file);
+        ASSERT_TRUE(reader.ok());
+        // Names used twice, or used by a file and as a folder of another entry (OS/2 keeps a
+        // folder's attributes in a file of the folder's name), are collisions: skipped here.
+        std::map<std::string, int> uses;
+        for (const Entry& e : reader->entries()) ++uses[e.path];
+        std::set<std::string> files;
+        for (const Entry& e : reader->entries())
+            if (!e.isDirectory) files.insert(e.path);
+        auto inTheWay = [&](const std::string& path) {
+            for (auto slash = path.find('/'); slash != std::string::npos; slash = path.find('/', slash + 1))
+                if (files.count(path.substr(0, slash))) return true;
+            return false;
+        };
+        for (std::size_t i = 0; i < a.entries.size() && i < reader->entries().size(); ++i) {
+            const Entry& e = reader->entries()[i];
+            if (a.entries[i].sha256.empty() || e.isDirectory || e.isSymlink || uses[e.path] != 1 ||
+                inTheWay(e.path) ||
+                outOfScope(a.entries[i].method))
+                continue;
+            auto parts = safeComponents(e);
+            if (!parts.ok()) continue;
+            std::string path = inner;
+            for (const auto& p : *parts) path += "/" + p;
+            SCOPED_TRACE(path);
+            if (!fs::is_regular_file(fs::symlink_status(path))) {
+                ADD_FAILURE() << "not extracted: " << output;
+                continue;
+            }
+            test::Sha256 sha;
+            sha.update(test::readFile(path));
+            EXPECT_EQ(sha.hexDigest(), a.entries[i].sha256);
+        }
+    }
+}
+
+// Multi-GiB entries: streamed through the decoder with bounded memory.
+TEST(SlowCorpusArchives, HugeEntriesDecodeToRecordedDigests) {
+    const std::string dir = test::corpusDir();
+    if (dir.empty()) GTEST_SKIP() << "corpus not found at " << LHA_CORPUS_DIR;
+    for (const CorpusArchive& a : corpus(true)) checkArchive(dir, a);
+}
+
+}  // namespace
+}  // namespace lha

@@ -1,0 +1,32 @@
+// Reading the corpus's ARCHIVES.tsv and MANIFEST.tsv (see its README).
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace lha::test {
+
+struct CorpusEntry {
+    std::string path;  // entry_path with \xNN decoded
+    int level = 0;
+    std::string method;
+    std::uint64_t originalSize = 0;
+    std::uint64_t compressedSize = 0;
+    std::string crc16;  // hex, may be empty
+    std::string sha256;
+};
+
+struct CorpusArchive {
+    std::string file;      // relative to the corpus folder
+    std::string expected;  // "ok", "ok: ...", "error: ...", "must not write outside ...", "special: ..."
+    std::vector<CorpusEntry> entries;
+    bool ok() const { return expected.rfind("ok", 0) == 0; }
+    bool huge() const;  // expands to several GiB
+};
+
+// The corpus folder, or "" when it is not there.
+std::string corpusDir();
+std::vector<CorpusArchive> loadCorpus(const std::string& dir);
+
+}  // namespace lha::test
