@@ -186,6 +186,33 @@ TEST(ListingParser, MalformedTailsAreIgnored) {
     }
 }
 
+TEST(ListingParser, AnyTextGivesWholeLinesEndingInTheTotalsLine) {
+    // Texts cut from a real listing at every length, and bytes from a fixed-seed generator:
+    // whatever the text, every line is 63 bytes and nothing is read outside it.
+    const std::string real = kHeader + kSeparator +
+                             libraryLine("A.TXT", "12", "10", " 83.3%", "97-08-01", "12:34:56", "\t12\t10\tdir/A.TXT") +
+                             kSeparator + libraryLine("   1 files", "12", "10");
+    std::vector<std::string> samples;
+    for (std::size_t n = 0; n <= real.size(); ++n) samples.push_back(real.substr(0, n));
+    std::uint32_t state = 12345;
+    for (int i = 0; i < 2000; ++i) {
+        std::string text;
+        const std::size_t length = (state = state * 1664525u + 1013904223u) % 300;
+        for (std::size_t k = 0; k < length; ++k) {
+            state = state * 1664525u + 1013904223u;
+            const char alphabet[] = "-\n\t\\x5C0123456789 A";
+            text += (state >> 24) % 4 == 0 ? static_cast<char>(state >> 16) : alphabet[(state >> 16) % (sizeof alphabet - 1)];
+        }
+        samples.push_back(std::move(text));
+    }
+    for (const auto& text : samples) {
+        const auto lines = ParseListingText(text);
+        ASSERT_FALSE(lines.empty());
+        for (const auto& line : lines) ASSERT_EQ(line.text.size(), 63u);
+        ASSERT_FALSE(lines.back().entry.has_value());
+    }
+}
+
 TEST(ListingParser, ParseListingReadsTheOutputBufferAndKeepsEntriesBesideTheLines) {
     testing::FakeWindow window;
     testing::FakePlatform platform;

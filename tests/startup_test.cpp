@@ -64,6 +64,13 @@ TEST_F(Startup, TheRootFolderLosesItsSeparatorBeforeTheProbeName) {
     EXPECT_EQ(platform.callsStartingWith("findExecutable"), (std::vector<std::string>{"findExecutable test.txt "}));
 }
 
+TEST_F(Startup, AnUnknownCurrentFolderGetsNoProbe) {
+    platform.cwd = "";
+    form.Form_Load();
+    EXPECT_TRUE(platform.callsStartingWith("probe").empty());
+    EXPECT_EQ(form.ViewerPath, "/usr/bin/mousepad");
+}
+
 TEST_F(Startup, ViewerPathEndsAtANulAndMayBeEmpty) {
     platform.association = std::string("/usr/bin/viewer\0junk", 20);
     form.Form_Load();

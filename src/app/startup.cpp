@@ -35,9 +35,11 @@ void Form1::Form_Load() {
     ViewerPath.assign(100, ' ');
     if (found.empty()) {
         // The lookup goes by an existing document, so give it one for a moment. A file of that
-        // name that start-up did not create is neither replaced nor deleted.
+        // name that start-up did not create is neither replaced nor deleted, and an unknown
+        // current folder gets no probe (it would land in the root folder).
+        const bool known = !folder.empty();
         const std::string probe = StripBackslash(folder) + kPathSeparator + "test.txt";
-        const bool created = platform_.createProbeFile(probe);
+        const bool created = known && platform_.createProbeFile(probe);
         ViewerPath = platform_.findExecutable("test.txt", folder);
         if (created) platform_.deleteFile(probe);
     } else {

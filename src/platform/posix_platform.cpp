@@ -89,7 +89,8 @@ std::string PosixPlatform::currentFolder() const {
 }
 
 std::string PosixPlatform::findFirstFile(std::string_view folder, std::string_view pattern) const {
-    const auto dir = systemPath(folder.empty() ? std::string_view("/") : folder);
+    if (folder.empty()) return {};
+    const auto dir = systemPath(folder);
     const auto pat = Cp932ToUtf8(pattern);
     if (!dir || !pat) return {};
     DIR* handle = opendir(dir->c_str());
