@@ -144,7 +144,10 @@ TEST(XvfbWindow, HeaderAndListLinesShare63HalfWidthColumns) {
         SCOPED_TRACE("list line " + std::to_string(i));
         // Every line ends in the 63rd column, as the header does.
         EXPECT_NEAR(wide[i].right, header.right, 1);
-        EXPECT_NEAR(wide[i].left, header.left, advance);
+        // Entry lines start in the first column with the header (the totals line is indented).
+        if (i < 5) {
+            EXPECT_NEAR(wide[i].left, header.left, advance);
+        }
     }
     // The entry lines share their date and time columns (56-63 and 47-54): with equal advances
     // those are drawn on exactly the same pixels, whatever the name before them.

@@ -168,7 +168,7 @@ void MainWindow::layoutControls() {
     // The header's text starts where the list's item text does: past the list's frame and the
     // item's text margin.
     const int textMargin = list_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list_) + 1;
-    label_->setIndent(list_->frameWidth() + textMargin);
+    label_->setContentsMargins(list_->frameWidth() + textMargin, 0, 0, 0);
     applyListGeometry();
 }
 
