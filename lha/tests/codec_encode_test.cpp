@@ -1,0 +1,211 @@
+// Encoders: every method and level round-trips through the engine's decoder, the Huffman
+// builder keeps codes complete and within 16 bits, and a sink error stops the encoder.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "codec/decoder.h"
+#include "codec/encoder.h"
+#include "codec/huffman_builder.h"
+#include "support/encoder_peers.h"
+
+namespace lha {
+namespace {
+
+using enctest::Bytes;
+
+Bytes encodeOrDie(const Bytes& input, Method method, int level) {
+    VectorSink sink;
+    const Status s = encode(input, {method, level}, sink);
+    EXPECT_TRUE(s.ok());
+    return std::move(sink.bytes);
+}
+
+struct Input {
+    std::string name;
+    Bytes bytes;
+};
+
+std::vector<Input> roundTripInputs() {
+    std::vector<Input> inputs;
+    inputs.push_back({"empty", {}});
+    inputs.push_back({"one byte", {'A'}});
+    inputs.push_back({"two bytes", {0, 0xFF}});
+    Bytes all;
+    for (int i = 0; i < 256; ++i) all.push_back(static_cast<std::uint8_t>(i));
+    inputs.push_back({"each byte value once (no matches)", all});
+    Bytes allRepeated;
+    for (int r = 0; r < 40; ++r) allRepeated.insert(allRepeated.end(), all.begin(), all.end());
+    inputs.push_back({"each byte value, repeated", allRepeated});
+    inputs.push_back({"300 equal bytes", Bytes(300, 'a')});
+    inputs.push_back({"70000 zeros", Bytes(70000, 0)});
+    for (std::size_t size : {65535u, 65536u, 65537u, 131072u}) {
+        inputs.push_back({"text of " + std::to_string(size), enctest::textLike(size, 1)});
+    }
+    inputs.push_back({"random 100000", enctest::randomBytes(100000, 2)});
+    inputs.push_back({"binary 300000", enctest::binaryLike(300000, 3)});
+    inputs.push_back({"fibonacci-skewed", enctest::fibonacciSkewed(26)});
+    // Long runs broken by single bytes, with distances at the window edges of every method.
+    Bytes runs = enctest::textLike(9000, 4);
+    runs.insert(runs.end(), 5000, 'x');
+    const Bytes far = enctest::textLike(40000, 5);
+    runs.insert(runs.end(), far.begin(), far.end());
+    const Bytes again(runs.begin(), runs.begin() + 20000);
+    runs.insert(runs.end(), again.begin(), again.end());
+    inputs.push_back({"runs and far repeats", runs});
+    return inputs;
+}
+
+TEST(EncodeRoundTrip, EveryMethodAndLevelDecodesToTheInput) {
+    const std::vector<Input> inputs = roundTripInputs();
+    for (Method method : {Method::Lh5, Method::Lh6, Method::Lh7}) {
+        for (int level : {1, 3, 5, 7, 8, 9}) {
+            for (const Input& in : inputs) {
+                SCOPED_TRACE(std::string(methodId(method)) + " level " + std::to_string(level) + ": " + in.name);
+                const Bytes packed = encodeOrDie(in.bytes, method, level);
+                if (in.bytes.empty()) {
+                    EXPECT_TRUE(packed.empty());
+                    continue;
+                }
+                VectorSink out;
+                const Status s = decode(method, packed, in.bytes.size(), out);
+                ASSERT_TRUE(s.ok()) << "decode error " << static_cast<int>(s.error());
+                EXPECT_TRUE(out.bytes == in.bytes);
+            }
+        }
+    }
+}
+
+TEST(EncodeRoundTrip, SeveralMegabytesInManyBlocks) {
+    Bytes big = enctest::textLike(1'500'000, 11);
+    const Bytes bin = enctest::binaryLike(1'500'000, 12);
+    big.insert(big.end(), bin.begin(), bin.end());
+    for (auto [method, level] : {std::pair{Method::Lh5, 5}, std::pair{Method::Lh7, 1}, std::pair{Method::Lh7, 9}}) {
+        SCOPED_TRACE(std::string(methodId(method)) + " level " + std::to_string(level));
+        const Bytes packed = encodeOrDie(big, method, level);
+        EXPECT_LT(packed.size(), big.size() / 2);
+        VectorSink out;
+        ASSERT_TRUE(decode(method, packed, big.size(), out).ok());
+        EXPECT_TRUE(out.bytes == big);
+    }
+}
+
+TEST(EncodeRatio, HigherLevelsAndLargerWindowsDoNotLoseOnText) {
+    const Bytes text = enctest::textLike(400'000, 21);
+    const std::size_t fast = encodeOrDie(text, Method::Lh5, 1).size();
+    const std::size_t normal = encodeOrDie(text, Method::Lh5, 5).size();
+    const std::size_t best5 = encodeOrDie(text, Method::Lh5, 9).size();
+    const std::size_t best7 = encodeOrDie(text, Method::Lh7, 9).size();
+    EXPECT_LT(normal, fast);
+    EXPECT_LT(best5, normal);
+    EXPECT_LE(best7, best5);
+    // Random bytes grow only by the tables (a few bytes per block).
+    const Bytes noise = enctest::randomBytes(200'000, 22);
+    EXPECT_LT(encodeOrDie(noise, Method::Lh5, 5).size(), noise.size() + noise.size() / 100);
+}
+
+// Stops the encoder once more than `limit` bytes arrived, as the archive writer does when a
+// stream would not shrink.
+class LimitSink final : public OutputSink {
+public:
+    explicit LimitSink(std::size_t limit) : limit_(limit) {}
+    Status write(std::span<const std::uint8_t> data) override {
+        received += data.size();
+        ++calls;
+        if (received > limit_) return Error::Aborted;
+        return {};
+    }
+    std::size_t received = 0;
+    int calls = 0;
+
+private:
+    std::size_t limit_;
+};
+
+TEST(EncodeSink, AnErrorStopsTheEncoderAndIsReturned) {
+    const Bytes noise = enctest::randomBytes(2'000'000, 31);
+    for (int level : {1, 5, 9}) {
+        SCOPED_TRACE(level);
+        LimitSink sink(100'000);
+        const Status s = encode(noise, {Method::Lh5, level}, sink);
+        ASSERT_FALSE(s.ok());
+        EXPECT_EQ(s.error(), Error::Aborted);
+        // It stopped at the block that crossed the limit instead of encoding everything.
+        EXPECT_LT(sink.received, 300'000u);
+    }
+}
+
+TEST(EncodeErrors, OnlyTheLhMethodsAreWritten) {
+    const Bytes data(100, 'q');
+    for (Method m : {Method::Lh0, Method::Lh1, Method::Lh4, Method::Lhd, Method::Unknown}) {
+        VectorSink sink;
+        const Status s = encode(data, {m, 5}, sink);
+        ASSERT_FALSE(s.ok());
+        EXPECT_EQ(s.error(), Error::UnsupportedMethod);
+        EXPECT_TRUE(sink.bytes.empty());
+    }
+}
+
+std::uint64_t kraftSum(const std::vector<std::uint8_t>& lengths) {
+    std::uint64_t sum = 0;
+    for (std::uint8_t len : lengths) {
+        if (len != 0) sum += std::uint64_t{1} << (kMaxCodeLength - len);
+    }
+    return sum;
+}
+
+TEST(HuffmanBuilder, LengthsAreCompleteAndLimited) {
+    struct Case {
+        std::string name;
+        std::vector<std::uint32_t> freqs;
+        unsigned maxLength;
+    };
+    std::vector<Case> cases;
+    std::vector<std::uint32_t> fib{1, 1};
+    while (fib.size() < 40) fib.push_back(fib[fib.size() - 1] + fib[fib.size() - 2]);
+    cases.push_back({"fibonacci 40 (depth 39 unlimited)", fib, 16});
+    cases.push_back({"fibonacci 19 into 5 bits", std::vector<std::uint32_t>(fib.begin(), fib.begin() + 19), 5});
+    std::vector<std::uint32_t> doubling;
+    for (unsigned i = 0; i < 32; ++i) doubling.push_back(1u << (i % 31));
+    cases.push_back({"powers of two", doubling, 16});
+    std::vector<std::uint32_t> oneHuge(510, 1);
+    oneHuge[300] = 4'000'000'000u;
+    cases.push_back({"one huge among 510", oneHuge, 16});
+    cases.push_back({"equal 510", std::vector<std::uint32_t>(510, 7), 16});
+    std::vector<std::uint32_t> sparse(510, 0);
+    sparse[3] = 9;
+    sparse[509] = 1;
+    cases.push_back({"two used of 510", sparse, 16});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::uint8_t> lengths(c.freqs.size());
+        buildCodeLengths(c.freqs, lengths, c.maxLength);
+        for (std::size_t s = 0; s < lengths.size(); ++s) {
+            EXPECT_EQ(lengths[s] == 0, c.freqs[s] == 0) << s;
+            EXPECT_LE(lengths[s], c.maxLength) << s;
+        }
+        EXPECT_EQ(kraftSum(lengths), std::uint64_t{1} << kMaxCodeLength);
+        // More frequent symbols never get longer codes.
+        for (std::size_t a = 0; a < lengths.size(); ++a) {
+            for (std::size_t b = 0; b < lengths.size(); ++b) {
+                if (c.freqs[a] > c.freqs[b] && c.freqs[b] != 0) {
+                    EXPECT_LE(lengths[a], lengths[b]);
+                }
+            }
+        }
+    }
+}
+
+TEST(HuffmanBuilder, CanonicalCodesGoByLengthThenSymbol) {
+    const std::vector<std::uint8_t> lengths{3, 0, 2, 4, 2, 4, 0, 2};
+    std::vector<std::uint16_t> codes(lengths.size());
+    buildCanonicalCodes(lengths, codes);
+    const std::vector<std::uint16_t> expected{0b110, 0, 0b00, 0b1110, 0b01, 0b1111, 0, 0b10};
+    EXPECT_EQ(codes, expected);
+}
+
+}  // namespace
+}  // namespace lha
