@@ -123,6 +123,8 @@ TEST(AtomicRewrite, KilledDuringALargeAddLeavesOldOrCompleteArchive) {
     if (pid > 0) {
         ::kill(pid, SIGKILL);
         ::waitpid(pid, nullptr, 0);
+    } else {
+        std::printf("  (the add finished before it could be killed; checked the result only)\n");
     }
 
     auto after = readFile(archive);
