@@ -121,19 +121,34 @@ Status LhDecoder::run(std::uint64_t originalSize, OutputSink& sink) {
                 if (Status st = readBlockHeader(); !st) return st;
             // The hot loop works on local copies: output stores through a byte pointer may
             // alias any member, which would force the bit buffer back to memory per byte.
-            // One refill covers a code, a position code and its extra bits (16 + 16 + 15).
+            // One refill covers a code, a position code and its extra bits (16 + 16 + 15),
+            // or three literal codes.
             BitReader in = in_;
             const std::uint32_t* const cTable = c_.data();
             const std::uint32_t* const pTable = p_.data();
             std::uint32_t n = blockLeft_;
             bool bad = false;
             while (n != 0 && p < end) {
-                --n;
                 in.refill();
-                const std::uint32_t c = HuffmanDecoder::decode<kCRootBits>(cTable, in);
+                std::uint32_t c = HuffmanDecoder::decode<kCRootBits>(cTable, in);
+                --n;
                 if (c < 256) {
+                    // Literal runs: after a refill there are bits for three codes (56 >= 48).
                     *p++ = static_cast<std::uint8_t>(c);
-                    continue;
+                    if (n == 0 || p >= end) break;
+                    c = HuffmanDecoder::decode<kCRootBits>(cTable, in);
+                    --n;
+                    if (c < 256) {
+                        *p++ = static_cast<std::uint8_t>(c);
+                        if (n == 0 || p >= end) break;
+                        c = HuffmanDecoder::decode<kCRootBits>(cTable, in);
+                        --n;
+                        if (c < 256) {
+                            *p++ = static_cast<std::uint8_t>(c);
+                            continue;
+                        }
+                    }
+                    in.refill();  // the match's position code and extra bits
                 }
                 const std::size_t len = c - kLengthBase;
                 const std::uint32_t ps = HuffmanDecoder::decode<kPRootBits>(pTable, in);
