@@ -1,0 +1,361 @@
+// Hostile headers and extended headers: each archive must give one specific result, keep the
+// good entries before the broken one, write nothing outside the destination, end, and keep its
+// memory independent of what the header claims.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "lha/unlha.h"
+#include "support/hostile_harness.h"
+#include "support/hostile_specs.h"
+
+namespace {
+
+using namespace lha::hostile;
+namespace r = lha::result;
+using lha::test::ArchiveBuilder;
+using lha::test::ExtHeader;
+using lha::test::storedFile;
+using lha::test::toBytes;
+
+constexpr long kPeakRssLimitMb = 400;  // loose: a header that is obeyed would claim gigabytes
+
+struct HeaderCase {
+    std::string name;
+    std::function<Bytes()> archive;
+    int expected;                      // result of "x -c"
+    std::vector<std::string> written;  // what dest/ holds afterwards
+};
+
+std::ostream& operator<<(std::ostream& os, const HeaderCase& c) { return os << c.name; }
+
+EntrySpec with(EntrySpec s, const std::function<void(EntrySpec&)>& change) {
+    change(s);
+    return s;
+}
+
+EntrySpec stored(int level, std::string name = "second.txt") {
+    return storedFile(std::move(name), "second entry\n", level);
+}
+
+// `count` extended headers of an unknown type with empty bodies.
+std::vector<ExtHeader> tinyExtendedHeaders(std::size_t count) {
+    return std::vector<ExtHeader>(count, ExtHeader{0x7E, {}, std::nullopt});
+}
+
+Bytes u64le(std::uint64_t a, std::uint64_t b) {
+    Bytes out;
+    for (std::uint64_t v : {a, b})
+        for (int i = 0; i < 8; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    return out;
+}
+
+const std::vector<std::string> kFirstOnly{kFirstName};
+
+std::vector<HeaderCase> headerCases() {
+    std::vector<HeaderCase> cases = {
+        {"EmptyFile", [] { return Bytes{}; }, r::kNotArchive, {}},
+        {"OneByte", [] { return Bytes{'x'}; }, r::kNotArchive, {}},
+        {"EndMarkerAlone", [] { return Bytes{0}; }, r::kNotArchive, {}},
+        {"Level0SizeBelowFixedPart",
+         [] { return afterFirst({with(stored(0), [](EntrySpec& s) { s.headerSizeByte = 15; })}); },
+         r::kBrokenArchive, kFirstOnly},
+        {"Level0SizePastTheFile",
+         [] {
+             return afterFirst({with(stored(0), [](EntrySpec& s) { s.headerSizeByte = 250; })},
+                               false);
+         },
+         r::kBrokenArchive, kFirstOnly},
+        {"Level1SizeBelowItsName",
+         [] { return afterFirst({with(stored(1), [](EntrySpec& s) { s.headerSizeByte = 26; })}); },
+         r::kBrokenArchive, kFirstOnly},
+        {"Level2TotalBelowFixedPart",
+         [] { return afterFirst({with(stored(2), [](EntrySpec& s) { s.totalHeaderSize = 20; })}); },
+         r::kBrokenArchive, kFirstOnly},
+        {"Level2TotalPastTheFile",
+         [] { return afterFirst({with(stored(2), [](EntrySpec& s) { s.totalHeaderSize = 0xFFFF; })}); },
+         r::kBrokenArchive, kFirstOnly},
+        {"Level3TotalBelowFixedPart",
+         [] { return afterFirst({with(stored(3), [](EntrySpec& s) { s.totalHeaderSize = 31; })}); },
+         r::kBrokenArchive, kFirstOnly},
+        {"Level3TotalOf4GiB",
+         [] {
+             return afterFirst({with(stored(3), [](EntrySpec& s) { s.totalHeaderSize = 0xFFFFFFFF; })});
+         },
+         r::kLimitExceeded, kFirstOnly},
+        {"Level3WordSizeNot4",
+         [] { return afterFirst({with(stored(3), [](EntrySpec& s) { s.wordSize = 2; })}); },
+         r::kBrokenArchive, kFirstOnly},
+        {"UnknownLevel4",
+         [] { return afterFirst({with(stored(2), [](EntrySpec& s) { s.levelByte = 4; })}); },
+         r::kBrokenArchive, kFirstOnly},
+        {"UnknownLevel255",
+         [] { return afterFirst({with(stored(1), [](EntrySpec& s) { s.levelByte = 0xFF; })}); },
+         r::kBrokenArchive, kFirstOnly},
+        {"Level0BadChecksum",
+         [] { return afterFirst({with(stored(0), [](EntrySpec& s) { s.checksum = 0x5A; })}); },
+         r::kBrokenArchive, kFirstOnly},
+        {"Level1BadChecksum",
+         [] { return afterFirst({with(stored(1), [](EntrySpec& s) { s.checksum = 0x5A; })}); },
+         r::kBrokenArchive, kFirstOnly},
+        {"Level2BadHeaderCrc",
+         [] { return afterFirst({with(stored(2), [](EntrySpec& s) { s.headerCrcValue = 0x1234; })}); },
+         r::kBrokenArchive, kFirstOnly},
+        {"Level3BadHeaderCrc",
+         [] { return afterFirst({with(stored(3), [](EntrySpec& s) { s.headerCrcValue = 0x1234; })}); },
+         r::kBrokenArchive, kFirstOnly},
+        {"Level0NameLengthPastHeader",
+         [] { return afterFirst({with(stored(0), [](EntrySpec& s) { s.nameLength = 200; })}); },
+         r::kBrokenArchive, kFirstOnly},
+        {"Level1NameLengthPastHeader",
+         [] { return afterFirst({with(stored(1), [](EntrySpec& s) { s.nameLength = 255; })}); },
+         r::kBrokenArchive, kFirstOnly},
+        {"PackedSizePastTheFile",
+         [] {
+             return afterFirst({with(compressedFile("c.txt", someText(2000)),
+                                     [](EntrySpec& s) { s.packedSizeField = 100000; })});
+         },
+         r::kBrokenArchive, kFirstOnly},
+        {"PackedSizeOverflowsTheOffset",
+         [] {
+             return afterFirst({with(compressedFile("c.txt", someText(2000), lha::Method::Lh5, 0),
+                                     [](EntrySpec& s) { s.packedSizeField = 0xFFFFFFFF; })});
+         },
+         r::kBrokenArchive, kFirstOnly},
+        {"StoredSizesDisagree",
+         [] { return afterFirst({with(stored(2), [](EntrySpec& s) { s.originalSizeField = 5; })}); },
+         r::kBrokenArchive, kFirstOnly},
+        {"UnknownMethodIsRefusedOthersExtract",
+         [] {
+             return afterFirst({with(stored(2, "odd.bin"), [](EntrySpec& s) { s.method = "-lhz-"; }),
+                                stored(1, "last.txt")});
+         },
+         r::kUnsupportedMethod, {kFirstName, "last.txt"}},
+        {"KnownButUndecodableMethod",
+         [] {
+             return afterFirst({with(stored(2, "pm2.bin"), [](EntrySpec& s) { s.method = "-pm2-"; }),
+                                stored(1, "last.txt")});
+         },
+         r::kUnsupportedMethod, {kFirstName, "last.txt"}},
+        {"StubWithFakeMethodIds",
+         [] {
+             // Method ids with plausible level bytes that do not read as headers, then the archive.
+             Bytes stub = toBytes("MZ\x90");
+             for (int i = 0; i < 40; ++i) {
+                 Bytes fake = toBytes("\x16\x00-lh5-\xFF\xFF\xFF\xFF\x00\x10\x00\x00\x00\x00\x00\x00\x20\x01");
+                 fake[20] = static_cast<std::uint8_t>(i % 4);
+                 stub.insert(stub.end(), fake.begin(), fake.end());
+                 stub.push_back(static_cast<std::uint8_t>(i));
+             }
+             return ArchiveBuilder().stub(stub).add(stored(1, "payload.txt")).build();
+         },
+         r::kOk, {"payload.txt"}},
+
+    };
+
+    // Extended headers. Sizes 1 and 2 cannot hold a type and the next size: a broken header,
+    // never a loop. A size of 0 ends the chain early; what follows inside the header is padding.
+    for (unsigned size : {1u, 2u}) {
+        cases.push_back({"Level1FirstExtendedSize" + std::to_string(size),
+                         [size] {
+                             return afterFirst({with(stored(1), [size](EntrySpec& s) {
+                                 s.headerCrc = false;
+                                 s.extra = {{0x7E, Bytes{1, 2, 3}, size}};
+                             })});
+                         },
+                         r::kBrokenArchive, kFirstOnly});
+    }
+    for (unsigned level : {2u, 3u}) {
+        for (unsigned size : {1u, 2u, 4u}) {
+            if (level == 2 && size == 4) continue;  // a valid size for 2-byte fields
+            cases.push_back({"Level" + std::to_string(level) + "ExtendedSize" + std::to_string(size),
+                             [level, size] {
+                                 return afterFirst({with(stored(static_cast<int>(level)),
+                                                         [size](EntrySpec& s) {
+                                                             s.extra = {{0x7E, Bytes{1, 2, 3}, size}};
+                                                         })});
+                             },
+                             r::kBrokenArchive, kFirstOnly});
+        }
+        cases.push_back({"Level" + std::to_string(level) + "ExtendedSize0EndsTheChain",
+                         [level] {
+                             return afterFirst({with(stored(static_cast<int>(level)), [](EntrySpec& s) {
+                                 s.headerCrc = false;
+                                 s.extra = {{0x01, toBytes("ignored.txt"), 0}};
+                             })});
+                         },
+                         r::kOk, {kFirstName, "second.txt"}});
+        cases.push_back({"Level" + std::to_string(level) + "ExtendedSizePastTheHeader",
+                         [level] {
+                             return afterFirst({with(stored(static_cast<int>(level)), [](EntrySpec& s) {
+                                 s.extra = {{0x7E, Bytes{1, 2, 3}, 400}};
+                             }), stored(1, "padding.txt")});
+                         },
+                         r::kBrokenArchive, kFirstOnly});
+    }
+    cases.push_back({"Level1ExtendedPastThePackedSize",
+                     [] {
+                         return afterFirst({with(stored(1), [](EntrySpec& s) {
+                             // The chain claims more than the skip size holds.
+                             s.extra = {{0x7E, Bytes(40, 0), std::nullopt}};
+                             s.packedSizeField = 20;
+                         }), stored(1, "padding.txt")});
+                     },
+                     r::kBrokenArchive, kFirstOnly});
+    for (int level : {1, 3}) {
+        cases.push_back({"Level" + std::to_string(level) + "With100000ExtendedHeaders",
+                         [level] {
+                             return afterFirst({with(stored(level), [](EntrySpec& s) {
+                                 s.extra = tinyExtendedHeaders(100000);
+                             })});
+                         },
+                         r::kLimitExceeded, kFirstOnly});
+    }
+    cases.push_back({"SizeHeaderClaims2To63Packed",
+                     [] {
+                         return afterFirst({with(stored(2), [](EntrySpec& s) {
+                             s.extra = {{0x42, u64le(std::uint64_t{1} << 63, 13), std::nullopt}};
+                         })});
+                     },
+                     r::kBrokenArchive, kFirstOnly});
+    cases.push_back({"SizeHeaderClaims2To63Original",
+                     [] {
+                         auto s = compressedFile("huge.txt", someText(3000));
+                         s.extra = {{0x42, u64le(s.packed.size(), std::uint64_t{1} << 63), std::nullopt}};
+                         return afterFirst({s});
+                     },
+                     r::kBrokenArchive, kFirstOnly});
+    cases.push_back({"Level3NameOf64KiB",
+                     [] {
+                         return afterFirst({with(stored(3), [](EntrySpec& s) {
+                             s.name = std::string(65536, 'n');
+                         }), stored(1, "last.txt")});
+                     },
+                     r::kCannotWrite, {kFirstName, "last.txt"}});
+    return cases;
+}
+
+class HostileHeader : public ::testing::TestWithParam<HeaderCase> {};
+
+TEST_P(HostileHeader, GivesItsResultAndTouchesNothingOutside) {
+    const HeaderCase& c = GetParam();
+    Scene scene(c.archive());
+    const GuardedRun x = scene.extract();
+    ASSERT_TRUE(x.ended) << "killed by signal " << x.signal << "\n" << x.output;
+    EXPECT_EQ(x.code, c.expected) << x.output;
+    EXPECT_LT(x.peakRssMb, kPeakRssLimitMb);
+    EXPECT_EQ(scene.destTree(), c.written) << x.output;
+    scene.expectNothingOutside();
+    for (const char* verb : {"l", "t"}) {
+        const GuardedRun other = scene.run(verb);
+        EXPECT_TRUE(other.ended) << verb << ": killed by signal " << other.signal;
+        EXPECT_LT(other.peakRssMb, kPeakRssLimitMb) << verb;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, HostileHeader, ::testing::ValuesIn(headerCases()),
+                         [](const auto& param) { return param.param.name; });
+
+}  // namespace
+
+namespace {
+
+// Every archive cut at every byte: a cut between two entries is a shorter valid archive (the
+// end marker is optional); any other cut is a clear error, never a crash or a success.
+TEST(HostileHeader, EveryCutOfAValidArchiveFailsCleanly) {
+    lha::test::TempDir dir;
+    const std::string path = dir / "cut.lzh";
+    for (int level = 0; level <= 3; ++level) {
+        SCOPED_TRACE("level " + std::to_string(level));
+        std::vector<EntrySpec> specs = {storedFile("a.txt", "first entry\n", level),
+                                        compressedFile("b.txt", someText(700), lha::Method::Lh5, level)};
+        if (level > 0) specs[1].directory = std::string("dir\xFF");
+        Bytes whole;
+        std::vector<std::size_t> boundaries;
+        for (const auto& s : specs) {
+            const Bytes one = lha::test::buildEntry(s);
+            whole.insert(whole.end(), one.begin(), one.end());
+            boundaries.push_back(whole.size());
+        }
+        whole.push_back(0);
+        for (std::size_t cut = 0; cut < whole.size(); ++cut) {
+            lha::test::writeFile(path, Bytes(whole.begin(), whole.begin() + static_cast<long>(cut)));
+            std::string output;
+            const int code = UnLha("t \"" + path + "\"", output);
+            const bool atBoundary =
+                std::find(boundaries.begin(), boundaries.end(), cut) != boundaries.end();
+            if (atBoundary) {
+                EXPECT_EQ(code, r::kOk) << "cut at " << cut << "\n" << output;
+            } else {
+                EXPECT_TRUE(code == r::kNotArchive || code == r::kBrokenArchive)
+                    << "cut at " << cut << " gave " << code << "\n" << output;
+            }
+            std::string listing;
+            EXPECT_EQ(UnLha("l \"" + path + "\"", listing) == r::kOk, atBoundary) << "cut at " << cut;
+        }
+    }
+}
+
+// Modes from Unix headers: set-id and sticky bits are never restored, and device, FIFO and
+// socket types give plain files.
+TEST(HostileHeader, UnixModesGiveOnlyPlainPermissions) {
+    struct ModeCase {
+        const char* name;
+        std::uint16_t mode;
+        mode_t expected;
+    };
+    const ModeCase modes[] = {
+        {"setuid", 0104755, 0755}, {"setgid", 0102750, 0750}, {"sticky", 0101777, 0777},
+        {"chardev", 0020644, 0644}, {"blockdev", 0060600, 0600}, {"fifo", 0010644, 0644},
+        {"socket", 0140644, 0644},
+    };
+    std::vector<EntrySpec> specs;
+    for (const auto& m : modes) {
+        auto s = storedFile(m.name, "mode test\n");
+        s.osId = 'U';
+        s.extra = {{0x50, Bytes{static_cast<std::uint8_t>(m.mode & 0xFF),
+                                static_cast<std::uint8_t>(m.mode >> 8)}, std::nullopt}};
+        specs.push_back(s);
+    }
+    Scene scene(afterFirst(specs));
+    const GuardedRun x = scene.extract();
+    ASSERT_TRUE(x.ended);
+    EXPECT_EQ(x.code, r::kOk) << x.output;
+    for (const auto& m : modes) {
+        SCOPED_TRACE(m.name);
+        struct stat st {};
+        ASSERT_EQ(::lstat(scene.inDest(m.name).c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(st.st_mode & 07777, m.expected);
+    }
+    scene.expectNothingOutside();
+}
+
+// Two name headers in one entry: whichever wins, the list shows the name that extraction uses.
+TEST(HostileHeader, TwoNameHeadersListAndExtractAlike) {
+    for (int level : {1, 2, 3}) {
+        SCOPED_TRACE("level " + std::to_string(level));
+        auto s = storedFile("one.txt", "two names\n", level);
+        s.extra = {{0x01, toBytes("two.txt"), std::nullopt},
+                   {0x02, toBytes("d1\xFF"), std::nullopt},
+                   {0x02, toBytes("d2\xFF"), std::nullopt}};
+        Scene scene(archiveOf(s));
+        const GuardedRun list = scene.run("l");
+        ASSERT_EQ(list.code, r::kOk) << list.output;
+        const GuardedRun x = scene.extract();
+        ASSERT_EQ(x.code, r::kOk) << x.output;
+        const auto tree = scene.destTree();
+        ASSERT_EQ(tree.size(), 2u) << list.output;
+        // The entry line's tail ends with the full stored path.
+        const std::string& file = tree[1];
+        EXPECT_NE(list.output.find("\t" + file + "\n"), std::string::npos)
+            << "listed:\n" << list.output << "extracted: " << file;
+        scene.expectNothingOutside();
+    }
+}
+
+}  // namespace

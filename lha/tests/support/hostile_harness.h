@@ -1,0 +1,59 @@
+// Running a command over a hostile archive: in a forked child with a hang guard and a memory
+// cap, in a scratch layout that shows any write outside the destination folder.
+//
+//   ROOT/archive.lzh       the archive (must stay byte-identical)
+//   ROOT/outer/keep.txt    a bystander file (must stay as it was)
+//   ROOT/outer/dest/       the destination
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "support/archive_builder.h"
+
+namespace lha::hostile {
+
+using test::Bytes;
+
+struct GuardedRun {
+    int code = -1;              // UnLha's result, or -1 when the child did not exit normally
+    bool ended = false;         // false: killed by the hang guard or a signal
+    int signal = 0;             // the signal that ended the child, if any
+    long peakRssMb = 0;         // the child's peak resident memory
+    std::string output;         // UnLha's output text
+};
+
+// Runs UnLha(command) in a child process. The child is killed after `seconds`; outside
+// sanitizer builds its address space is capped at `memoryCapMb`.
+GuardedRun runGuarded(const std::string& command, unsigned seconds = 120,
+                      unsigned memoryCapMb = 768);
+
+class Scene {
+public:
+    explicit Scene(const Bytes& archive);
+    std::string archive() const { return root_.path() + "/archive.lzh"; }
+    std::string outer() const { return root_.path() + "/outer"; }
+    std::string dest() const { return root_.path() + "/outer/dest"; }
+    std::string inDest(const std::string& relative) const { return dest() + "/" + relative; }
+
+    // "x -c" (or `verb`) of the whole archive into dest/.
+    GuardedRun extract(const std::string& verb = "x -c", const std::string& names = "") const;
+    GuardedRun run(const std::string& verbAndSwitches) const;  // "t", "l": archive only
+
+    // Fails the test when anything outside dest/ was created or changed, or a link below dest/
+    // leads out of it.
+    void expectNothingOutside() const;
+
+    // Relative paths of everything below dest/ ("a", "a/b.txt"), sorted; links marked "@".
+    std::vector<std::string> destTree() const;
+
+private:
+    test::TempDir root_;
+    Bytes archiveBytes_;
+};
+
+// Shortcuts for archives with one entry.
+Bytes archiveOf(const test::EntrySpec& spec);
+
+}  // namespace lha::hostile
