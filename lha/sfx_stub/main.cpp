@@ -1,12 +1,12 @@
-// The self-extracting program: the archive is appended to this executable. It lists or extracts
-// that archive with the engine's own "l" and "x" commands, so the same checks apply (CRC-16 of
-// every entry, no write outside the destination, temporary file per entry).
+// The self-extracting program: the archive is inside this program's own file (sfx/sfx_layout.h).
+// It lists or extracts that archive with the engine's own "l" and "x" commands, so the same
+// checks apply (CRC-16 of every entry, no write outside the destination, temporary file per
+// entry).
 //
 //   NAME            extract into the current folder
 //   NAME FOLDER     extract into FOLDER (created when missing)
 //   NAME --list     list the entries
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -59,19 +59,13 @@ int main(int argc, char** argv) {
     const bool list = arg == "--list";
     if (!list && !arg.empty() && arg.front() == '-') return usage(self);
 
-    char exe[4096];
-    ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
-    if (n <= 0) {
-        std::fprintf(stderr, "%s: cannot find its own file\n", self);
-        return 2;
-    }
-    exe[n] = '\0';
-    auto archive = lha::utf8ToCp932(exe);
+    // The program's own file, by a name that needs no conversion whatever its real path.
+    const std::string archive = "/proc/self/exe";
     std::string folder = list ? std::string() : (arg.empty() ? std::string(".") : std::string(arg));
     auto destination = lha::utf8ToCp932(folder);
-    if (!archive || !destination) {
-        std::fprintf(stderr, "%s: a path cannot be expressed in the archive's character set\n",
-                     self);
+    if (!destination) {
+        std::fprintf(stderr, "%s: %s cannot be expressed in the archive's character set\n", self,
+                     folder.c_str());
         return 2;
     }
     if (!list && ::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) {
@@ -80,8 +74,8 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    std::string command = list ? "l " + quoted(*archive)
-                               : "x " + quoted(*archive) + " " + quoted(*destination + "/") + " *";
+    std::string command = list ? "l " + quoted(archive)
+                               : "x " + quoted(archive) + " " + quoted(*destination + "/") + " *";
     std::string output;
     std::int16_t result = UnLha(command, output);
     printText(result == 0 ? stdout : stderr, output);

@@ -60,6 +60,12 @@ TEST_F(SelfExtractor, RunsAndExtractsWithTheEngineRules) {
     auto readme = readFile(dir / ("there/" + storedBase() + "/readme.txt"));
     EXPECT_EQ(std::string(readme.begin(), readme.end()), text);
 
+    // A copy whose own path has no CP932 form still finds itself.
+    std::string renamed = dir / "caf\xC3\xA9.exe";
+    writeFile(renamed, readFile(program));
+    ASSERT_EQ(::chmod(renamed.c_str(), 0755), 0);
+    EXPECT_EQ(runProgram({renamed, "--list"}, "", &log), 0) << log;
+
     // A damaged copy fails its CRC and says so, instead of writing bad data.
     auto bytes = readFile(program);
     auto reader = lha::ArchiveReader::open(program);
