@@ -103,6 +103,20 @@ TEST_F(DeleteEntries, ThroughTheCommandTextTheFolderArgumentChangesNothing) {
     EXPECT_EQ(rawEntries().size(), 3u);
 }
 
+TEST_F(DeleteEntries, ADamagedArchiveIsNotRewritten) {
+    // Rewriting would keep the good entries and silently drop whatever follows the damage.
+    auto bytes = readFile(archive);
+    bytes.resize(bytes.size() - 500);  // the last entry's data runs past the end now
+    writeFile(archive, bytes);
+    EXPECT_EQ(remove({"a.txt"}), lha::result::kBrokenArchive);
+    EXPECT_EQ(readFile(archive), bytes);
+    writeFile(dir / "new.txt", "new\n");
+    lha::CommandOutput output;
+    EXPECT_EQ(lha::addToArchive(archive, {dir / "new.txt"}, {}, output), lha::result::kBrokenArchive);
+    EXPECT_EQ(readFile(archive), bytes);
+    EXPECT_TRUE(tempFilesIn(dir.path()).empty());
+}
+
 TEST_F(DeleteEntries, DeletingEverythingLeavesAnEmptyArchive) {
     ASSERT_EQ(remove({"*"}), 0);
     EXPECT_EQ(readFile(archive), std::vector<std::uint8_t>{0});
