@@ -77,7 +77,8 @@ std::optional<Failure> walkFolder(Plan& plan, const std::string& fsFolder,
     struct DirCloser {
         void operator()(DIR* d) const { ::closedir(d); }
     };
-    std::unique_ptr<DIR, DirCloser> dir(::opendir(fsFolder.c_str()));
+    // The root arrives as "" so that its children read "/name", not "//name".
+    std::unique_ptr<DIR, DirCloser> dir(::opendir(fsFolder.empty() ? "/" : fsFolder.c_str()));
     if (!dir) return Failure{result::kCannotOpen, fsFolder + ": cannot read the folder"};
     std::vector<std::string> names;
     while (dirent* e = ::readdir(dir.get())) {
