@@ -124,6 +124,10 @@ TEST_F(SelfExtractor, AddAndDeleteKeepTheStubAndReplaceIsAtomic) {
     ASSERT_EQ(unlha("s " + program + " " + dir / "again/ -jw2", &out), 0) << out;
     EXPECT_EQ(readFile(dir / "again/DOCS.EXE").size(), bytes.size());
     EXPECT_TRUE(tempFilesIn(dir / "again").empty());
+    // An existing program of that name is replaced.
+    ASSERT_EQ(unlha("s " + dir / "DOCS.LZH" + " " + dir / "out/ -jw2", &out), 0) << out;
+    EXPECT_TRUE(decodeArchive(program).count(storedBase() + "/readme.txt"));
+    EXPECT_TRUE(tempFilesIn(dir / "out").empty());
     EXPECT_NE(unlha("s " + dir / "missing.lzh" + " " + dir / "again/ -jw2"), 0);
     EXPECT_NE(unlha("s " + dir / "DOCS.LZH" + " " + dir / "no/such/folder/ -jw2"), 0);
 }
