@@ -17,7 +17,7 @@ constexpr unsigned kCBits = 9;
 constexpr unsigned kMaxNp = 17;
 constexpr unsigned kLengthBase = 253;  // symbol 256 is a match of 3
 // Lookup bits: most literal/length codes fit 12 bits, position codes 8.
-constexpr unsigned kCRootBits = 12;
+constexpr unsigned kCRootBits = 11;
 constexpr unsigned kPRootBits = 8;
 
 class LhDecoder {
