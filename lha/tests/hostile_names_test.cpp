@@ -1,0 +1,169 @@
+// Hostile names: traversal in every spelling, absolute paths, drive letters, empty names,
+// control bytes, over-long names, the same name twice. A refused entry is an unsafe-name
+// error for that entry alone; and the path that the list shows is the path extraction uses.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "command/tokenizer.h"
+#include "common/codepage.h"
+#include "lha/unlha.h"
+#include "support/hostile_harness.h"
+#include "support/hostile_specs.h"
+
+namespace {
+
+using namespace lha::hostile;
+namespace r = lha::result;
+using lha::test::storedFile;
+
+struct NameCase {
+    std::string name;
+    EntrySpec entry;
+    int expected;
+};
+
+std::ostream& operator<<(std::ostream& os, const NameCase& c) { return os << c.name; }
+
+EntrySpec named(std::string name, int level, std::optional<std::string> directory = std::nullopt) {
+    EntrySpec s = storedFile(std::move(name), "hostile name\n", level);
+    s.directory = std::move(directory);
+    return s;
+}
+
+std::vector<NameCase> refusedNames() {
+    return {
+        {"DotDot", named("..", 0), r::kUnsafeName},
+        {"DotDotSlashMiddle", named("a/../../x.txt", 0), r::kUnsafeName},
+        {"DotDotBackslash", named("..\\x.txt", 0), r::kUnsafeName},
+        {"DotDotBackslashLevel2", named("..\\x.txt", 2), r::kUnsafeName},
+        {"DotDotInDirectoryHeader", named("x.txt", 2, "..\xFF"), r::kUnsafeName},
+        {"DotDotDeepInDirectoryHeader", named("x.txt", 1, "a\xFF..\xFF..\xFF"), r::kUnsafeName},
+        {"DotDotAsFileNameAfterDirectory", named("..", 2, "a\xFF"), r::kUnsafeName},
+        {"AbsoluteSlash", named("/tmp/x.txt", 0), r::kUnsafeName},
+        {"AbsoluteBackslash", named("\\tmp\\x.txt", 1), r::kUnsafeName},
+        {"AbsoluteDirectoryHeader", named("x.txt", 2, "\xFFtmp\xFF"), r::kUnsafeName},
+        {"DriveLetter", named("C:\\x.txt", 0), r::kUnsafeName},
+        {"DriveLetterRelative", named("c:x.txt", 2), r::kUnsafeName},
+        {"UncPrefix", named("\\\\server\\share\\x.txt", 0), r::kUnsafeName},
+        {"EmptyName", named("", 2), r::kUnsafeName},
+        {"EscapeSequence", named("\x1b]2;owned\x07.txt", 2), r::kUnsafeName},
+        {"LineFeed", named("a\nb.txt", 1), r::kUnsafeName},
+        {"Delete", named("a\x7F.txt", 2), r::kUnsafeName},
+        {"ControlInDirectory", named("x.txt", 2, "a\x01\xFF"), r::kUnsafeName},
+        {"ComponentOf300Bytes", named(std::string(300, 'c'), 2), r::kCannotWrite},
+    };
+}
+
+class HostileName : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(HostileName, IsRefusedAloneAndNothingLandsOutside) {
+    const NameCase& c = GetParam();
+    Scene scene(afterFirst({c.entry, storedFile("last.txt", "after\n")}));
+    const GuardedRun x = scene.extract();
+    ASSERT_TRUE(x.ended) << "killed by signal " << x.signal;
+    EXPECT_EQ(x.code, c.expected) << x.output;
+    EXPECT_EQ(scene.destTree(), (std::vector<std::string>{kFirstName, "last.txt"})) << x.output;
+    scene.expectNothingOutside();
+    // The flat extraction ("e") refuses the same names.
+    Scene flat(afterFirst({c.entry}));
+    const GuardedRun e = flat.extract("e -c");
+    EXPECT_EQ(e.code, c.expected) << e.output;
+    flat.expectNothingOutside();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, HostileName, ::testing::ValuesIn(refusedNames()),
+                         [](const auto& param) { return param.param.name; });
+
+// The full paths in the list's tail, decoded from their \xNN escapes (CP932).
+std::vector<std::string> listedPaths(const std::string& listing) {
+    std::vector<std::string> paths;
+    std::size_t at = 0;
+    while (at < listing.size()) {
+        const std::size_t end = listing.find('\n', at);
+        const std::string line = listing.substr(at, end - at);
+        at = end == std::string::npos ? listing.size() : end + 1;
+        const std::size_t tab = line.rfind('\t');
+        if (tab == std::string::npos || line.size() < 60 || line[59] != '\t') continue;
+        const std::string escaped = line.substr(tab + 1);
+        if (escaped.empty()) continue;  // the totals line
+        std::string path;
+        for (std::size_t i = 0; i < escaped.size(); ++i) {
+            if (escaped[i] == '\\' && i + 3 < escaped.size() + 0 && escaped[i + 1] == 'x') {
+                path += static_cast<char>(std::stoi(escaped.substr(i + 2, 2), nullptr, 16));
+                i += 3;
+            } else {
+                path += escaped[i];
+            }
+        }
+        paths.push_back(path);
+    }
+    return paths;
+}
+
+// Odd but acceptable names: what "l" shows is exactly where "x" puts the file, and naming
+// that listed path in a command reaches the entry.
+TEST(HostileName, ListedPathIsTheExtractedPath) {
+    const std::vector<EntrySpec> odd = {
+        named("with space.txt", 2),
+        named("-starts-with-dash", 1),
+        named("\x83\x5C\x83\x74\x83\x67.txt", 0),  // "ソフト": 0x5C as a second byte
+        named("quote\"and'apostrophe", 2),
+        named("$(touch pwned)`id`;|.txt", 2),
+        named("back\\slash\\separated.txt", 0),
+        named("x.txt", 2, "./dot/./folders\xFF"),
+        named("double//slash.txt", 0),
+        named("amiga\0comment after NUL", 0),
+        named(std::string(200, 'L'), 2, std::string("deep\xFF") + std::string(200, 'D') + "\xFF"),
+    };
+    lha::test::ArchiveBuilder builder;
+    for (const auto& s : odd) builder.add(s);
+    Scene scene(builder.build());
+    const GuardedRun list = scene.run("l");
+    ASSERT_EQ(list.code, r::kOk) << list.output;
+    const auto listed = listedPaths(list.output);
+    ASSERT_EQ(listed.size(), odd.size()) << list.output;
+    const GuardedRun x = scene.extract();
+    ASSERT_EQ(x.code, r::kOk) << x.output;
+    for (const auto& path : listed) {
+        SCOPED_TRACE(path);
+        const auto utf8 = lha::cp932ToUtf8(path);
+        ASSERT_TRUE(utf8.has_value());
+        // Opening the listed path below the destination finds the file ("." and empty
+        // components resolve as the file system resolves them).
+        struct stat st {};
+        EXPECT_EQ(::lstat(scene.inDest(*utf8).c_str(), &st), 0) << "not extracted there";
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        // The listed path names the entry in a command.
+        const GuardedRun t =
+            runGuarded("t \"" + scene.archive() + "\" " + lha::quoteArgument(path));
+        EXPECT_EQ(t.code, r::kOk) << t.output;
+    }
+    scene.expectNothingOutside();
+}
+
+// The same name twice: "-c" leaves the later entry; without it the later one is refused.
+TEST(HostileName, SameNameTwice) {
+    Scene scene(lha::test::ArchiveBuilder()
+                    .add(storedFile("same.txt", "first copy\n"))
+                    .add(storedFile("same.txt", "second copy\n", 1))
+                    .build());
+    const GuardedRun replacing = scene.extract("x -c");
+    EXPECT_EQ(replacing.code, r::kOk) << replacing.output;
+    EXPECT_EQ(lha::test::readFile(scene.inDest("same.txt")), lha::test::toBytes("second copy\n"));
+    scene.expectNothingOutside();
+
+    Scene keeping(lha::test::ArchiveBuilder()
+                      .add(storedFile("same.txt", "first copy\n"))
+                      .add(storedFile("same.txt", "second copy\n", 1))
+                      .build());
+    const GuardedRun x = keeping.extract("x");
+    EXPECT_EQ(x.code, r::kCannotWrite) << x.output;
+    EXPECT_EQ(lha::test::readFile(keeping.inDest("same.txt")), lha::test::toBytes("first copy\n"));
+    keeping.expectNothingOutside();
+}
+
+}  // namespace
