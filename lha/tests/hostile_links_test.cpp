@@ -1,0 +1,175 @@
+// Links and races at extraction: symlink entries that lead out, files written through a link
+// the archive made, links already in the destination where the archive writes folders or
+// files, and metadata that must never be applied through a link.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "lha/unlha.h"
+#include "support/hostile_harness.h"
+#include "support/hostile_specs.h"
+
+namespace {
+
+using namespace lha::hostile;
+namespace r = lha::result;
+using lha::test::directoryEntry;
+using lha::test::storedFile;
+using lha::test::symlinkEntry;
+
+EntrySpec fileIn(std::string folder, std::string name, std::string_view text = "payload\n") {
+    EntrySpec s = storedFile(std::move(name), text);
+    s.directory = folder + "\xFF";
+    return s;
+}
+
+struct StatSnapshot {
+    mode_t mode;
+    timespec mtime;
+};
+
+StatSnapshot snapshot(const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+    return {st.st_mode, st.st_mtim};
+}
+
+void expectSame(const StatSnapshot& before, const std::string& path) {
+    const StatSnapshot now = snapshot(path);
+    EXPECT_EQ(now.mode, before.mode) << path;
+    EXPECT_EQ(now.mtime.tv_sec, before.mtime.tv_sec) << path;
+    EXPECT_EQ(now.mtime.tv_nsec, before.mtime.tv_nsec) << path;
+}
+
+TEST(HostileLink, LinksThatLeadOutAreRefusedAndFilesNeverGoThroughThem) {
+    struct LinkCase {
+        const char* name;
+        std::vector<EntrySpec> entries;
+        int expected;
+        std::vector<std::string> tree;
+    };
+    const LinkCase cases[] = {
+        // The link is refused, so the file after it lands in a real folder inside.
+        {"RelativeOutThenFileThroughIt",
+         {symlinkEntry("evil", "../../.."), fileIn("evil", "planted.txt")},
+         r::kUnsafeName,
+         {"evil", "evil/planted.txt", kFirstName}},
+        {"AbsoluteThenFileThroughIt",
+         {symlinkEntry("abs", "/tmp"), fileIn("abs", "planted.txt")},
+         r::kUnsafeName,
+         {"abs", "abs/planted.txt", kFirstName}},
+        {"OutFromADeepFolder",
+         {directoryEntry("a\xFF" "b\xFF"), [] {
+              auto s = symlinkEntry("up", "../../../keep.txt");
+              s.directory = "a\xFF" "b\xFF";
+              return s;
+          }()},
+         r::kUnsafeName,
+         {"a", "a/b", kFirstName}},
+        // A link that stays inside is made, but nothing is written through it.
+        {"InsideThenFileThroughIt",
+         {directoryEntry("real\xFF"), symlinkEntry("alias", "real"), fileIn("alias", "through.txt")},
+         r::kUnsafeName,
+         {"alias@", kFirstName, "real"}},
+        {"LinkWithoutTarget",
+         {[] {
+             auto s = symlinkEntry("empty", "");
+             return s;
+         }()},
+         r::kBrokenArchive,
+         {kFirstName}},
+    };
+    for (const LinkCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene scene(afterFirst(c.entries));
+        const GuardedRun x = scene.extract();
+        ASSERT_TRUE(x.ended);
+        EXPECT_EQ(x.code, c.expected) << x.output;
+        EXPECT_EQ(scene.destTree(), c.tree) << x.output;
+        scene.expectNothingOutside();
+    }
+}
+
+// Links planted in the destination by someone else (these scenes check "outside" by hand,
+// since the planted link itself leads out).
+class PlantedLink : public ::testing::Test {
+protected:
+    void plant(const Scene& scene, const std::string& name, const std::string& target) {
+        ASSERT_EQ(::symlink(target.c_str(), scene.inDest(name).c_str()), 0);
+    }
+    static std::vector<std::string> outerNames(const Scene& scene) {
+        std::vector<std::string> names;
+        for (const char* n : {"dest", "keep.txt", "f.txt", "x.txt", "sub"}) {
+            struct stat st {};
+            if (::lstat((scene.outer() + "/" + n).c_str(), &st) == 0) names.push_back(n);
+        }
+        return names;
+    }
+};
+
+TEST_F(PlantedLink, FolderLinkInTheWayIsNotFollowed) {
+    Scene scene(afterFirst({fileIn("sub", "x.txt")}));
+    plant(scene, "sub", "..");  // dest/sub -> outer
+    const StatSnapshot outerBefore = snapshot(scene.outer());
+    const GuardedRun x = scene.extract();
+    EXPECT_NE(x.code, r::kOk) << x.output;
+    EXPECT_EQ(outerNames(scene), (std::vector<std::string>{"dest", "keep.txt"}));
+    expectSame(outerBefore, scene.outer());
+}
+
+TEST_F(PlantedLink, DirectoryEntryNeverChangesTheFolderALinkLeadsTo) {
+    // A directory entry with a strict mode and an old time, where dest/sub is a link to outer.
+    auto dir = directoryEntry("sub\xFF");
+    dir.osId = 'U';
+    dir.time = 1000;
+    dir.extra = {{0x50, Bytes{0xC0, 0x41}, std::nullopt}};  // 040300
+    Scene scene(afterFirst({dir}));
+    plant(scene, "sub", "..");
+    const StatSnapshot outerBefore = snapshot(scene.outer());
+    const GuardedRun x = scene.extract();
+    EXPECT_NE(x.code, r::kOk) << x.output;
+    expectSame(outerBefore, scene.outer());
+}
+
+TEST_F(PlantedLink, FileLinkIsReplacedWithCAndKeptWithout) {
+    const std::string keep = "../keep.txt";
+    auto entry = storedFile("f.txt", "from the archive\n");
+    entry.osId = 'U';
+    entry.time = 1000;
+    entry.extra = {{0x50, Bytes{0x80, 0x81}, std::nullopt}};  // 0100600
+
+    Scene scene(afterFirst({entry}));
+    plant(scene, "f.txt", keep);
+    const StatSnapshot keepBefore = snapshot(scene.outer() + "/keep.txt");
+    const GuardedRun kept = scene.extract("x");
+    EXPECT_EQ(kept.code, r::kCannotWrite) << kept.output;  // exists, not overwritten
+    struct stat st {};
+    ASSERT_EQ(::lstat(scene.inDest("f.txt").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+
+    const GuardedRun replaced = scene.extract("x -c");
+    EXPECT_EQ(replaced.code, r::kOk) << replaced.output;
+    ASSERT_EQ(::lstat(scene.inDest("f.txt").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode)) << "the link itself is replaced";
+    EXPECT_EQ(lha::test::readFile(scene.inDest("f.txt")), lha::test::toBytes("from the archive\n"));
+    expectSame(keepBefore, scene.outer() + "/keep.txt");
+    scene.expectNothingOutside();
+}
+
+// An archive that makes a link and then a file of the same name: the file replaces the link
+// (with -c), never writes through it.
+TEST(HostileLink, FileAfterLinkOfTheSameNameReplacesTheLink) {
+    Scene scene(afterFirst({symlinkEntry("twice", kFirstName), storedFile("twice", "plain file\n")}));
+    const GuardedRun x = scene.extract();
+    EXPECT_EQ(x.code, r::kOk) << x.output;
+    struct stat st {};
+    ASSERT_EQ(::lstat(scene.inDest("twice").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(lha::test::readFile(scene.inDest(kFirstName)), lha::test::toBytes(kFirstText));
+    scene.expectNothingOutside();
+}
+
+}  // namespace
