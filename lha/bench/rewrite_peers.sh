@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Rewrite cost: deleting one entry from a ~100 MB archive with our `unlha d`, against copying the
-# archive with cp (the floor for a rewrite that copies) and, for context, jlha's delete.
+# archive with cp (the floor for a rewrite that copies; also with the flush our rewrite does)
+# and, for context, jlha's delete.
 # Medians of N runs, warm cache, each run on a fresh copy (making the copy is not timed).
 #   lha/bench/rewrite_peers.sh [BUILD_DIR] [RUNS]
 set -euo pipefail
@@ -33,6 +34,9 @@ time_runs() {  # time_runs LABEL COMMAND... (the command sees $work/copy.lzh)
 
 echo "archive: $size bytes, 20 entries; median of $runs runs"
 time_runs "cp (copy of the archive)" cp "$work/copy.lzh" "$work/copy2.lzh"
+# Our rewrite flushes the new archive before renaming it; this is the copy's equal.
+cp_flushed() { cp "$work/copy.lzh" "$work/copy2.lzh" && sync "$work/copy2.lzh"; }
+time_runs "cp + sync (flushed copy)" cp_flushed
 time_runs "unlha d (middle entry)" "$unlha" d "$work/copy.lzh" part10.bin
 if command -v jlha > /dev/null; then
   time_runs "jlha d (middle entry)" jlha dq "$work/copy.lzh" part10.bin
