@@ -1,6 +1,7 @@
 // Form1's window in Qt: layout in twips, the menu tree, and the WindowPort services.
 #include "ui/qt/main_window.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -309,6 +310,7 @@ void MainWindow::popupMenu(MenuItem item) {
 void MainWindow::messageBox(std::string_view text) {
     QMessageBox box(QMessageBox::NoIcon, QStringLiteral("MOKUREN"), messageLines(text), QMessageBox::Ok, this);
     box.setTextFormat(Qt::PlainText);
+    if (QAbstractButton* ok = box.button(QMessageBox::Ok)) ok->setIcon(QIcon());  // text only
     box.exec();
 }
 

@@ -10,6 +10,30 @@
 
 namespace mokuren::help {
 
+namespace {
+
+bool isWide(QChar c) {
+    return c.unicode() >= 0x2E80;  // CJK, kana, full-width forms
+}
+
+// HTML makes a line break a space, which does not belong between two Japanese characters: such
+// lines are joined directly.
+QString joinLines(const QStringList& lines) {
+    QString html;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (i > 0) {
+            const QString& prev = lines[i - 1];
+            const QString& next = lines[i];
+            const bool glue = !prev.isEmpty() && !next.isEmpty() && isWide(prev.back()) && isWide(next.front());
+            if (!glue) html += u'\n';
+        }
+        html += lines[i];
+    }
+    return html;
+}
+
+}  // namespace
+
 std::optional<HelpDocument> HelpDocument::parse(const QString& text, QString* error) {
     static const QRegularExpression topicLine(QStringLiteral("^\\[topic\\s+(\\d+)\\s+([A-Za-z0-9_-]+)\\]\\s*$"));
     HelpDocument doc;
@@ -17,7 +41,7 @@ std::optional<HelpDocument> HelpDocument::parse(const QString& text, QString* er
     bool inHeader = false;
     QStringList body;
     const auto finish = [&] {
-        if (current) current->html = body.join(u'\n');
+        if (current) current->html = joinLines(body);
         body.clear();
     };
     const QStringList lines = text.split(u'\n');

@@ -60,7 +60,7 @@ HelpWindow::HelpWindow(HelpDocument document, QWidget* parent)
     splitter->addWidget(tabs_);
     splitter->addWidget(page_);
     splitter->setStretchFactor(1, 1);
-    splitter->setSizes({200, 440});
+    splitter->setSizes({220, 460});
     setCentralWidget(splitter);
     resize(680, 480);
     fillKeywords({});
