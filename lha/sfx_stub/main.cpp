@@ -3,9 +3,9 @@
 // checks apply (CRC-16 of every entry, no write outside the destination, temporary file per
 // entry).
 //
-//   NAME            extract into the current folder
-//   NAME FOLDER     extract into FOLDER (created when missing)
-//   NAME --list     list the entries
+//   NAME [--replace] [FOLDER]   extract into FOLDER (default: the current folder; created when
+//                               missing); files that exist are kept unless --replace is given
+//   NAME --list                 list the entries
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -39,10 +39,10 @@ void printText(std::FILE* stream, const std::string& cp932) {
 
 int usage(const char* self) {
     std::fprintf(stderr,
-                 "usage: %s            extract into the current folder\n"
-                 "       %s FOLDER     extract into FOLDER\n"
-                 "       %s --list     list the contents\n",
-                 self, self, self);
+                 "usage: %s [--replace] [FOLDER]  extract into FOLDER (default: the current\n"
+                 "                                  folder); --replace overwrites existing files\n"
+                 "       %s --list                list the contents\n",
+                 self, self);
     return 2;
 }
 
@@ -50,18 +50,28 @@ int usage(const char* self) {
 
 int main(int argc, char** argv) {
     const char* self = argc > 0 ? argv[0] : "sfx";
-    if (argc > 2) return usage(self);
-    std::string_view arg = argc == 2 ? std::string_view(argv[1]) : std::string_view();
-    if (arg == "--help" || arg == "-h") {
-        usage(self);
-        return 0;
+    bool list = false, replace = false, haveFolder = false;
+    std::string folder = ".";
+    for (int i = 1; i < argc; ++i) {
+        std::string_view arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            usage(self);
+            return 0;
+        }
+        if (arg == "--list" && argc == 2) {
+            list = true;
+        } else if (arg == "--replace" && !replace) {
+            replace = true;
+        } else if (!arg.empty() && arg.front() != '-' && !haveFolder) {
+            folder = arg;
+            haveFolder = true;
+        } else {
+            return usage(self);
+        }
     }
-    const bool list = arg == "--list";
-    if (!list && !arg.empty() && arg.front() == '-') return usage(self);
 
     // The program's own file, by a name that needs no conversion whatever its real path.
     const std::string archive = "/proc/self/exe";
-    std::string folder = list ? std::string() : (arg.empty() ? std::string(".") : std::string(arg));
     auto destination = lha::utf8ToCp932(folder);
     if (!destination) {
         std::fprintf(stderr, "%s: %s cannot be expressed in the archive's character set\n", self,
@@ -75,7 +85,8 @@ int main(int argc, char** argv) {
     }
 
     std::string command = list ? "l " + quoted(archive)
-                               : "x " + quoted(archive) + " " + quoted(*destination + "/") + " *";
+                               : std::string(replace ? "x -c " : "x ") + quoted(archive) + " " +
+                                     quoted(*destination + "/") + " *";
     std::string output;
     std::int16_t result = UnLha(command, output);
     printText(result == 0 ? stdout : stderr, output);

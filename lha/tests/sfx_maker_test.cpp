@@ -60,6 +60,15 @@ TEST_F(SelfExtractor, RunsAndExtractsWithTheEngineRules) {
     auto readme = readFile(dir / ("there/" + storedBase() + "/readme.txt"));
     EXPECT_EQ(std::string(readme.begin(), readme.end()), text);
 
+    // Existing files are kept (a failure) unless --replace is given.
+    writeFile(dir / ("there/" + storedBase() + "/readme.txt"), "changed\n");
+    EXPECT_EQ(runProgram({program, dir / "there"}, "", &log), 1) << log;
+    readme = readFile(dir / ("there/" + storedBase() + "/readme.txt"));
+    EXPECT_EQ(std::string(readme.begin(), readme.end()), "changed\n");
+    EXPECT_EQ(runProgram({program, "--replace", dir / "there"}, "", &log), 0) << log;
+    readme = readFile(dir / ("there/" + storedBase() + "/readme.txt"));
+    EXPECT_EQ(std::string(readme.begin(), readme.end()), text);
+
     // A copy whose own path has no CP932 form still finds itself.
     std::string renamed = dir / "caf\xC3\xA9.exe";
     writeFile(renamed, readFile(program));
