@@ -41,8 +41,8 @@ std::vector<Payload> payloads() {
     p.push_back({"zeros70000", std::vector<std::uint8_t>(70000, 0)});
     p.push_back({"random", randomBytes(100000, 4)});
     p.push_back({"several_mb", textBytes(3 << 20, 5)});
-    // 203 bytes of name make a top-level header of exactly 256 bytes before the low-byte fix-up.
-    p.push_back({std::string(199, 'L') + ".txt", textBytes(1000, 6)});
+    // 196 bytes of name make a top-level header of exactly 256 bytes before the low-byte fix-up.
+    p.push_back({std::string(192, 'L') + ".txt", textBytes(1000, 6)});
     p.push_back({"\xE3\x81\xAF\xE3\x81\x98\xE3\x82\x81\xE3\x81\xAB.txt", textBytes(5000, 7)});
     return p;
 }

@@ -80,6 +80,8 @@ Result<std::vector<std::uint8_t>> buildLevel2Header(const NewHeader& h) {
         ext.push_back(std::move(sizes));
     }
     ext.push_back({0x50, leBytes(h.unixMode, 2)});
+    const auto time = std::clamp<std::int64_t>(h.mtime, 0, static_cast<std::int64_t>(kU32Max));
+    ext.push_back({0x54, leBytes(static_cast<std::uint64_t>(time), 4)});
     if (h.uid && h.gid) {
         Extension ids{0x51, leBytes(*h.gid, 2)};
         auto uid = leBytes(*h.uid, 2);
@@ -101,7 +103,6 @@ Result<std::vector<std::uint8_t>> buildLevel2Header(const NewHeader& h) {
     std::copy(id.begin(), id.end(), out.begin() + 2);
     putLe(out, 7, large ? kU32Max : h.packedSize, 4);
     putLe(out, 11, large ? kU32Max : h.originalSize, 4);
-    std::int64_t time = std::clamp<std::int64_t>(h.mtime, 0, static_cast<std::int64_t>(kU32Max));
     putLe(out, 15, static_cast<std::uint64_t>(time), 4);
     out[19] = 0x20;  // some readers refuse any other value at levels 1-3
     out[20] = 2;
