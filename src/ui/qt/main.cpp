@@ -12,6 +12,7 @@
 #include "ui/qt/cp932_text.h"
 #include "ui/qt/help_launcher.h"
 #include "ui/qt/main_window.h"
+#include "ui/qt/qt_japanese.h"
 
 int main(int argc, char** argv) {
     // Every argument is a file name for the program: Qt gets none of them to interpret.
@@ -21,6 +22,7 @@ int main(int argc, char** argv) {
     QApplication app(qtArgc, qtArgv);
     QApplication::setApplicationName(QStringLiteral("mokuren"));
     QApplication::setDesktopFileName(QStringLiteral("mokuren"));
+    mokuren::qt::installQtJapanese();
 
     mokuren::PosixPlatform platform(std::move(arguments));
     mokuren::qt::MainWindow window;

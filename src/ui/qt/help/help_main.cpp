@@ -8,6 +8,7 @@
 
 #include "ui/qt/help/help_document.h"
 #include "ui/qt/help/help_window.h"
+#include "ui/qt/qt_japanese.h"
 
 namespace {
 
@@ -22,6 +23,7 @@ int fail(const QString& text) {
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("mokuren-help"));
+    mokuren::qt::installQtJapanese();
     QStringList args = QApplication::arguments().mid(1);
 
     int context = 0;

@@ -5,10 +5,12 @@
 #include <QStringList>
 
 #include "ui/qt/viewer/viewer_window.h"
+#include "ui/qt/qt_japanese.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("mokuren-viewer"));
+    mokuren::qt::installQtJapanese();
     const QStringList args = QApplication::arguments().mid(1);
     if (args.size() != 1) {
         QMessageBox::information(nullptr, QStringLiteral("MOKUREN"),
