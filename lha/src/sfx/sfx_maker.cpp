@@ -67,8 +67,8 @@ std::int16_t makeSelfExtractor(const std::string& archive, const std::string& fo
 
     auto out = AtomicFile::create(target, 0777);
     if (!out) return fail(result::kCannotWrite, target + ": cannot write here");
-    if (out->finalPath() == *archiveFs || target == *archiveFs)
-        return fail(result::kBadCommand, target + ": would replace the archive itself");
+    // The target may be the archive itself (a self-extractor made again): the entries are read
+    // from the mapped original, which the rename leaves intact.
     const std::uint8_t marker = 0;
     auto entries = reader->bytes().subspan(reader->firstHeaderOffset(),
                                            reader->entriesEnd() - reader->firstHeaderOffset());
