@@ -10,8 +10,8 @@
 
 namespace lha {
 
-// Decodes exactly `originalSize` bytes from `packed` into `sink`, in chunks of at most the
-// method's window (memory never follows `originalSize`). Corrupt streams give Error::BadData,
+// Decodes exactly `originalSize` bytes from `packed` into `sink`, in chunks of at most about
+// 1 MiB (memory is bounded by the method's window plus a fixed chunk, never by `originalSize`). Corrupt streams give Error::BadData,
 // streams that end too early Error::Truncated; methods it cannot decode
 // Error::UnsupportedMethod. The CRC is the caller's business.
 [[nodiscard]] Status decode(Method method, std::span<const std::uint8_t> packed,

@@ -151,10 +151,11 @@ Status LhDecoder::run(std::uint64_t originalSize, OutputSink& sink) {
                     in.refill();  // the match's position code and extra bits
                 }
                 const std::size_t len = c - kLengthBase;
+                // Position symbol k: distance - 1 is k for k < 2, else 2^(k-1) + (k-1) bits.
+                // Written without branches: 2^k >> 1 is 0, 1, 2^(k-1).
                 const std::uint32_t ps = HuffmanDecoder::decode<kPRootBits>(pTable, in);
-                std::size_t dist = ps;
-                if (ps > 1) dist = (std::size_t{1} << (ps - 1)) + in.take(ps - 1);
-                ++dist;
+                const std::size_t dist =
+                    ((std::size_t{1} << ps) >> 1) + in.takeUpTo(ps != 0 ? ps - 1 : 0) + 1;
                 if (dist > window || len > static_cast<std::size_t>(limit - p)) [[unlikely]] {
                     bad = true;
                     break;
