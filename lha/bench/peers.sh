@@ -75,8 +75,8 @@ rows = {r["command"]: r["median"] for r in json.load(open(path))["results"]}
 peers = [t for t in rows if t != "unlha"]
 fastest = min(rows[t] for t in peers)
 for tool, median in rows.items():
-    mbs = size / median / 1e6 if size else 0
-    print(f"{label:<16} {tool:<7} {median * 1000:9.1f} ms {mbs:9.1f} MB/s {fastest / median:6.2f}x")
+    rate = f"{size / median / 1e6:9.1f} MB/s" if size else " " * 14
+    print(f"{label:<16} {tool:<7} {median * 1000:9.1f} ms {rate} {fastest / median:6.2f}x")
 PY
 }
 
