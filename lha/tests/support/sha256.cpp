@@ -54,6 +54,7 @@ void Sha256::block(const std::uint8_t* p) {
 }
 
 void Sha256::update(std::span<const std::uint8_t> data) {
+    if (data.empty()) return;
     length_ += data.size();
     std::size_t i = 0;
     if (buffered_ > 0) {
