@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "archive/archive_reader.h"
+#include "lha/unlha.h"
 #include "support/write_fixture.h"
 
 namespace {
@@ -217,7 +218,14 @@ TEST(Add, ThroughTheCommandText) {
     ASSERT_TRUE(reader.ok());
     ASSERT_EQ(reader->entries().size(), 1u);
     EXPECT_EQ(reader->entries()[0].method, lha::Method::Lh7);
-    // The viewer adds one command-line word at a time; an empty word is an error.
+    // The viewer adds one command-line word at a time, with an output size of 0.
+    writeFile(dir / "b.txt", "second\n");
+    char untouched[4] = {'k', 'e', 'e', 'p'};
+    std::string command = "a " + dir / "x.lzh" + " " + dir / "b.txt";
+    EXPECT_EQ(UnLha(command.c_str(), untouched, 0), 0);
+    EXPECT_EQ(std::string(untouched, 4), "keep");
+    EXPECT_EQ(decodeArchive(dir / "x.lzh").size(), 2u);
+    // An empty word is an error.
     auto before = readFile(dir / "x.lzh");
     EXPECT_NE(unlha("a " + dir / "x.lzh" + " "), 0);
     EXPECT_EQ(readFile(dir / "x.lzh"), before);
