@@ -226,6 +226,40 @@ TEST_F(WindowTest, EveryCommandRunsItsOperation) {
     window.setDialogHook({});
 }
 
+TEST_F(WindowTest, AccessKeysOpenMenusAndChooseItemsWithinThem) {
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    fill({QStringLiteral("A.TXT")}, {0});
+    form.ArchivePath = "/arc/A.LZH";
+    QStringList titles;
+    window.setDialogHook([&](QFileDialog& d) {
+        titles << d.windowTitle();
+        QMetaObject::invokeMethod(&d, "reject", Qt::QueuedConnection);
+    });
+    // Alt+F, then F: Extract. Alt+F, then E: Executable file (not the Edit menu).
+    for (char key : {'f', 'e'}) {
+        SCOPED_TRACE(key);
+        window.activateWindow();  // back from the dialog of the round before
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        QTest::keyClick(&window, Qt::Key_F, Qt::AltModifier);
+        QWidget* popup = QApplication::activePopupWidget();
+        ASSERT_EQ(popup, window.menu(MenuItem::FILES));
+        QTest::keyClick(popup, key);
+    }
+    EXPECT_EQ(titles, (QStringList{fromCp932(kExtractTitle), fromCp932(kExeTitle)}));
+    // Alt+E opens the Edit menu.
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QTest::keyClick(&window, Qt::Key_E, Qt::AltModifier);
+    EXPECT_EQ(QApplication::activePopupWidget(), window.menu(MenuItem::EDIT));
+    if (QWidget* w = QApplication::activePopupWidget()) w->close();
+    // The list's own copy and select-all keys do nothing: only the menus copy.
+    QGuiApplication::clipboard()->setText(QStringLiteral("kept"));
+    QTest::keyClick(&list(), Qt::Key_C, Qt::ControlModifier);
+    QTest::keyClick(&list(), Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("kept"));
+    EXPECT_FALSE(window.listSelected(1));
+}
+
 TEST_F(WindowTest, VersionBoxIsTextOnlyWithOneOkButtonTitledMokuren) {
     QString title, text;
     QMessageBox::Icon icon = QMessageBox::Warning;

@@ -2,6 +2,7 @@
 #include "ui/qt/list_box.h"
 
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTimer>
 
@@ -148,6 +149,16 @@ void ListBox::mouseDoubleClickEvent(QMouseEvent* event) {
     }
     QListView::mouseDoubleClickEvent(event);
     if (indexAt(event->position().toPoint()).isValid() && onDoubleClick) onDoubleClick();
+}
+
+void ListBox::keyPressEvent(QKeyEvent* event) {
+    // The item view's own Ctrl+C (one line, no header) and Ctrl+A would be shortcut keys beside
+    // the menus' Copy and Select all, which the program reaches only through its menus.
+    if (event->matches(QKeySequence::Copy) || event->matches(QKeySequence::SelectAll)) {
+        event->ignore();
+        return;
+    }
+    QListView::keyPressEvent(event);
 }
 
 }  // namespace mokuren::qt
