@@ -39,7 +39,7 @@ QString messageLines(std::string_view cp932) {
 struct MenuEntry {
     MenuItem item;
     std::string_view caption;  // CP932; "&" marks the access key
-    void (Form1::*handler)();
+    void (*handler)(Form1&);  // nullptr for the separator
 };
 
 QString objectNameOf(MenuItem item) {
@@ -104,28 +104,28 @@ double MainWindow::logicalDpi() const {
 
 void MainWindow::buildMenus() {
     static const MenuEntry kFiles[] = {
-        {MenuItem::OPEN, text::kCaptionOPEN, &Form1::OPEN_Click},
-        {MenuItem::FREE, text::kCaptionFREE, &Form1::FREE_Click},
-        {MenuItem::ALLF, text::kCaptionALLF, &Form1::ALLF_Click},
-        {MenuItem::DEL, text::kCaptionDEL, &Form1::DEL_Click},
-        {MenuItem::READ, text::kCaptionREAD, &Form1::READ_Click},
-        {MenuItem::MKE, text::kCaptionMKE, &Form1::MKE_Click},
+        {MenuItem::OPEN, text::kCaptionOPEN, [](Form1& f) { f.OPEN_Click(); }},
+        {MenuItem::FREE, text::kCaptionFREE, [](Form1& f) { f.FREE_Click(); }},
+        {MenuItem::ALLF, text::kCaptionALLF, [](Form1& f) { f.ALLF_Click(); }},
+        {MenuItem::DEL, text::kCaptionDEL, [](Form1& f) { f.DEL_Click(); }},
+        {MenuItem::READ, text::kCaptionREAD, [](Form1& f) { f.READ_Click(); }},
+        {MenuItem::MKE, text::kCaptionMKE, [](Form1& f) { f.MKE_Click(); }},
         {MenuItem::NON, text::kCaptionNON, nullptr},
-        {MenuItem::END, text::kCaptionEND, &Form1::END_Click},
+        {MenuItem::END, text::kCaptionEND, [](Form1& f) { f.END_Click(); }},
     };
     static const MenuEntry kEdit[] = {
-        {MenuItem::ALLSEL, text::kCaptionALLSEL, &Form1::ALLSEL_Click},
-        {MenuItem::copy, text::kCaptioncopy, &Form1::copy_Click},
+        {MenuItem::ALLSEL, text::kCaptionALLSEL, [](Form1& f) { f.ALLSEL_Click(); }},
+        {MenuItem::copy, text::kCaptioncopy, [](Form1& f) { f.copy_Click(); }},
     };
     static const MenuEntry kHelp[] = {
-        {MenuItem::BEGINH, text::kCaptionBEGINH, &Form1::BEGINH_Click},
-        {MenuItem::KEYW, text::kCaptionKEYW, &Form1::KEYW_Click},
-        {MenuItem::VARSION, text::kCaptionVARSION, &Form1::VARSION_Click},
+        {MenuItem::BEGINH, text::kCaptionBEGINH, [](Form1& f) { f.BEGINH_Click(); }},
+        {MenuItem::KEYW, text::kCaptionKEYW, [](Form1& f) { f.KEYW_Click(); }},
+        {MenuItem::VARSION, text::kCaptionVARSION, [](Form1& f) { f.VARSION_Click(); }},
     };
     static const MenuEntry kPopup[] = {
-        {MenuItem::FREE_P, text::kCaptionFREE, &Form1::FREE_P_Click},
-        {MenuItem::DEL_P, text::kCaptionDEL, &Form1::DEL_P_Click},
-        {MenuItem::READ_P, text::kCaptionREAD, &Form1::READ_P_Click},
+        {MenuItem::FREE_P, text::kCaptionFREE, [](Form1& f) { f.FREE_P_Click(); }},
+        {MenuItem::DEL_P, text::kCaptionDEL, [](Form1& f) { f.DEL_P_Click(); }},
+        {MenuItem::READ_P, text::kCaptionREAD, [](Form1& f) { f.READ_P_Click(); }},
     };
 
     const auto fill = [this](QMenu* menu, const auto& entries) {
@@ -136,7 +136,7 @@ void MainWindow::buildMenus() {
             } else {
                 a = menu->addAction(fromCp932(e.caption));
                 const auto handler = e.handler;
-                connect(a, &QAction::triggered, this, [this, handler] { run([this, handler] { (form_->*handler)(); }); });
+                connect(a, &QAction::triggered, this, [this, handler] { run([this, handler] { handler(*form_); }); });
             }
             a->setObjectName(objectNameOf(e.item));
             actions_[e.item] = a;
