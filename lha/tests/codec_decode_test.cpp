@@ -69,7 +69,7 @@ struct LhCase {
 
 class LhTokens : public ::testing::TestWithParam<LhCase> {};
 
-// Random tokens over every distance class (the 1-, 2..7-, 8..15- and 16+-byte copy paths),
+// Random tokens over every distance class (the 1-, 2..7-, 8..15-, 16..39- and far copy paths),
 // overlapping matches, maximal lengths and blocks of random sizes, over more than one output
 // chunk so that the window slides; compared with the byte-by-byte model.
 TEST_P(LhTokens, MatchTheByteByByteModel) {
@@ -81,10 +81,13 @@ TEST_P(LhTokens, MatchTheByteByByteModel) {
     while (produced < 1'300'000) {
         Token t{0, 0, static_cast<std::uint8_t>(rnd(7) + 'a')};
         if (produced > 0 && rnd(2) == 0) {
-            const unsigned cls = rnd(5);
+            const unsigned cls = rnd(6);
             const unsigned maxDist = static_cast<unsigned>(std::min<std::size_t>(produced, c.window));
-            unsigned dist = cls == 0 ? 1 : cls == 1 ? 2 + rnd(6) : cls == 2 ? 8 + rnd(8)
-                                                                      : 1 + rnd(maxDist);
+            const unsigned dist = cls == 0   ? 1
+                                  : cls == 1 ? 2 + rnd(6)
+                                  : cls == 2 ? 8 + rnd(8)
+                                  : cls == 3 ? 16 + rnd(24)
+                                             : 1 + rnd(maxDist);
             t.dist = std::min(dist, maxDist);
             t.len = rnd(8) == 0 ? 256 : 3 + rnd(40);
         }

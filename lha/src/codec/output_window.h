@@ -20,7 +20,7 @@ class OutputWindow {
 public:
     static constexpr std::size_t kChunk = std::size_t{256} << 10;
     // Room past the chunk for one maximal match that starts before its end (256 bytes), plus
-    // the overshoot of the 16-byte copy steps.
+    // the overshoot of the copy steps (31 bytes).
     static constexpr std::size_t kSlack = 512;
 
     // The window starts filled with `fill`: references before the start of the output read it.
@@ -69,16 +69,16 @@ private:
 };
 
 // Copies `len` bytes from `dist` bytes back, with the byte-by-byte meaning of an overlapping
-// copy. May write up to 15 bytes past `dst + len` (the buffer has slack for it).
+// copy. May write up to 31 bytes past `dst + len` (the buffer has slack for it).
 inline void copyMatch(std::uint8_t* dst, std::size_t dist, std::size_t len) noexcept {
     const std::uint8_t* src = dst - dist;
     std::uint8_t* const end = dst + len;
-    if (dist >= 16) {
-        do {
-            std::memcpy(dst, src, 16);
-            dst += 16;
-            src += 16;
-        } while (dst < end);
+    if (dist >= 16) [[likely]] {
+        // Most matches are short: two unconditional steps cover up to 32 bytes, so the
+        // loop is rarely entered and its branch rarely mispredicted.
+        std::memcpy(dst, src, 16);
+        std::memcpy(dst + 16, src + 16, 16);
+        for (dst += 32, src += 32; dst < end; dst += 16, src += 16) std::memcpy(dst, src, 16);
     } else if (dist >= 8) {
         do {
             std::memcpy(dst, src, 8);
