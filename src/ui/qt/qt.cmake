@@ -47,8 +47,9 @@ add_executable(mokuren-viewer ${MOKUREN_QT_DIR}/viewer/viewer_main.cpp)
 target_link_libraries(mokuren-viewer PRIVATE mokuren_viewer_ui)
 mokuren_qt_target(mokuren-viewer)
 
+find_package(Qt6 COMPONENTS Network REQUIRED)
 add_executable(mokuren-help ${MOKUREN_QT_DIR}/help/help_main.cpp)
-target_link_libraries(mokuren-help PRIVATE mokuren_help_ui)
+target_link_libraries(mokuren-help PRIVATE mokuren_help_ui Qt6::Network)
 mokuren_qt_target(mokuren-help)
 
 set_target_properties(mokuren mokuren-viewer mokuren-help PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${MOKUREN_RUNTIME_DIR})
