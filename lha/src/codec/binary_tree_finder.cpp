@@ -1,4 +1,5 @@
-// Each insertion re-roots its hash's tree at the new position: the walk from the old root
+// Trees group positions by a hash of four bytes, which keeps them small; a plain table of
+// the latest position per three-byte hash supplies the short matches. Each insertion re-roots its hash's tree at the new position: the walk from the old root
 // splits the tree into the nodes that sort below and above the new suffix, as in a splay of
 // a binary search tree, and remembers the longest common prefixes on both sides so that a
 // comparison never restarts from the first byte.
@@ -19,16 +20,33 @@ BinaryTreeFinder::BinaryTreeFinder(std::span<const std::uint8_t> input, unsigned
       hashBits_(windowSize <= 8192 ? 15 : 16),
       mask_(2 * windowSize - 1),
       head_(std::size_t{1} << hashBits_, 0),
+      head3_(std::size_t{1} << hashBits_, 0),
       tree_(4 * std::size_t{windowSize}, 0) {}
 
 unsigned BinaryTreeFinder::walk(std::size_t pos, Match* out) {
     const std::size_t remaining = input_.size() - pos;
-    if (remaining < kMinMatch) return 0;
+    if (remaining < 4) return 0;  // the last three bytes are never worth a match
     const std::uint8_t* cur = input_.data() + pos;
     const unsigned fullLimit = remaining < kMaxMatch ? static_cast<unsigned>(remaining) : kMaxMatch;
     const unsigned limit = niceLength_ < fullLimit ? niceLength_ : fullLimit;
-    const std::uint32_t h = hash3(cur, hashBits_);
     const std::uint32_t curRef = ref(pos);
+    unsigned bestLen = kMinMatch - 1;
+    unsigned count = 0;
+
+    // The closest position sharing three bytes; the tree below only holds four-byte groups.
+    const std::uint32_t h3 = hash3(cur, hashBits_);
+    const std::uint32_t near = head3_[h3];
+    head3_[h3] = curRef;
+    if (out != nullptr && near != 0 && curRef - near <= window_) {
+        const std::uint8_t* p = cur - (curRef - near);
+        const unsigned len = matchLength(p, cur, limit);
+        if (len >= kMinMatch) {
+            bestLen = len;
+            out[count++] = {len, curRef - near};
+        }
+    }
+
+    const std::uint32_t h = hash4(cur, hashBits_);
     std::uint32_t cand = head_[h];
     head_[h] = curRef;
 
@@ -36,8 +54,6 @@ unsigned BinaryTreeFinder::walk(std::size_t pos, Match* out) {
     std::uint32_t* largerSlot = smallerSlot + 1;
     unsigned smallerLen = 0;  // common prefix with every node on the smaller side
     unsigned largerLen = 0;
-    unsigned bestLen = kMinMatch - 1;
-    unsigned count = 0;
     for (unsigned steps = depth_;; --steps) {
         const std::uint32_t distance = curRef - cand;
         if (cand == 0 || distance > window_ || steps == 0) {
@@ -80,7 +96,7 @@ unsigned BinaryTreeFinder::walk(std::size_t pos, Match* out) {
 
 void BinaryTreeFinder::rebase() {
     base_ += kRebaseBy;
-    for (auto* table : {&head_, &tree_}) {
+    for (auto* table : {&head_, &head3_, &tree_}) {
         for (std::uint32_t& r : *table) r = r > kRebaseBy ? r - kRebaseBy : 0;
     }
 }

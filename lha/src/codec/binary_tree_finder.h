@@ -1,4 +1,4 @@
-// Match finder over binary trees (one tree per 3-byte hash, ordered by the bytes that follow):
+// Match finder over binary trees (one tree per 4-byte hash, ordered by the bytes that follow):
 // gives, per position, the closest match of every length that improves on the shorter ones,
 // which is what the optimal parser needs.
 #pragma once
@@ -45,7 +45,8 @@ private:
     unsigned hashBits_;
     std::uint32_t mask_;
     std::size_t base_ = 0;
-    std::vector<std::uint32_t> head_;
+    std::vector<std::uint32_t> head_;   // tree roots by four-byte hash
+    std::vector<std::uint32_t> head3_;  // latest position by three-byte hash
     std::vector<std::uint32_t> tree_;  // two children per ring slot: [smaller, larger]
 };
 

@@ -2,9 +2,11 @@
 // consume codes.
 #pragma once
 
+#include <algorithm>
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace lha {
@@ -15,40 +17,48 @@ public:
     void put(std::uint32_t value, unsigned count) {
         assert(count <= 32);
         assert(count == 32 || (value >> count) == 0);
-        // Invariant: the low `pending_` (< 32) bits of `acc_` are written but not yet in `bytes_`.
+        // Invariant: the low `pending_` (< 32) bits of `acc_` are written but not yet in the
+        // buffer.
         acc_ = (acc_ << count) | value;
         pending_ += count;
         if (pending_ >= 32) {
             pending_ -= 32;
+            if (size_ + 4 > buffer_.size()) grow();
             const auto word = static_cast<std::uint32_t>(acc_ >> pending_);
-            bytes_.push_back(static_cast<std::uint8_t>(word >> 24));
-            bytes_.push_back(static_cast<std::uint8_t>(word >> 16));
-            bytes_.push_back(static_cast<std::uint8_t>(word >> 8));
-            bytes_.push_back(static_cast<std::uint8_t>(word));
+            std::uint8_t* out = buffer_.data() + size_;
+            out[0] = static_cast<std::uint8_t>(word >> 24);
+            out[1] = static_cast<std::uint8_t>(word >> 16);
+            out[2] = static_cast<std::uint8_t>(word >> 8);
+            out[3] = static_cast<std::uint8_t>(word);
+            size_ += 4;
         }
     }
 
     // Whole bytes written so far; the caller may hand them on and then call dropBytes().
-    const std::vector<std::uint8_t>& bytes() const { return bytes_; }
-    void dropBytes() { bytes_.clear(); }
+    std::span<const std::uint8_t> bytes() const { return {buffer_.data(), size_}; }
+    void dropBytes() { size_ = 0; }
 
     // Pads the last partial byte with zero bits and moves every pending bit into bytes().
     void finish() {
+        if (size_ + 4 > buffer_.size()) grow();
         while (pending_ >= 8) {
             pending_ -= 8;
-            bytes_.push_back(static_cast<std::uint8_t>(acc_ >> pending_));
+            buffer_[size_++] = static_cast<std::uint8_t>(acc_ >> pending_);
         }
         if (pending_ > 0) {
-            bytes_.push_back(static_cast<std::uint8_t>(acc_ << (8 - pending_)));
+            buffer_[size_++] = static_cast<std::uint8_t>(acc_ << (8 - pending_));
             pending_ = 0;
         }
     }
 
     // Bits written in total since the last dropBytes(), pending ones included.
-    std::size_t bitCount() const { return bytes_.size() * 8 + pending_; }
+    std::size_t bitCount() const { return size_ * 8 + pending_; }
 
 private:
-    std::vector<std::uint8_t> bytes_;
+    void grow() { buffer_.resize(std::max<std::size_t>(4096, 2 * buffer_.size())); }
+
+    std::vector<std::uint8_t> buffer_;
+    std::size_t size_ = 0;
     std::uint64_t acc_ = 0;
     unsigned pending_ = 0;
 };

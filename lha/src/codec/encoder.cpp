@@ -13,23 +13,26 @@
 namespace lha {
 namespace {
 
-// {maxChain, niceLength, insertLimit, tooFarFor3, lazy, blockCodes, minBlockCodes}
+// {maxChain, niceLength, insertLimit, tooFarFor3, lazy, hashBytes, blockCodes, minBlockCodes}.
+// Chains of four-byte groups: on text and programs alike they lose less by missing 3-byte
+// matches than they gain by not wading through them, and they are much faster.
 LazySettings lazySettings(int level) {
     switch (level) {
-        case 1: return {4, 16, 16, 2048, false, 16384, kMaxBlockCodes};
-        case 2: return {8, 32, 32, 4096, false, 32768, kMaxBlockCodes};
-        case 3: return {16, 64, 64, 4096, true, kMaxBlockCodes, 2048};
-        case 4: return {32, 128, 256, 4096, true, kMaxBlockCodes, 1024};
-        case 6: return {128, 256, 256, 4096, true, kMaxBlockCodes, 1024};
-        case 7: return {512, 256, 256, 4096, true, kMaxBlockCodes, 1024};
-        default: return {64, 128, 256, 4096, true, kMaxBlockCodes, 1024};
+        case 1: return {4, 16, 16, 2048, false, 4, 16384, kMaxBlockCodes};
+        case 2: return {8, 32, 32, 4096, false, 4, 32768, kMaxBlockCodes};
+        case 3: return {12, 64, 64, 4096, true, 4, kMaxBlockCodes, 2048};
+        case 4: return {24, 128, 256, 4096, true, 4, kMaxBlockCodes, 1024};
+        case 6: return {96, 256, 256, 4096, true, 4, kMaxBlockCodes, 1024};
+        case 7: return {384, 256, 256, 4096, true, 4, kMaxBlockCodes, 1024};
+        default: return {48, 128, 256, 4096, true, 4, kMaxBlockCodes, 1024};
     }
 }
 
-// {depth, niceLength, passes, blockBytes, minBlockCodes}
+// {depth, niceLength, passes, blockBytes, minBlockCodes}. One pass priced with the previous
+// block's statistics does as well as two on our corpus, at half the parsing time.
 OptimalSettings optimalSettings(int level) {
-    if (level == 8) return {8, 32, 1, 65000, 1024};
-    return {16, 64, 2, 65000, 256};
+    if (level == 8) return {8, 24, 1, 65000, 1024};
+    return {12, 32, 1, 65000, 512};
 }
 
 // jlha (Debian's jlha-utils) drops the last match of a stream when that match's codes lie

@@ -20,8 +20,10 @@ class HashChainFinder {
 public:
     // `maxChain` candidates are tried per search; a match of `niceLength` ends the search;
     // a 3-byte match farther than `tooFarFor3` is not worth its position bits and is ignored.
+    // With `hashBytes` 4 the chains link positions that share four bytes: far fewer useless
+    // candidates, at the price of most 3-byte matches.
     HashChainFinder(std::span<const std::uint8_t> input, unsigned windowSize, unsigned maxChain,
-                    unsigned niceLength, unsigned tooFarFor3);
+                    unsigned niceLength, unsigned tooFarFor3, unsigned hashBytes = 3);
 
     // Longest match at `pos` (earlier positions only, within the window) if it is longer than
     // `beat`, else none; inserts `pos`. Positions must be inserted in increasing order, each
@@ -29,9 +31,9 @@ public:
     // a quarter of the chain is searched for a better one.
     Match findAndInsert(std::size_t pos, unsigned beat = 0) {
         const std::size_t remaining = input_.size() - pos;
-        if (remaining < kMinMatch) return {};
+        if (remaining < hashBytes_) return {};
         const std::uint8_t* cur = input_.data() + pos;
-        const std::uint32_t h = hash3(cur, hashBits_);
+        const std::uint32_t h = hashAt(cur);
         const std::uint32_t curRef = ref(pos);
         std::uint32_t cand = head_[h];
         head_[h] = curRef;
@@ -61,14 +63,17 @@ public:
     }
 
     void insert(std::size_t pos) {
-        if (input_.size() - pos < kMinMatch) return;
-        const std::uint32_t h = hash3(input_.data() + pos, hashBits_);
+        if (input_.size() - pos < hashBytes_) return;
+        const std::uint32_t h = hashAt(input_.data() + pos);
         const std::uint32_t curRef = ref(pos);
         prev_[curRef & mask_] = head_[h];
         head_[h] = curRef;
     }
 
 private:
+    std::uint32_t hashAt(const std::uint8_t* p) const {
+        return hashBytes_ == 4 ? hash4(p, hashBits_) : hash3(p, hashBits_);
+    }
     // Positions are stored as pos - base + 1 (0 = empty); the base moves before 32 bits run out.
     std::uint32_t ref(std::size_t pos) {
         if (pos - base_ >= kRebaseAt) rebase();
@@ -85,6 +90,7 @@ private:
     unsigned maxChain_;
     unsigned niceLength_;
     unsigned tooFarFor3_;
+    unsigned hashBytes_;
     unsigned hashBits_;
     std::uint32_t mask_;
     std::size_t base_ = 0;

@@ -12,7 +12,7 @@ namespace lha {
 Status parseLazy(std::span<const std::uint8_t> input, const LhParams& params,
                  const LazySettings& settings, const BlockEmitter& emit) {
     HashChainFinder finder(input, params.windowSize, settings.maxChain, settings.niceLength,
-                           settings.tooFarFor3);
+                           settings.tooFarFor3, settings.hashBytes);
     std::vector<LzToken> tokens;
     tokens.reserve(settings.blockCodes);
     const std::size_t n = input.size();

@@ -15,6 +15,7 @@ struct LazySettings {
     unsigned insertLimit;  // positions inside longer matches are not indexed (speed)
     unsigned tooFarFor3;   // 3-byte matches farther than this are left as literals
     bool lazy;             // look one byte ahead before taking a match
+    unsigned hashBytes;    // 3 or 4: bytes that chain members share
     unsigned blockCodes;     // codes parsed before blocks are chosen (at most 65535)
     unsigned minBlockCodes;  // those codes are split into halves down to this size, where that pays
 };

@@ -88,27 +88,33 @@ void spellCLengths(std::span<const std::uint8_t> cLength, std::vector<TCode>& co
     }
 }
 
-}  // namespace
+struct Frequencies {
+    std::array<std::uint32_t, kNumCSymbols> c{};
+    std::array<std::uint32_t, 17> p{};
+};
 
-BlockTables buildBlockTables(std::span<const LzToken> tokens, const LhParams& params) {
-    std::array<std::uint32_t, kNumCSymbols> cFreq{};
-    std::array<std::uint32_t, 17> pFreq{};
+Frequencies countSymbols(std::span<const LzToken> tokens) {
+    Frequencies f;
     for (const LzToken& t : tokens) {
-        ++cFreq[t.symbol];
-        if (t.symbol >= 256) ++pFreq[positionSymbol(t.offset)];
+        ++f.c[t.symbol];
+        if (t.symbol >= 256) ++f.p[positionSymbol(t.offset)];
     }
+    return f;
+}
+
+BlockTables tablesFor(const Frequencies& f, const LhParams& params) {
     BlockTables tables;
-    buildCodeLengths(cFreq, tables.cLength);
-    const auto cUsed = std::count_if(cFreq.begin(), cFreq.end(), [](std::uint32_t f) { return f != 0; });
+    buildCodeLengths(f.c, tables.cLength);
+    const auto cUsed = std::count_if(f.c.begin(), f.c.end(), [](std::uint32_t n) { return n != 0; });
     if (cUsed == 1) {
         const auto symbol = static_cast<unsigned>(
-            std::find_if(cFreq.begin(), cFreq.end(), [](std::uint32_t f) { return f != 0; }) - cFreq.begin());
+            std::find_if(f.c.begin(), f.c.end(), [](std::uint32_t n) { return n != 0; }) - f.c.begin());
         tables.cLength[symbol ^ 1u] = 1;
     }
-    const std::span<std::uint32_t> pSpan(pFreq.data(), params.np);
-    buildCodeLengths(pSpan, std::span<std::uint8_t>(tables.pLength.data(), params.np));
+    buildCodeLengths(std::span<const std::uint32_t>(f.p.data(), params.np),
+                     std::span<std::uint8_t>(tables.pLength.data(), params.np));
     for (unsigned s = 0; s < params.np; ++s) {
-        if (pFreq[s] != 0) {
+        if (f.p[s] != 0) {
             ++tables.pUsed;
             tables.pSingle = s;
         }
@@ -116,10 +122,10 @@ BlockTables buildBlockTables(std::span<const LzToken> tokens, const LhParams& pa
     return tables;
 }
 
-void writeBlock(std::span<const LzToken> tokens, const LhParams& params, BitWriter& out) {
-    assert(!tokens.empty() && tokens.size() <= kMaxBlockCodes);
-    const BlockTables tables = buildBlockTables(tokens, params);
-
+// The code count and the three tables. Leaves in `pLength` the P lengths the codes are
+// written with (0 for the shortcut's only symbol).
+void writeTables(std::size_t codes, const BlockTables& tables, const LhParams& params,
+                 std::array<std::uint8_t, 17>& pLength, BitWriter& out) {
     std::vector<TCode> spelled;
     spelled.reserve(kNumCSymbols);
     spellCLengths(tables.cLength, spelled);
@@ -139,15 +145,10 @@ void writeBlock(std::span<const LzToken> tokens, const LhParams& params, BitWrit
     std::array<std::uint16_t, kNumTSymbols> tCode{};
     buildCanonicalCodes(tLength, tCode);
 
-    std::array<std::uint16_t, kNumCSymbols> cCode{};
-    buildCanonicalCodes(tables.cLength, cCode);
-    std::array<std::uint8_t, 17> pLength = tables.pLength;
+    pLength = tables.pLength;
     if (tables.pUsed <= 1) pLength[tables.pSingle] = 0;
-    std::array<std::uint16_t, 17> pCode{};
-    buildCanonicalCodes(std::span<const std::uint8_t>(pLength.data(), params.np),
-                        std::span<std::uint16_t>(pCode.data(), params.np));
 
-    out.put(static_cast<std::uint32_t>(tokens.size()), 16);
+    out.put(static_cast<std::uint32_t>(codes), 16);
     writePtTable(out, tLength, kTBits, 2, tUsed, tSingle);
     out.put(trimmedCount(tables.cLength), kCBits);
     for (const TCode& c : spelled) {
@@ -156,19 +157,49 @@ void writeBlock(std::span<const LzToken> tokens, const LhParams& params, BitWrit
     }
     writePtTable(out, std::span<const std::uint8_t>(pLength.data(), params.np), params.pbit, -1,
                  tables.pUsed, tables.pSingle);
+}
+
+}  // namespace
+
+BlockTables buildBlockTables(std::span<const LzToken> tokens, const LhParams& params) {
+    return tablesFor(countSymbols(tokens), params);
+}
+
+std::size_t blockBits(std::span<const LzToken> tokens, const LhParams& params) {
+    const Frequencies f = countSymbols(tokens);
+    const BlockTables tables = tablesFor(f, params);
+    BitWriter scratch;
+    std::array<std::uint8_t, 17> pLength{};
+    writeTables(tokens.size(), tables, params, pLength, scratch);
+    std::size_t bits = scratch.bitCount();
+    for (unsigned s = 0; s < kNumCSymbols; ++s) bits += std::size_t{f.c[s]} * tables.cLength[s];
+    for (unsigned slot = 0; slot < params.np; ++slot) {
+        bits += std::size_t{f.p[slot]} * (pLength[slot] + (slot > 1 ? slot - 1 : 0));
+    }
+    return bits;
+}
+
+void writeBlock(std::span<const LzToken> tokens, const LhParams& params, BitWriter& out) {
+    assert(!tokens.empty() && tokens.size() <= kMaxBlockCodes);
+    const BlockTables tables = buildBlockTables(tokens, params);
+    std::array<std::uint8_t, 17> pLength{};
+    writeTables(tokens.size(), tables, params, pLength, out);
+    std::array<std::uint16_t, kNumCSymbols> cCode{};
+    buildCanonicalCodes(tables.cLength, cCode);
+    std::array<std::uint16_t, 17> pCode{};
+    buildCanonicalCodes(std::span<const std::uint8_t>(pLength.data(), params.np),
+                        std::span<std::uint16_t>(pCode.data(), params.np));
 
     for (const LzToken& t : tokens) {
-        out.put(cCode[t.symbol], tables.cLength[t.symbol]);
-        if (t.symbol >= 256) {
-            const unsigned slot = positionSymbol(t.offset);
-            if (slot <= 1) {
-                out.put(pCode[slot], pLength[slot]);
-            } else {
-                const unsigned extraBits = slot - 1;
-                out.put((std::uint32_t{pCode[slot]} << extraBits) | (t.offset - (1u << extraBits)),
-                        pLength[slot] + extraBits);
-            }
+        if (t.symbol < 256) {
+            out.put(cCode[t.symbol], tables.cLength[t.symbol]);
+            continue;
         }
+        const unsigned slot = positionSymbol(t.offset);
+        const unsigned extraBits = slot <= 1 ? 0 : slot - 1;
+        const std::uint32_t extra = slot <= 1 ? 0 : t.offset - (1u << extraBits);
+        out.put(cCode[t.symbol], tables.cLength[t.symbol]);
+        out.put((std::uint32_t{pCode[slot]} << extraBits) | extra, pLength[slot] + extraBits);
     }
 }
 

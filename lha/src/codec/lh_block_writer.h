@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -21,6 +22,9 @@ struct BlockTables {
 // The tables a block of `tokens` is written with. The C table always has at least two codes:
 // some readers reject the single-code shortcut there, so a lone symbol gets a neighbour.
 BlockTables buildBlockTables(std::span<const LzToken> tokens, const LhParams& params);
+
+// Bits writeBlock() would append for `tokens`, tables included, without writing them.
+std::size_t blockBits(std::span<const LzToken> tokens, const LhParams& params);
 
 // Appends a block of 1..65535 tokens to `out`.
 void writeBlock(std::span<const LzToken> tokens, const LhParams& params, BitWriter& out);

@@ -36,4 +36,11 @@ inline std::uint32_t hash3(const std::uint8_t* p, unsigned bits) {
     return (v * 2654435761u) >> (32 - bits);
 }
 
+// Hash of the four bytes at `p` into `bits` bits.
+inline std::uint32_t hash4(const std::uint8_t* p, unsigned bits) {
+    std::uint32_t v;
+    std::memcpy(&v, p, 4);
+    return (v * 2654435761u) >> (32 - bits);
+}
+
 }  // namespace lha
