@@ -157,6 +157,48 @@ TEST(LhDecode, LongOutputArrivesInBoundedChunks) {
     EXPECT_LE(sink.largest, std::size_t{1} << 20);
 }
 
+// Codes up to 16 bits (past the first-level table) for literals, lengths and positions, and
+// position lengths of 7 and more (the unary form of the P table).
+TEST(LhDecode, LongCodesUseTheSecondLevel) {
+    std::vector<std::uint8_t> c(264, 16);  // 8 short codes + 256 of 16 bits: complete
+    for (unsigned k = 0; k < 8; ++k) c['a' + k] = static_cast<std::uint8_t>(k + 1);
+    std::vector<std::uint8_t> p{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 13};
+    std::vector<Token> tokens;
+    for (unsigned k = 0; k < 8; ++k) tokens.push_back({0, 0, static_cast<std::uint8_t>('a' + k)});
+    tokens.push_back({0, 0, 0x00});
+    tokens.push_back({0, 0, 0xFF});
+    for (unsigned len = 3; len <= 10; ++len)
+        for (unsigned dist : {1u, 2u, 3u, 9u, 100u, 8000u}) tokens.push_back({len, dist, 0});
+    LhBlockWriter w(test::kLh5);
+    w.header(static_cast<std::uint32_t>(tokens.size()), c, p);
+    for (const Token& t : tokens) {
+        if (t.len == 0)
+            w.literal(t.literal);
+        else
+            w.match(t.len, t.dist);
+    }
+    const Bytes expected = applyTokens(tokens);
+    Decoded d = decodeAll(Method::Lh5, w.finish(), expected.size());
+    ASSERT_TRUE(d.status.ok()) << errorName(d.status);
+    EXPECT_EQ(d.bytes, expected);
+}
+
+// The 2-bit skip follows the third pre-table length even when the table has only three.
+TEST(LhDecode, PreTableSkipFollowsTheThirdLengthAlsoWhenThereAreThree) {
+    test::TestBitWriter w;
+    w.put(1, 16);
+    w.put(3, 5);
+    for (unsigned len : {1u, 1u, 0u}) w.put(len, 3);
+    w.put(3, 2);
+    w.put(0, 9);  // C shortcut: 'Z'
+    w.put('Z', 9);
+    w.put(0, 4);  // P shortcut
+    w.put(0, 4);
+    Decoded d = decodeAll(Method::Lh5, w.finish(), 1);
+    ASSERT_TRUE(d.status.ok()) << errorName(d.status);
+    EXPECT_EQ(d.bytes, text("Z"));
+}
+
 TEST(LhDecode, MatchBeforeTheStartReadsSpaces) {
     LhBlockWriter w(test::kLh5);
     w.flatHeader(2);
