@@ -41,5 +41,5 @@ if(TARGET mokuren AND TARGET unlha)
     # Without xvfb-run the test runs on the display it is given, and skips without one.
     add_test(NAME xvfb_window_columns COMMAND mokuren_xvfb_test)
   endif()
-  set_tests_properties(xvfb_window_columns PROPERTIES LABELS xvfb TIMEOUT 180 SKIP_RETURN_CODE 77)
+  set_tests_properties(xvfb_window_columns PROPERTIES LABELS xvfb TIMEOUT 180)
 endif()
