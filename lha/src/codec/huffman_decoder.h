@@ -52,13 +52,15 @@ public:
     unsigned rootBits() const noexcept { return rootBits_; }
 
 private:
-    static constexpr std::uint32_t kLengthMask = 0x1F;
-    static constexpr std::uint32_t kSubFlag = 0x20;
+    // The length sits in the low 6 bits so that a shift by the entry itself consumes the code
+    // (x86 shifts use the count modulo 64): one operation less on the decoder's critical path.
+    static constexpr std::uint32_t kLengthMask = 0x3F;
+    static constexpr std::uint32_t kSubFlag = 0x80;
 
     unsigned rootBits_;
     unsigned subBits_;
     unsigned maxSymbols_;
-    // entry: symbol (or second-table offset) << 16 | flag | length
+    // entry: symbol (or second-table offset) << 16 | flag (bit 7) | length (bits 0..5)
     std::vector<std::uint32_t> table_;
 };
 
