@@ -14,7 +14,7 @@ TEST(CommandText, QuotesOnlyWhatWouldChangeTheCommand) {
     const Case cases[] = {
         {"/home/user/A.LZH", "/home/user/A.LZH"},
         {"C:\\ARC\\DATA.LZH", "C:\\ARC\\DATA.LZH"},
-        {"", ""},
+        {"", "\"\""},
         {"*.*", "*.*"},
         {"a-b", "a-b"},
         {"/home/my files/", "\"/home/my files/\""},
@@ -22,14 +22,13 @@ TEST(CommandText, QuotesOnlyWhatWouldChangeTheCommand) {
         {"-", "\"-\""},
         {"say\"hi\"", "\"say\"\"hi\"\"\""},
         {"\x95\x5C \x8E\xA6", "\"\x95\x5C \x8E\xA6\""},
-        {"tab\there", "tab\there"},
+        {"tab\there", "\"tab\there\""},
+        {"line\nfeed", "\"line\nfeed\""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.argument);
         EXPECT_EQ(QuoteArg(c.argument), c.written);
-        if (!c.argument.empty()) {
-            EXPECT_EQ(SplitCommandLine(QuoteArg(c.argument)), std::vector<std::string>{c.argument});
-        }
+        EXPECT_EQ(SplitCommandLine(QuoteArg(c.argument)), std::vector<std::string>{c.argument});
     }
 }
 

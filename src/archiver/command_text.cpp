@@ -4,8 +4,10 @@
 namespace mokuren {
 
 std::string QuoteArg(std::string_view argument) {
-    const bool needsQuotes = argument.find_first_of(" \"") != std::string_view::npos ||
-                             (!argument.empty() && argument.front() == '-');
+    // The engine also separates at tabs and line ends, and an empty argument written bare would
+    // vanish and shift the ones after it.
+    const bool needsQuotes = argument.empty() || argument.front() == '-' ||
+                             argument.find_first_of(" \t\r\n\"") != std::string_view::npos;
     if (!needsQuotes) return std::string(argument);
     std::string quoted = "\"";
     for (char c : argument) {
