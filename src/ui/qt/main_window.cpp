@@ -85,9 +85,10 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     list_->setFocus();
 
     // The client area's size and place on the screen, in twips; the menu bar stands above it.
+    // setGeometry places the window without its frame, so the title bar does not shift it.
     const int menuHeight = menuBar()->sizeHint().height();
-    resize(twipsToPixels(kClientWidth, dpi), twipsToPixels(kClientHeight, dpi) + menuHeight);
-    move(twipsToPixels(kClientLeft, dpi), twipsToPixels(kClientTop, dpi) - menuHeight);
+    setGeometry(twipsToPixels(kClientLeft, dpi), twipsToPixels(kClientTop, dpi) - menuHeight,
+                twipsToPixels(kClientWidth, dpi), twipsToPixels(kClientHeight, dpi) + menuHeight);
 }
 
 MainWindow::~MainWindow() = default;
