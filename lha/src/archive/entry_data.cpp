@@ -4,29 +4,16 @@
 #include "codec/decoder.h"
 #include "common/crc16.h"
 
-#include <cstdint>
-
 namespace lha {
 namespace {
 
-// No method expands one packed byte into more than this: the best case of -lh4- .. -lh7- is
-// a 256-byte match coded in one bit with a zero-bit position table. A stream that claims more
-// is reading past its end (zero bits), and would only burn time up to its declared size.
-constexpr std::uint64_t kMaxExpansion = 2048;
-constexpr std::uint64_t kExpansionSlack = 1u << 16;
-
 class CheckingSink final : public OutputSink {
 public:
-    CheckingSink(OutputSink& target, const ByteProgress& progress, std::uint64_t packedSize)
-        : target_(target),
-          progress_(progress),
-          limit_(packedSize > (UINT64_MAX - kExpansionSlack) / kMaxExpansion
-                     ? UINT64_MAX
-                     : packedSize * kMaxExpansion + kExpansionSlack) {}
+    CheckingSink(OutputSink& target, const ByteProgress& progress)
+        : target_(target), progress_(progress) {}
     Status write(std::span<const std::uint8_t> data) override {
-        produced_ += data.size();
-        if (produced_ > limit_) return Error::BadData;
         crc_ = crc16(data, crc_);
+        produced_ += data.size();
         if (progress_) progress_(data.size());
         return target_.write(data);
     }
@@ -36,7 +23,6 @@ public:
 private:
     OutputSink& target_;
     const ByteProgress& progress_;
-    const std::uint64_t limit_;
     std::uint16_t crc_ = 0;
     std::uint64_t produced_ = 0;
 };
@@ -47,7 +33,7 @@ Status readEntryData(const ArchiveReader& reader, const Entry& entry, OutputSink
                      const ByteProgress& progress) {
     if (entry.isDirectory || entry.isSymlink) return {};
     if (!isDecodable(entry.method) || entry.method == Method::Lhd) return Error::UnsupportedMethod;
-    CheckingSink checking(sink, progress, entry.packedSize);
+    CheckingSink checking(sink, progress);
     const auto packed = reader.packedData(entry);
     if (isStored(entry.method)) {
         // Stored data: hand it over in slices so progress and sinks see steady chunks.
