@@ -148,6 +148,55 @@ std::optional<Failure> planInput(Plan& plan, const std::string& input, CommandOu
     return std::nullopt;
 }
 
+// The bytes of an input file. Files up to kReadLimit are read into memory: one that another
+// program shortens meanwhile then gives a short read, not the SIGBUS of a shrinking map (which
+// would end the whole program). Larger ones are mapped, so that memory does not follow them.
+constexpr std::uint64_t kReadLimit = 256u << 20;
+
+class InputData {
+public:
+    static Result<InputData> open(const std::string& path) {
+        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0) return Error::Io;
+        struct stat st {};
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            ::close(fd);
+            return Error::Io;
+        }
+        InputData data;
+        if (static_cast<std::uint64_t>(st.st_size) > kReadLimit) {
+            ::close(fd);
+            auto mapped = MappedFile::open(path);
+            if (!mapped) return mapped.error();
+            data.map_.emplace(std::move(*mapped));
+            return data;
+        }
+        // The size it had when opened: what is appended meanwhile is not taken.
+        data.buffer_.resize(static_cast<std::size_t>(st.st_size));
+        std::size_t filled = 0;
+        while (filled < data.buffer_.size()) {
+            ssize_t n = ::read(fd, data.buffer_.data() + filled, data.buffer_.size() - filled);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                ::close(fd);
+                return Error::Io;
+            }
+            if (n == 0) break;
+            filled += static_cast<std::size_t>(n);
+        }
+        ::close(fd);
+        data.buffer_.resize(filled);
+        return data;
+    }
+    std::span<const std::uint8_t> bytes() const {
+        return map_ ? map_->bytes() : std::span<const std::uint8_t>(buffer_);
+    }
+
+private:
+    std::vector<std::uint8_t> buffer_;
+    std::optional<MappedFile> map_;
+};
+
 // A lone end marker: what deleting every entry leaves behind.
 bool isEmptyArchive(const std::string& path) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -253,7 +302,7 @@ std::int16_t addToArchive(const std::string& archive, const std::vector<std::str
             output.progressEntryDone();
             continue;
         }
-        auto data = MappedFile::open(item.fsPath);
+        auto data = InputData::open(item.fsPath);
         if (!data) return failWith(output, {result::kCannotOpen, item.fsPath + ": cannot read"});
         auto written = writeFileEntry(*out, headerFor(item), data->bytes(), options);
         if (!written) {
@@ -264,8 +313,9 @@ std::int16_t addToArchive(const std::string& archive, const std::vector<std::str
             return failWith(output, {code, item.fsPath + ": cannot be added"});
         }
         std::uint64_t size = data->bytes().size();
-        unsigned ratio = size == 0 ? 100u
-                                   : static_cast<unsigned>((written->packedSize * 1000 + size / 2) / size);
+        auto ratio = size == 0 ? 100u
+                               : static_cast<unsigned>((written->packedSize * 1000 + size / 2) /
+                                                       size);
         output.line(item.storedPath + " " + std::string(methodId(written->method)) + " " +
                     std::to_string(ratio / 10) + "." + std::to_string(ratio % 10) + "%");
         output.progressBytes(size);
