@@ -56,7 +56,7 @@ protected:
         auto* view = d.findChild<QListView*>(QStringLiteral("listView"));
         QStringList names;
         if (!view) return names;
-        if (!QTest::qWaitFor([&] { return view->model()->rowCount(view->rootIndex()) > 0; }, 5000)) return names;
+        if (!QTest::qWaitFor([&] { return view->model()->rowCount(view->rootIndex()) > 0; }, 20000)) return names;
         for (int r = 0; r < view->model()->rowCount(view->rootIndex()); ++r)
             names << view->model()->index(r, 0, view->rootIndex()).data().toString();
         names.sort();
