@@ -3,6 +3,8 @@
 
 namespace lha {
 
-std::span<const std::uint8_t> sfxStubImage() noexcept { return {}; }
+std::span<const std::uint8_t> sfxStubImage() noexcept {
+    return {};
+}
 
 }  // namespace lha

@@ -72,8 +72,7 @@ TEST_P(AddRoundTrip, OurReaderAndEveryPeerGetTheBytesBack) {
     ASSERT_EQ(::chdir((dir / "in").c_str()), 0);
     // CP932 for the command's names: the Japanese one is converted by the verb layer's caller.
     for (auto& input : inputs)
-        if (input.find('\xE3') != std::string::npos)
-            input = "\x82\xCD\x82\xB6\x82\xDF\x82\xC9.txt";
+        if (input.find('\xE3') != std::string::npos) input = "\x82\xCD\x82\xB6\x82\xDF\x82\xC9.txt";
     std::int16_t result = add(archive, inputs, GetParam());
     ASSERT_EQ(::chdir(cwd), 0);
     ASSERT_EQ(result, 0);
@@ -92,8 +91,8 @@ TEST_P(AddRoundTrip, OurReaderAndEveryPeerGetTheBytesBack) {
         }
     }
     for (const auto& [name, bytes] : expected) {
-        std::string stored = name.find('\xE3') != std::string::npos
-                                 ? "\x82\xCD\x82\xB6\x82\xDF\x82\xC9.txt" : name;
+        std::string stored =
+            name.find('\xE3') != std::string::npos ? "\x82\xCD\x82\xB6\x82\xDF\x82\xC9.txt" : name;
         ASSERT_TRUE(decoded.count(stored)) << name;
         EXPECT_EQ(decoded[stored], bytes) << name;
     }
@@ -128,10 +127,14 @@ INSTANTIATE_TEST_SUITE_P(Methods, AddRoundTrip,
 
 TEST(AddStoredPath, IsMadeRelative) {
     const std::pair<std::string, std::string> cases[] = {
-        {"a.txt", "a.txt"},         {"/home/u/a.txt", "home/u/a.txt"},
-        {"./a.txt", "a.txt"},       {"../../x/a.txt", "x/a.txt"},
-        {"a/./b//c/../d", "a/b/c/d"}, {"docs/", "docs"},
-        {".", ""},                  {"/", ""},
+        {"a.txt", "a.txt"},
+        {"/home/u/a.txt", "home/u/a.txt"},
+        {"./a.txt", "a.txt"},
+        {"../../x/a.txt", "x/a.txt"},
+        {"a/./b//c/../d", "a/b/c/d"},
+        {"docs/", "docs"},
+        {".", ""},
+        {"/", ""},
     };
     for (const auto& [given, stored] : cases) EXPECT_EQ(lha::storedPathOf(given), stored) << given;
 }
@@ -199,7 +202,8 @@ TEST(Add, KeepsModeAndReplacesTheTargetOfASymlink) {
     ASSERT_EQ(::symlink("real/x.lzh", (dir / "link.lzh").c_str()), 0);
     ASSERT_EQ(add(dir / "link.lzh", {dir / "b.txt"}), 0);
 
-    struct stat link {}, target {};
+    struct stat link {
+    }, target{};
     ASSERT_EQ(::lstat((dir / "link.lzh").c_str(), &link), 0);
     EXPECT_TRUE(S_ISLNK(link.st_mode));
     ASSERT_EQ(::stat(archive.c_str(), &target), 0);

@@ -2,9 +2,9 @@
 // temporary files of ours and live ones.
 #include "archive/atomic_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -34,7 +34,9 @@ int withFileSizeLimit(rlim_t limit, Body body) {
     pid_t pid = ::fork();
     if (pid == 0) {
         ::signal(SIGXFSZ, SIG_IGN);
-        struct rlimit rl {limit, limit};
+        struct rlimit rl {
+            limit, limit
+        };
         ::setrlimit(RLIMIT_FSIZE, &rl);
         ::_exit(body());
     }
@@ -62,10 +64,11 @@ TEST(AtomicRewrite, AWriteFaultMidwayLeavesTheOriginalAndNoTempFile) {
     writeFile(dir / "old2.txt", textBytes(200000, 5));
     ASSERT_EQ(add(archive, {dir / "old2.txt"}), 0);
     before = readFile(archive);
-    EXPECT_EQ(withFileSizeLimit(1000, [&] {
-                  lha::CommandOutput output;
-                  return lha::deleteFromArchive(archive, {"old.txt"}, output);
-              }),
+    EXPECT_EQ(withFileSizeLimit(1000,
+                                [&] {
+                                    lha::CommandOutput output;
+                                    return lha::deleteFromArchive(archive, {"old.txt"}, output);
+                                }),
               lha::result::kCannotWrite);
     EXPECT_EQ(readFile(archive), before);
     EXPECT_TRUE(tempFilesIn(dir.path()).empty());
@@ -83,9 +86,7 @@ TEST(AtomicRewrite, StaleTempFilesGoLiveOnesStay) {
     lha::removeStaleTempFiles(dir.path());
     EXPECT_TRUE(exists(live->tempPath())) << "a writer that is alive keeps its file";
     EXPECT_TRUE(exists(dir / "other.txt"));
-    {
-        auto abandoned = std::move(*live);
-    }
+    { auto abandoned = std::move(*live); }
     EXPECT_TRUE(tempFilesIn(dir.path()).empty()) << "an uncommitted file is removed";
     EXPECT_FALSE(exists(dir / "y.lzh"));
 }

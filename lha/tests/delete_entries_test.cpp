@@ -14,18 +14,19 @@ using namespace lha::testing;
 
 // An archive of a.txt, dir1/same.txt, b.txt, dir2/same.txt, c.txt (stored relative).
 class DeleteEntries : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         makeDirs(dir / "dir1");
         makeDirs(dir / "dir2");
         for (const char* name : {"a.txt", "dir1/same.txt", "b.txt", "dir2/same.txt", "c.txt"})
-            writeFile(dir / name, textBytes(3000, static_cast<std::uint32_t>(std::string(name).size())));
+            writeFile(dir / name,
+                      textBytes(3000, static_cast<std::uint32_t>(std::string(name).size())));
         char cwd[4096];
         ASSERT_TRUE(::getcwd(cwd, sizeof cwd));
         ASSERT_EQ(::chdir(dir.path().c_str()), 0);
         lha::CommandOutput output;
-        auto r = lha::addToArchive(archive, {"a.txt", "dir1/same.txt", "b.txt", "dir2/same.txt", "c.txt"},
-                                   {}, output);
+        auto r = lha::addToArchive(
+            archive, {"a.txt", "dir1/same.txt", "b.txt", "dir2/same.txt", "c.txt"}, {}, output);
         ASSERT_EQ(::chdir(cwd), 0);
         ASSERT_EQ(r, 0) << output.text();
     }
@@ -51,8 +52,8 @@ protected:
 
 TEST_F(DeleteEntries, FirstMiddleAndLastGoAndTheRestIsCopiedUnchanged) {
     auto original = rawEntries();
-    const std::vector<std::string> cases[] = {{"a.txt"}, {"b.txt"}, {"c.txt"}, {"dir2/same.txt"},
-                                              {"a.txt", "c.txt"}};
+    const std::vector<std::string> cases[] = {
+        {"a.txt"}, {"b.txt"}, {"c.txt"}, {"dir2/same.txt"}, {"a.txt", "c.txt"}};
     auto pristine = readFile(archive);
     for (const auto& names : cases) {
         SCOPED_TRACE(names.back());
@@ -112,7 +113,8 @@ TEST_F(DeleteEntries, ADamagedArchiveIsNotRewritten) {
     EXPECT_EQ(readFile(archive), bytes);
     writeFile(dir / "new.txt", "new\n");
     lha::CommandOutput output;
-    EXPECT_EQ(lha::addToArchive(archive, {dir / "new.txt"}, {}, output), lha::result::kBrokenArchive);
+    EXPECT_EQ(lha::addToArchive(archive, {dir / "new.txt"}, {}, output),
+              lha::result::kBrokenArchive);
     EXPECT_EQ(readFile(archive), bytes);
     EXPECT_TRUE(tempFilesIn(dir.path()).empty());
 }

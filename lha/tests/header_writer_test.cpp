@@ -34,7 +34,7 @@ TEST(HeaderWriter, FieldsReadBackAndHeaderCrcHolds) {
         std::string expectPath;
     };
     const std::string japanese = "\x82\xCD\x82\xB6\x82\xDF\x82\xC9.txt";  // はじめに.txt
-    const std::string table = "\x95\x5C.txt";                              // 表.txt: 0x5C trail
+    const std::string table = "\x95\x5C.txt";                             // 表.txt: 0x5C trail
     const Case cases[] = {
         {"README.TXT", Method::Lh0, "README.TXT"},
         {"docs/sub/history.txt", Method::Lh0, "docs/sub/history.txt"},
@@ -137,9 +137,15 @@ TEST(HeaderWriter, LargeSizesGoIntoTheSizeHeader) {
 }
 
 TEST(HeaderWriter, RefusesNamesThatCannotBeStored) {
-    const std::string refused[] = {"",        "/etc/passwd", "a//b",         "a/../b",
-                                   "./a",     "..",          std::string("a\0b", 3),
-                                   "a\xFF" "b"};
+    const std::string refused[] = {"",
+                                   "/etc/passwd",
+                                   "a//b",
+                                   "a/../b",
+                                   "./a",
+                                   "..",
+                                   std::string("a\0b", 3),
+                                   "a\xFF"
+                                   "b"};
     for (const auto& path : refused) {
         SCOPED_TRACE(path);
         NewHeader h;

@@ -25,7 +25,7 @@ TEST(SelfExtractorName, FollowsTheCaseOfTheExtension) {
 }
 
 class SelfExtractor : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         makeDirs(dir / "src/sub");
         writeFile(dir / "src/readme.txt", text);
@@ -122,7 +122,8 @@ TEST_F(SelfExtractor, AddAndDeleteKeepTheStubAndReplaceIsAtomic) {
     ASSERT_EQ(unlha("d " + program + " / " + storedBase() + "/readme.txt", &out), 0) << out;
     auto bytes = readFile(program);
     ASSERT_GT(bytes.size(), stub.size());
-    EXPECT_TRUE(std::equal(stub.begin(), stub.begin() + 16, bytes.begin())) << "still an ELF program";
+    EXPECT_TRUE(std::equal(stub.begin(), stub.begin() + 16, bytes.begin()))
+        << "still an ELF program";
     std::string log;
     EXPECT_EQ(runProgram({program, dir / "after"}, "", &log), 0) << log;
     auto extra = readFile(dir / ("after/" + lha::storedPathOf(dir / "extra.txt")));

@@ -154,7 +154,7 @@ std::optional<Failure> planInput(Plan& plan, const std::string& input, CommandOu
 constexpr std::uint64_t kReadLimit = 256u << 20;
 
 class InputData {
-public:
+  public:
     static Result<InputData> open(const std::string& path) {
         int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         if (fd < 0) return Error::Io;
@@ -192,7 +192,7 @@ public:
         return map_ ? map_->bytes() : std::span<const std::uint8_t>(buffer_);
     }
 
-private:
+  private:
     std::vector<std::uint8_t> buffer_;
     std::optional<MappedFile> map_;
 };
@@ -266,8 +266,7 @@ std::int16_t addToArchive(const std::string& archive, const std::vector<std::str
 
     for (const auto& input : inputs)
         if (auto f = planInput(plan, input, output)) return failWith(output, *f);
-    if (plan.items.empty())
-        return failWith(output, {result::kBadCommand, "a: nothing to add"});
+    if (plan.items.empty()) return failWith(output, {result::kBadCommand, "a: nothing to add"});
 
     std::uint64_t totalBytes = 0;
     for (const auto& item : plan.items)
@@ -306,16 +305,16 @@ std::int16_t addToArchive(const std::string& archive, const std::vector<std::str
         if (!data) return failWith(output, {result::kCannotOpen, item.fsPath + ": cannot read"});
         auto written = writeFileEntry(*out, headerFor(item), data->bytes(), options);
         if (!written) {
-            std::int16_t code = written.error() == Error::Io ? result::kCannotWrite
-                                : written.error() == Error::UnsafeName ? result::kUnsafeName
+            std::int16_t code = written.error() == Error::Io              ? result::kCannotWrite
+                                : written.error() == Error::UnsafeName    ? result::kUnsafeName
                                 : written.error() == Error::LimitExceeded ? result::kLimitExceeded
                                                                           : result::kInternal;
             return failWith(output, {code, item.fsPath + ": cannot be added"});
         }
         std::uint64_t size = data->bytes().size();
-        auto ratio = size == 0 ? 100u
-                               : static_cast<unsigned>((written->packedSize * 1000 + size / 2) /
-                                                       size);
+        auto ratio = size == 0
+                         ? 100u
+                         : static_cast<unsigned>((written->packedSize * 1000 + size / 2) / size);
         output.line(item.storedPath + " " + std::string(methodId(written->method)) + " " +
                     std::to_string(ratio / 10) + "." + std::to_string(ratio % 10) + "%");
         output.progressBytes(size);

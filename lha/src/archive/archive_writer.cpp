@@ -12,7 +12,7 @@ namespace {
 // Passes the encoder's output to the file and gives up (Error::Aborted) once the stream is as
 // long as the data: from there on storing is better.
 class LimitedFileSink final : public OutputSink {
-public:
+  public:
     LimitedFileSink(AtomicFile& out, std::uint64_t limit) : out_(out), limit_(limit) {}
     Status write(std::span<const std::uint8_t> data) override {
         if (written_ + data.size() >= limit_) return Error::Aborted;
@@ -21,7 +21,7 @@ public:
     }
     std::uint64_t written() const { return written_; }
 
-private:
+  private:
     AtomicFile& out_;
     std::uint64_t limit_;
     std::uint64_t written_ = 0;

@@ -63,7 +63,8 @@ void removeStaleTempFiles(const std::string& folder) noexcept {
         std::string path = folder + "/" + name;
         int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
         if (fd < 0) continue;
-        struct stat held {}, now {};
+        struct stat held {
+        }, now{};
         // A writer holds its lock until it renames or removes the file; a free lock means the
         // writer died. The inode check keeps us from removing a file created after our open.
         if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) &&
@@ -90,7 +91,8 @@ Result<AtomicFile> AtomicFile::create(const std::string& target, unsigned newFil
         int fd = ::mkostemp(buffer.data(), O_CLOEXEC);
         if (fd < 0) return Error::Io;
         std::string path(buffer.data());
-        struct stat mine {}, there {};
+        struct stat mine {
+        }, there{};
         // Between mkostemp and flock another writer's cleanup may have taken the file for stale;
         // then the name no longer leads to our inode and we start again.
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &mine) == 0 &&
@@ -115,7 +117,9 @@ AtomicFile::AtomicFile(AtomicFile&& other) noexcept
     other.tempPath_.clear();
 }
 
-AtomicFile::~AtomicFile() { discard(); }
+AtomicFile::~AtomicFile() {
+    discard();
+}
 
 void AtomicFile::discard() noexcept {
     if (fd_ >= 0) {
@@ -167,8 +171,8 @@ Status AtomicFile::copyFrom(int sourceFd, std::uint64_t offset, std::uint64_t le
         if (kernelCopy) {
             ssize_t n = ::copy_file_range(sourceFd, &in, fd_, nullptr, chunk, 0);
             if (n < 0 && errno == EINTR) continue;
-            if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL ||
-                          errno == EOPNOTSUPP)) {
+            if (n < 0 &&
+                (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
                 kernelCopy = false;
                 continue;
             }

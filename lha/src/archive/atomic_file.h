@@ -13,7 +13,7 @@ namespace lha {
 // destroyed, uncommitted AtomicFile removes its temporary file. While it lives its temporary
 // file is locked, which is how removeStaleTempFiles() tells a live writer from a killed one.
 class AtomicFile {
-public:
+  public:
     // Opens the temporary file in the folder of `target` (of the file a symlink points to, so
     // that the link itself survives), after removing stale temporary files of ours there.
     // `newFileMode` is used when `target` does not exist yet (the umask applies).
@@ -41,7 +41,7 @@ public:
     const std::string& tempPath() const { return tempPath_; }
     const std::string& finalPath() const { return finalPath_; }
 
-private:
+  private:
     AtomicFile() = default;
     void discard() noexcept;
 

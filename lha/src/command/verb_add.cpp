@@ -9,7 +9,9 @@ namespace {
 constexpr std::array<std::string_view, 4> kAddSwitches{"-lh5", "-lh6", "-lh7", "-best"};
 }  // namespace
 
-std::span<const std::string_view> addSwitches() { return kAddSwitches; }
+std::span<const std::string_view> addSwitches() {
+    return kAddSwitches;
+}
 
 std::int16_t runAdd(const Request& request, CommandOutput& output) {
     EncoderOptions options;

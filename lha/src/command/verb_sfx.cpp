@@ -10,7 +10,9 @@ namespace {
 constexpr std::array<std::string_view, 1> kSfxSwitches{"-jw2"};
 }  // namespace
 
-std::span<const std::string_view> selfExtractorSwitches() { return kSfxSwitches; }
+std::span<const std::string_view> selfExtractorSwitches() {
+    return kSfxSwitches;
+}
 
 std::int16_t runSelfExtractor(const Request& request, CommandOutput& output) {
     if (!request.names.empty()) {

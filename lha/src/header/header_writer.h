@@ -12,11 +12,11 @@
 namespace lha {
 
 struct NewHeader {
-    Method method = Method::Lh0;   // Lh0, Lh5, Lh6, Lh7 or Lhd (a folder)
+    Method method = Method::Lh0;  // Lh0, Lh5, Lh6, Lh7 or Lhd (a folder)
     std::uint64_t packedSize = 0;
     std::uint64_t originalSize = 0;
-    std::uint16_t crc = 0;          // CRC-16 of the original data
-    std::int64_t mtime = 0;         // Unix seconds (UTC)
+    std::uint16_t crc = 0;   // CRC-16 of the original data
+    std::int64_t mtime = 0;  // Unix seconds (UTC)
     // CP932 path, folders separated by '/'. A folder entry (Lhd) names the folder itself.
     std::string path;
     std::uint16_t unixMode = 0100644;  // st_mode with its type bits

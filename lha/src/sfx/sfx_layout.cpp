@@ -10,8 +10,8 @@ namespace {
 
 // ELF64 header and program-header fields used here (offsets in bytes).
 constexpr std::size_t kEhdrSize = 64;
-constexpr std::size_t kVersion = 20, kPhoff = 32, kShoff = 40, kPhentsize = 54, kPhnum = 56, kShnum = 60,
-                      kShstrndx = 62;
+constexpr std::size_t kVersion = 20, kPhoff = 32, kShoff = 40, kPhentsize = 54, kPhnum = 56,
+                      kShnum = 60, kShstrndx = 62;
 constexpr std::size_t kPhdrSize = 56;
 constexpr std::size_t kPType = 0, kPOffset = 8, kPAlign = 48;
 constexpr std::uint32_t kPtLoad = 1;
@@ -24,7 +24,8 @@ std::uint64_t getLe(std::span<const std::uint8_t> b, std::size_t at, int bytes) 
 }
 
 void putLe(std::vector<std::uint8_t>& b, std::size_t at, std::uint64_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i) b[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
+    for (int i = 0; i < bytes; ++i)
+        b[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 
 bool isElf64Le(std::span<const std::uint8_t> b) {

@@ -1,12 +1,12 @@
 // How a self-extractor of ours is laid out, so that readers which look for the first header only
 // near the start of a file (some stop after 64 KiB; our stub is larger) find it at once:
 //
-//   [ELF header, 64 bytes][archive: entries, end marker][zeros to a page boundary][stub program]
+//   [ELF header: 64 bytes][entries, end marker][zeros to a page boundary][stub program]
 //
 // The ELF header is the stub's own with its program-header offset moved past the archive (and no
-// section headers, and a zero object-file version); the stub follows at a page-aligned offset with every segment's file offset
-// moved by the same amount, so it loads exactly as before. Readers see a 64-byte "stub", the
-// archive, and trailing bytes after the end marker, which they ignore.
+// section headers, and a zero object-file version); the stub follows at a page-aligned offset with
+// every segment's file offset moved by the same amount, so it loads exactly as before. Readers see
+// a 64-byte "stub", the archive, and trailing bytes after the end marker, which they ignore.
 #pragma once
 
 #include <cstdint>

@@ -27,8 +27,7 @@ bool isUpperCaseExtension(std::string_view ext) {
 std::string selfExtractorName(std::string_view name) {
     auto dot = name.rfind('.');
     // A leading dot starts a hidden name, not an extension.
-    if (dot == std::string_view::npos || dot == 0)
-        return std::string(name) + ".exe";
+    if (dot == std::string_view::npos || dot == 0) return std::string(name) + ".exe";
     std::string_view ext = name.substr(dot + 1);
     return std::string(name.substr(0, dot)) + (isUpperCaseExtension(ext) ? ".EXE" : ".exe");
 }
@@ -58,9 +57,9 @@ std::int16_t makeSelfExtractor(const std::string& archive, const std::string& fo
 
     auto slash = archiveFs->rfind('/');
     std::string baseName = slash == std::string::npos ? *archiveFs : archiveFs->substr(slash + 1);
-    std::string targetFolder = folderFs->empty()
-                                   ? (slash == std::string::npos ? "." : archiveFs->substr(0, slash))
-                                   : *folderFs;
+    std::string targetFolder =
+        folderFs->empty() ? (slash == std::string::npos ? "." : archiveFs->substr(0, slash))
+                          : *folderFs;
     if (targetFolder.empty()) targetFolder = "/";
     std::string target = (targetFolder.back() == '/' ? targetFolder : targetFolder + "/") +
                          selfExtractorName(baseName);

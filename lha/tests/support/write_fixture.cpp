@@ -45,14 +45,17 @@ std::vector<std::uint8_t> readFile(const std::string& path) {
 
 void writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
 }
 
 void writeFile(const std::string& path, const std::string& text) {
     writeFile(path, std::vector<std::uint8_t>(text.begin(), text.end()));
 }
 
-void makeDirs(const std::string& path) { std::filesystem::create_directories(path); }
+void makeDirs(const std::string& path) {
+    std::filesystem::create_directories(path);
+}
 
 bool exists(const std::string& path) {
     struct stat st {};
@@ -81,8 +84,9 @@ std::vector<std::uint8_t> randomBytes(std::size_t size, std::uint32_t seed) {
 }
 
 std::vector<std::uint8_t> textBytes(std::size_t size, std::uint32_t seed) {
-    static const char* const kWords[] = {"the ", "archive ", "of ", "entries ", "and ", "header ",
-                                         "data ", "window ", "list ", "folder\n", "name ", "size "};
+    static const char* const kWords[] = {"the ",  "archive ", "of ",   "entries ",
+                                         "and ",  "header ",  "data ", "window ",
+                                         "list ", "folder\n", "name ", "size "};
     auto noise = randomBytes(size / 3 + 16, seed);
     std::vector<std::uint8_t> out;
     out.reserve(size + 16);
@@ -97,8 +101,9 @@ std::vector<std::uint8_t> textBytes(std::size_t size, std::uint32_t seed) {
 
 int runProgram(const std::vector<std::string>& argv, const std::string& workDir, std::string* log) {
     std::string logPath;
-    if (log) logPath = std::filesystem::temp_directory_path().string() + "/wrlog-" +
-                       std::to_string(::getpid()) + ".txt";
+    if (log)
+        logPath = std::filesystem::temp_directory_path().string() + "/wrlog-" +
+                  std::to_string(::getpid()) + ".txt";
     pid_t pid = ::fork();
     if (pid < 0) return -1;
     if (pid == 0) {
@@ -185,11 +190,16 @@ bool peerExtract(const std::string& tool, const std::string& archive, const std:
     if (program.empty()) return false;
     makeDirs(dest);
     std::vector<std::string> argv;
-    if (tool == "lhasa") argv = {program, "xq", archive};
-    else if (tool == "bsdtar") argv = {program, "-xf", archive};
-    else if (tool == "7zz") argv = {program, "x", "-y", "-bd", archive};
-    else if (tool == "jlha") argv = {program, "xq", archive};
-    else return false;
+    if (tool == "lhasa")
+        argv = {program, "xq", archive};
+    else if (tool == "bsdtar")
+        argv = {program, "-xf", archive};
+    else if (tool == "7zz")
+        argv = {program, "x", "-y", "-bd", archive};
+    else if (tool == "jlha")
+        argv = {program, "xq", archive};
+    else
+        return false;
     ok = runProgram(argv, dest, log) == 0;
     return true;
 }
