@@ -2,7 +2,6 @@
 #include "support/write_fixture.h"
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,7 +11,13 @@
 #include <iterator>
 #include <stdexcept>
 
+#include <gtest/gtest.h>
+
+#include "archive/archive_reader.h"
 #include "archive/atomic_file.h"
+#include "codec/decoder.h"
+#include "codec/sink.h"
+#include "common/crc16.h"
 #include "lha/unlha.h"
 
 extern char** environ;
@@ -150,17 +155,6 @@ int unlha(const std::string& command, std::string* output) {
     if (output) *output = text;
     return result;
 }
-
-}  // namespace lha::testing
-
-#include <gtest/gtest.h>
-
-#include "archive/archive_reader.h"
-#include "codec/decoder.h"
-#include "codec/sink.h"
-#include "common/crc16.h"
-
-namespace lha::testing {
 
 std::map<std::string, std::vector<std::uint8_t>> decodeArchive(const std::string& path) {
     std::map<std::string, std::vector<std::uint8_t>> out;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -44,12 +45,6 @@ std::string findProgram(const std::string& name);
 
 // UnLha with a command text; the output text goes to `output` when given.
 int unlha(const std::string& command, std::string* output = nullptr);
-
-}  // namespace lha::testing
-
-#include <map>
-
-namespace lha::testing {
 
 // Every entry of the archive at `path` decoded by our own reader, with its CRC checked:
 // path -> bytes (folders map to an empty vector and a trailing '/'). Fails the test on error.
