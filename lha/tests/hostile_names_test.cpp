@@ -167,3 +167,30 @@ TEST(HostileName, SameNameTwice) {
 }
 
 }  // namespace
+
+namespace {
+
+// Escape sequences and other control bytes never reach the list raw: the name column shows
+// '?', the tail escapes them, and the tail's exact name still reaches the entry.
+TEST(HostileName, ListShowsNoRawControlBytes) {
+    const std::vector<std::string> names = {"\x1b[2J\x1b]0;pwned\x07.txt", "tab\there.txt",
+                                            "cr\rhere.txt", "del\x7F.txt", "nul\x01.txt"};
+    lha::test::ArchiveBuilder builder;
+    for (const auto& n : names) builder.add(named(n, 2));
+    Scene scene(builder.build());
+    const GuardedRun list = scene.run("l");
+    ASSERT_EQ(list.code, r::kOk) << list.output;
+    for (char c : list.output) {
+        const auto b = static_cast<unsigned char>(c);
+        EXPECT_TRUE(b >= 0x20 ? b != 0x7F : (c == '\t' || c == '\n')) << "raw byte " << int{b};
+    }
+    const auto listed = listedPaths(list.output);
+    EXPECT_EQ(listed, names);
+    for (const auto& path : listed) {
+        SCOPED_TRACE(path);
+        const GuardedRun t = runGuarded("t \"" + scene.archive() + "\" " + lha::quoteArgument(path));
+        EXPECT_EQ(t.code, r::kOk) << t.output;
+    }
+}
+
+}  // namespace
