@@ -63,8 +63,8 @@ void removeStaleTempFiles(const std::string& folder) noexcept {
         std::string path = folder + "/" + name;
         int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
         if (fd < 0) continue;
-        struct stat held {
-        }, now{};
+        struct stat held {};
+        struct stat now {};
         // A writer holds its lock until it renames or removes the file; a free lock means the
         // writer died. The inode check keeps us from removing a file created after our open.
         if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) &&
@@ -91,8 +91,8 @@ Result<AtomicFile> AtomicFile::create(const std::string& target, unsigned newFil
         int fd = ::mkostemp(buffer.data(), O_CLOEXEC);
         if (fd < 0) return Error::Io;
         std::string path(buffer.data());
-        struct stat mine {
-        }, there{};
+        struct stat mine {};
+        struct stat there {};
         // Between mkostemp and flock another writer's cleanup may have taken the file for stale;
         // then the name no longer leads to our inode and we start again.
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &mine) == 0 &&
