@@ -56,6 +56,12 @@ std::vector<Input> roundTripInputs() {
     const Bytes again(runs.begin(), runs.begin() + 20000);
     runs.insert(runs.end(), again.begin(), again.end());
     inputs.push_back({"runs and far repeats", runs});
+    // Random blocks repeated at exactly the lh5 and the lh7 window: the farthest distances.
+    for (std::size_t window : {8192u, 65536u}) {
+        Bytes twice = enctest::randomBytes(window, 6);
+        twice.insert(twice.end(), twice.begin(), twice.begin() + 3000);
+        inputs.push_back({"repeat at distance " + std::to_string(window), twice});
+    }
     return inputs;
 }
 

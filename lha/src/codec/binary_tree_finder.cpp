@@ -13,15 +13,18 @@ namespace lha {
 
 BinaryTreeFinder::BinaryTreeFinder(std::span<const std::uint8_t> input, unsigned windowSize,
                                    unsigned depth, unsigned niceLength)
+    // A ring of one window: a slot is reused once its position is a window away, so the
+    // farthest distance offered is one less than the window (a loss too small to measure,
+    // for a working set that stays in the core's cache).
     : input_(input),
-      window_(windowSize),
+      window_(windowSize - 1),
       depth_(depth),
       niceLength_(niceLength),
-      hashBits_(windowSize <= 8192 ? 15 : 16),
-      mask_(2 * windowSize - 1),
+      hashBits_(15),
+      mask_(windowSize - 1),
       head_(std::size_t{1} << hashBits_, 0),
-      head3_(std::size_t{1} << hashBits_, 0),
-      tree_(4 * std::size_t{windowSize}, 0) {}
+      head3_(std::size_t{1} << kHash3Bits, 0),
+      tree_(2 * std::size_t{windowSize}, 0) {}
 
 unsigned BinaryTreeFinder::walk(std::size_t pos, Match* out) {
     const std::size_t remaining = input_.size() - pos;
@@ -34,7 +37,7 @@ unsigned BinaryTreeFinder::walk(std::size_t pos, Match* out) {
     unsigned count = 0;
 
     // The closest position sharing three bytes; the tree below only holds four-byte groups.
-    const std::uint32_t h3 = hash3(cur, hashBits_);
+    const std::uint32_t h3 = hash3(cur, kHash3Bits);
     const std::uint32_t near = head3_[h3];
     head3_[h3] = curRef;
     if (out != nullptr && near != 0 && curRef - near <= window_) {

@@ -35,6 +35,7 @@ private:
     }
     void rebase();
 
+    static constexpr unsigned kHash3Bits = 14;
     static constexpr std::size_t kRebaseAt = std::size_t{3} << 30;
     static constexpr std::uint32_t kRebaseBy = std::uint32_t{1} << 31;
 

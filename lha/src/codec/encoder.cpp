@@ -13,18 +13,19 @@
 namespace lha {
 namespace {
 
-// {maxChain, niceLength, insertLimit, tooFarFor3, lazy, hashBytes, blockCodes, minBlockCodes}.
-// Chains of four-byte groups: on text and programs alike they lose less by missing 3-byte
-// matches than they gain by not wading through them, and they are much faster.
+// {maxChain, niceLength, insertLimit, tooFarFor3, lazy, hashBytes, goodLength, maxLazy,
+//  blockCodes, minBlockCodes}. Chains of four-byte groups: on text and programs alike they
+// lose less by missing 3-byte matches than they gain by not wading through them, and they
+// are much faster.
 LazySettings lazySettings(int level) {
     switch (level) {
-        case 1: return {4, 16, 16, 2048, false, 4, 16384, kMaxBlockCodes};
-        case 2: return {8, 32, 32, 4096, false, 4, 32768, kMaxBlockCodes};
-        case 3: return {12, 64, 64, 4096, true, 4, kMaxBlockCodes, 2048};
-        case 4: return {24, 128, 256, 4096, true, 4, kMaxBlockCodes, 1024};
-        case 6: return {96, 256, 256, 4096, true, 4, kMaxBlockCodes, 1024};
-        case 7: return {384, 256, 256, 4096, true, 4, kMaxBlockCodes, 1024};
-        default: return {48, 128, 256, 4096, true, 4, kMaxBlockCodes, 1024};
+        case 1: return {4, 16, 16, 2048, false, 4, 8, 16, 16384, kMaxBlockCodes};
+        case 2: return {8, 32, 32, 4096, false, 4, 8, 32, 32768, kMaxBlockCodes};
+        case 3: return {12, 64, 64, 4096, true, 4, 8, 16, kMaxBlockCodes, 2048};
+        case 4: return {24, 128, 256, 4096, true, 4, 8, 32, kMaxBlockCodes, 1024};
+        case 6: return {96, 256, 256, 4096, true, 4, 16, 64, kMaxBlockCodes, 1024};
+        case 7: return {384, 256, 256, 4096, true, 4, 32, 256, kMaxBlockCodes, 1024};
+        default: return {48, 128, 256, 4096, true, 4, 8, 32, kMaxBlockCodes, 1024};
     }
 }
 

@@ -5,13 +5,14 @@ namespace lha {
 
 HashChainFinder::HashChainFinder(std::span<const std::uint8_t> input, unsigned windowSize,
                                  unsigned maxChain, unsigned niceLength, unsigned tooFarFor3,
-                                 unsigned hashBytes)
+                                 unsigned hashBytes, unsigned goodLength)
     : input_(input),
       window_(windowSize),
       maxChain_(maxChain),
       niceLength_(niceLength),
       tooFarFor3_(tooFarFor3),
       hashBytes_(hashBytes),
+      goodLength_(goodLength),
       hashBits_(windowSize <= 8192 ? 15 : 16),
       // Twice the window, so that a slot is reused only after its position left the window.
       mask_(2 * windowSize - 1),

@@ -23,12 +23,13 @@ public:
     // With `hashBytes` 4 the chains link positions that share four bytes: far fewer useless
     // candidates, at the price of most 3-byte matches.
     HashChainFinder(std::span<const std::uint8_t> input, unsigned windowSize, unsigned maxChain,
-                    unsigned niceLength, unsigned tooFarFor3, unsigned hashBytes = 3);
+                    unsigned niceLength, unsigned tooFarFor3, unsigned hashBytes = 3,
+                    unsigned goodLength = 32);
 
     // Longest match at `pos` (earlier positions only, within the window) if it is longer than
     // `beat`, else none; inserts `pos`. Positions must be inserted in increasing order, each
-    // once (by this call or insert()). A `beat` of 32 or more already is a good match, and only
-    // a quarter of the chain is searched for a better one.
+    // once (by this call or insert()). A `beat` of `goodLength` or more already is a good
+    // match, and only a quarter of the chain is searched for a better one.
     Match findAndInsert(std::size_t pos, unsigned beat = 0) {
         const std::size_t remaining = input_.size() - pos;
         if (remaining < hashBytes_) return {};
@@ -43,7 +44,7 @@ public:
         Match best;
         if (beat >= limit) return best;
         unsigned bestLen = beat > kMinMatch - 1 ? beat : kMinMatch - 1;
-        unsigned chain = beat >= kGoodLength ? (maxChain_ + 3) / 4 : maxChain_;
+        unsigned chain = beat >= goodLength_ ? (maxChain_ + 3) / 4 : maxChain_;
         for (; chain > 0 && cand != 0; --chain) {
             const std::uint32_t distance = curRef - cand;
             if (distance > window_) break;
@@ -81,7 +82,6 @@ private:
     }
     void rebase();
 
-    static constexpr unsigned kGoodLength = 32;
     static constexpr std::size_t kRebaseAt = std::size_t{3} << 30;
     static constexpr std::uint32_t kRebaseBy = std::uint32_t{1} << 31;
 
@@ -91,6 +91,7 @@ private:
     unsigned niceLength_;
     unsigned tooFarFor3_;
     unsigned hashBytes_;
+    unsigned goodLength_;
     unsigned hashBits_;
     std::uint32_t mask_;
     std::size_t base_ = 0;

@@ -12,7 +12,7 @@ namespace lha {
 Status parseLazy(std::span<const std::uint8_t> input, const LhParams& params,
                  const LazySettings& settings, const BlockEmitter& emit) {
     HashChainFinder finder(input, params.windowSize, settings.maxChain, settings.niceLength,
-                           settings.tooFarFor3, settings.hashBytes);
+                           settings.tooFarFor3, settings.hashBytes, settings.goodLength);
     std::vector<LzToken> tokens;
     tokens.reserve(settings.blockCodes);
     const std::size_t n = input.size();
@@ -33,7 +33,7 @@ Status parseLazy(std::span<const std::uint8_t> input, const LhParams& params,
     std::size_t pos = 0;
     while (pos < n) {
         Match m = finder.findAndInsert(pos);
-        if (settings.lazy && m.length != 0 && m.length < settings.niceLength) {
+        if (settings.lazy && m.length != 0 && m.length < settings.maxLazy) {
             // Defer while the next position offers a longer match.
             while (pos + 1 < n) {
                 const Match next = finder.findAndInsert(pos + 1, m.length);
@@ -51,7 +51,7 @@ Status parseLazy(std::span<const std::uint8_t> input, const LhParams& params,
                 ++pos;
                 m = next;
                 if (Status s = flushIfFull(); !s) return s;
-                if (m.length >= settings.niceLength) break;
+                if (m.length >= settings.maxLazy) break;
             }
             if (m.length == 0) {
                 if (pos < n) {
