@@ -219,9 +219,15 @@ TEST_F(Extraction, ConvertsNamesToUtf8) {
             s.osId = 'U';
             return s;
         }())
+        .add([] {
+            auto s = test::storedFile("caf\xC3\xA9.txt", "no CP932 form");  // café.txt
+            s.osId = 'U';
+            return s;
+        }())
         .writeTo(archive());
     EXPECT_EQ(run("x"), result::kOk) << output_;
-    EXPECT_EQ(destEntries(), (std::vector<std::string>{"\xE6\x97\xA5.txt", "\xE6\x97\xA5\xE6\x9C\xAC.txt"}));
+    EXPECT_EQ(destEntries(), (std::vector<std::string>{"caf\xC3\xA9.txt", "\xE6\x97\xA5.txt",
+                                                       "\xE6\x97\xA5\xE6\x9C\xAC.txt"}));
     // A name in the command is CP932 too.
     fs::remove_all(dest());
     fs::create_directory(dest());

@@ -35,10 +35,9 @@ Result<std::vector<std::string>> safeComponents(std::string_view path) {
 Result<std::vector<std::string>> safeComponents(const Entry& entry) {
     // Check the CP932 form first so that a refused name is refused whatever its encoding.
     if (auto check = safeComponents(entry.path); !check) return check.error();
+    // UTF-8 names from Unix tools are file-system names already, exact where CP932 is not.
+    if (entry.utf8Names) return safeComponents(entry.storedPath);
     if (auto utf8 = cp932ToUtf8(entry.path)) return safeComponents(*utf8);
-    // Names from Unix tools that have no CP932 form: their stored UTF-8 is the name.
-    if (!isAscii(entry.storedPath) && isValidUtf8(entry.storedPath))
-        return safeComponents(entry.storedPath);
     return Error::NameEncoding;
 }
 

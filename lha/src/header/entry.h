@@ -32,6 +32,9 @@ struct Entry {
     // may name an entry by either.
     std::string storedPath;
     std::string linkTarget;        // symlink target (CP932), when isSymlink
+    // The stored names are UTF-8 (a Unix tool's): storedPath is then also the file-system name,
+    // exact even where CP932 has no form for a character.
+    bool utf8Names = false;
 
     bool isDirectory = false;
     bool isSymlink = false;

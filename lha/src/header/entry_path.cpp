@@ -133,6 +133,8 @@ EntryPaths buildEntryPaths(const RawNames& raw) {
     };
     result.path = converted;
     result.storedPath = stored;
+    result.encoding = encoding;
+    result.fromUtf16 = fromUtf16;
     std::string storedTarget;
     if (splitLink(result.path, &result.linkTarget)) {
         result.hasLink = true;

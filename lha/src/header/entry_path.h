@@ -27,6 +27,8 @@ struct EntryPaths {
     std::string linkTarget;  // the part after the first '|' (CP932), when hasLink
     bool hasLink = false;
     bool nameEmpty = false;  // the file-name part was empty (a directory header)
+    NameEncoding encoding = NameEncoding::Cp932;  // of the 8-bit names
+    bool fromUtf16 = false;  // path came from the UTF-16 names
 };
 
 // Replaces 0xFF, '/' and '\' by '/'. With `cp932Aware`, a '\' that is the second byte of a
