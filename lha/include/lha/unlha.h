@@ -26,7 +26,8 @@ inline constexpr std::int16_t kInternal = 99;          // unexpected failure ins
 
 // Runs one command text (e.g. "l A.LZH", "x -c A.LZH DIR/ NAME"). Writes at most `size` bytes of
 // output text, NUL included, into `output`; a size of 0 (or less) writes nothing. A short buffer
-// only cuts the text, it never changes the result. Never throws.
+// only cuts the text, it never changes the result. Never throws. When several entries fail, the
+// result is the code of the first failure; the output text names every failure and its entry.
 std::int16_t UnLha(const char* command, char* output, std::int16_t size) noexcept;
 
 // The same, returning the whole output text however long it is.
