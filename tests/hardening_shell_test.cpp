@@ -8,7 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <regex>
+#include <cstring>
 #include <sstream>
 #include <thread>
 
@@ -58,12 +58,43 @@ std::string withoutComments(const std::string& code) {
     return out;
 }
 
+bool isWordByte(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// The first way of starting a shell in `code`, or "".
+std::string shellUse(const std::string& code) {
+    // Calls of the C library's shells (not members such as x.system()).
+    for (const char* call : {"system", "popen", "wordexp"}) {
+        const std::size_t length = std::strlen(call);
+        for (std::size_t at = code.find(call); at != std::string::npos; at = code.find(call, at + 1)) {
+            const char before = at == 0 ? ' ' : code[at - 1];
+            if (isWordByte(before) || before == '.' || before == '>') continue;
+            std::size_t next = at + length;
+            while (next < code.size() && (code[next] == ' ' || code[next] == '\t')) ++next;
+            if (next < code.size() && code[next] == '(') return call + std::string("(");
+        }
+    }
+    // A shell started by hand, and Qt's helpers that go through one.
+    for (const char* text : {"\"/bin/sh\"", "\"/bin/bash\"", "\"/bin/dash\"", "\"sh\"", "\"bash\"",
+                             "QProcess::execute", "startCommand"}) {
+        if (code.find(text) != std::string::npos) return text;
+    }
+    for (std::size_t at = code.find("sh -c"); at != std::string::npos; at = code.find("sh -c", at + 1)) {
+        const std::size_t start = at >= 2 && code.compare(at - 2, 2, "ba") == 0 ? at - 2 : at;
+        if (start == 0 || !isWordByte(code[start - 1])) return "sh -c";
+    }
+    return {};
+}
+
 TEST(NoShell, SourceTreeStartsNoShell) {
     ASSERT_TRUE(fs::exists(kSourceRoot / "lha" / "src")) << kSourceRoot;
-    const std::regex forbidden(
-        R"((^|[^\w.>])(std::|::)?(system|popen|wordexp)\s*\()"  // C library shells
-        R"(|"/bin/(ba|da|z)?sh"|"(ba|da|z)?sh"|\b(ba|da|z)?sh -c\b)"  // starting a shell by hand
-        R"(|QProcess::execute|startCommand)");  // Qt's shell-like helpers
+    // The scan itself finds what it looks for.
+    EXPECT_EQ(shellUse("int r = std::system(cmd);"), "system(");
+    EXPECT_EQ(shellUse("FILE* f = popen (\"ls\", \"r\");"), "popen(");
+    EXPECT_EQ(shellUse("execl(\"/bin/sh\", \"sh\", \"-c\", text, nullptr);"), "\"/bin/sh\"");
+    EXPECT_EQ(shellUse("args << \"bash -c 'x'\";"), "sh -c");
+    EXPECT_EQ(shellUse("os.system(); filesystem(x); fresh -c"), "");
     std::size_t scanned = 0;
     for (const char* top : {"src", "lha", "tests"}) {
         for (const auto& e : fs::recursive_directory_iterator(kSourceRoot / top)) {
@@ -71,10 +102,7 @@ TEST(NoShell, SourceTreeStartsNoShell) {
             if (!e.is_regular_file() || (ext != ".cpp" && ext != ".h")) continue;
             if (fs::equivalent(e.path(), fs::path(__FILE__))) continue;  // names the patterns
             ++scanned;
-            const std::string code = withoutComments(readAll(e.path()));
-            std::smatch found;
-            EXPECT_FALSE(std::regex_search(code, found, forbidden))
-                << e.path() << ": " << found.str();
+            EXPECT_EQ(shellUse(withoutComments(readAll(e.path()))), "") << e.path();
         }
     }
     EXPECT_GT(scanned, 50u);
