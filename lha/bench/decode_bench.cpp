@@ -1,5 +1,6 @@
 // Decoder throughput per method over text, structured binary, literal-heavy bytes and zeros
-// (bytes of output per second). The packed streams are made by jlha at start-up; the historic
+// (bytes of output per second). The packed streams are made at start-up by jlha and by our own
+// encoder; the historic
 // methods (-lh1-, -lh4-, -lzs-, -lz5-) use corpus streams when the corpus is present.
 #include <benchmark/benchmark.h>
 
@@ -19,6 +20,7 @@
 
 #include "../tests/support/raw_archive_for_tests.h"
 #include "codec/decoder.h"
+#include "codec/encoder.h"
 
 extern char** environ;
 
@@ -168,11 +170,23 @@ void registerStream(const std::string& name, lha::Method method, Bytes packed, s
         ->Unit(benchmark::kMillisecond);
 }
 
-void registerJlhaStreams() {
+// The same inputs through our own encoder (default level): its token mix differs from jlha's.
+void registerOwnStreams(const std::map<std::string, Bytes>& inputs) {
+    for (lha::Method method : {lha::Method::Lh5, lha::Method::Lh6, lha::Method::Lh7}) {
+        for (const auto& [name, bytes] : inputs) {
+            lha::VectorSink packed;
+            if (!lha::encode(bytes, {method, 5}, packed)) continue;
+            registerStream(std::string(lha::methodId(method)) + "/" + name + " (ours)", method,
+                           std::move(packed.bytes), bytes.size());
+        }
+    }
+}
+
+void registerJlhaStreams(const std::map<std::string, Bytes>& inputs) {
     std::string tmpl = (fs::temp_directory_path() / "lha-bench-XXXXXX").string();
     if (!::mkdtemp(tmpl.data())) return;
     const fs::path dir = tmpl;
-    for (const auto& [name, bytes] : makeInputs())
+    for (const auto& [name, bytes] : inputs)
         std::ofstream(dir / name, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     for (const char* m : {"5", "6", "7"}) {
@@ -215,7 +229,9 @@ void registerCorpusStreams() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    registerJlhaStreams();
+    const auto inputs = makeInputs();
+    registerJlhaStreams(inputs);
+    registerOwnStreams(inputs);
     registerCorpusStreams();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
