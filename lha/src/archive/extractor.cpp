@@ -18,9 +18,13 @@ namespace {
 
 constexpr mode_t kPermissionBits = 0777;  // never set-user-id, set-group-id or sticky
 
+// Read once: umask() can only be read by setting it.
 mode_t currentUmask() {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
+    static const mode_t mask = [] {
+        const mode_t m = ::umask(0);
+        ::umask(m);
+        return m;
+    }();
     return mask;
 }
 
@@ -108,25 +112,28 @@ Result<Extractor> Extractor::open(const std::string& destination, ExtractOptions
     return extractor;
 }
 
-Result<UniqueFd> Extractor::openFolder(const std::vector<std::string>& components,
-                                       std::size_t count, bool create) {
-    UniqueFd current(::dup(root_.get()));
-    if (!current.valid()) return Error::Io;
-    for (std::size_t i = 0; i < count; ++i) {
+Result<int> Extractor::openFolder(const std::vector<std::string>& components, std::size_t count,
+                                  bool create) {
+    std::size_t kept = 0;
+    while (kept < count && kept < openNames_.size() && openNames_[kept] == components[kept]) ++kept;
+    openNames_.resize(kept);
+    openFolders_.resize(kept);
+    for (std::size_t i = kept; i < count; ++i) {
+        const int parent = i == 0 ? root_.get() : openFolders_[i - 1].get();
         const char* name = components[i].c_str();
-        if (create && ::mkdirat(current.get(), name, 0777) != 0 && errno != EEXIST)
-            return Error::Io;
-        const int next = ::openat(current.get(), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (create && ::mkdirat(parent, name, 0777) != 0 && errno != EEXIST) return Error::Io;
+        const int next = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (next < 0) {
             // A symlink where a folder should be is refused; a file there is only in the way.
             struct stat st {};
-            const bool isLink = ::fstatat(current.get(), name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            const bool isLink = ::fstatat(parent, name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
                                 S_ISLNK(st.st_mode);
             return isLink ? Error::UnsafeName : Error::Io;
         }
-        current = UniqueFd(next);
+        openNames_.push_back(components[i]);
+        openFolders_.emplace_back(next);
     }
-    return current;
+    return count == 0 ? root_.get() : openFolders_[count - 1].get();
 }
 
 Result<ExtractOutcome> Extractor::extract(const ArchiveReader& reader, const Entry& entry,
@@ -139,8 +146,7 @@ Result<ExtractOutcome> Extractor::extract(const ArchiveReader& reader, const Ent
 
     if (entry.isDirectory) {
         if (!options_.keepFolders) return ExtractOutcome::SkippedFolder;
-        auto folder = openFolder(parts, parts.size(), true);
-        if (!folder) return folder.error();
+        if (auto folder = openFolder(parts, parts.size(), true); !folder) return folder.error();
         pendingFolders_.push_back(
             {parts, entry.unixMode.value_or(0), entry.unixMode.has_value(), entry.mtime});
         return ExtractOutcome::Written;
@@ -148,17 +154,21 @@ Result<ExtractOutcome> Extractor::extract(const ArchiveReader& reader, const Ent
     if (!options_.keepFolders) parts.erase(parts.begin(), parts.end() - 1);
     auto folder = openFolder(parts, parts.size() - 1, true);
     if (!folder) return folder.error();
-    if (entry.isSymlink) return writeSymlink(entry, folder->get(), parts);
-    return writeFile(reader, entry, folder->get(), parts.back(), progress);
+    if (entry.isSymlink) return writeSymlink(entry, *folder, parts);
+    return writeFile(reader, entry, *folder, parts.back(), progress);
 }
 
 Result<ExtractOutcome> Extractor::writeFile(const ArchiveReader& reader, const Entry& entry,
                                             int folder, const std::string& name,
                                             const ByteProgress& progress) {
-    struct stat existing {};
-    const bool exists = ::fstatat(folder, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
-    if (exists && S_ISDIR(existing.st_mode)) return Error::Io;
-    if (exists && !options_.overwrite) return ExtractOutcome::SkippedExisting;
+    if (!options_.overwrite) {
+        // Checked first so that no time is spent decoding a file that is kept; the rename
+        // below refuses one that appears meanwhile. (Replacing a folder fails at the rename.)
+        struct stat existing {};
+        if (::fstatat(folder, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0)
+            return S_ISDIR(existing.st_mode) ? Result<ExtractOutcome>(Error::Io)
+                                             : Result<ExtractOutcome>(ExtractOutcome::SkippedExisting);
+    }
 
     std::string tempName;
     UniqueFd out;
@@ -244,8 +254,8 @@ Status Extractor::finish() {
         }
         // The owner keeps full access: later commands extract more entries into the folder.
         if (it->hasMode)
-            ::fchmod(folder->get(), (static_cast<mode_t>(it->mode) & kPermissionBits) | S_IRWXU);
-        setTimes(folder->get(), it->mtime);
+            ::fchmod(*folder, (static_cast<mode_t>(it->mode) & kPermissionBits) | S_IRWXU);
+        setTimes(*folder, it->mtime);
     }
     pendingFolders_.clear();
     return result;

@@ -40,8 +40,10 @@ public:
     Status finish();
 
 private:
-    Result<UniqueFd> openFolder(const std::vector<std::string>& components, std::size_t count,
-                                bool create);
+    // The folder of the first `count` components, opened (and created) one component at a
+    // time. The descriptor is borrowed: it stays valid until the next call.
+    Result<int> openFolder(const std::vector<std::string>& components, std::size_t count,
+                           bool create);
     Result<ExtractOutcome> writeFile(const ArchiveReader& reader, const Entry& entry, int folder,
                                      const std::string& name, const ByteProgress& progress);
     Result<ExtractOutcome> writeSymlink(const Entry& entry, int folder,
@@ -55,6 +57,10 @@ private:
     };
 
     UniqueFd root_;
+    // The folders of the last path walked, one descriptor per level: entries come folder by
+    // folder, so most walks reuse all of it.
+    std::vector<std::string> openNames_;
+    std::vector<UniqueFd> openFolders_;
     ExtractOptions options_;
     std::vector<PendingFolder> pendingFolders_;
 };
