@@ -7,7 +7,7 @@
 #
 # Environment: LHA_BENCH (the lha_bench binary; default build/release, then build/dev, then
 # build/enc), BENCH_DIR (default /dev/shm/mokuren-bench, shared with peers.sh), RUNS (median
-# of this many runs, default 3), LEVELS (default "5,9"), KINDS (default "text exe random").
+# of this many runs, ours and the peers' alternating; default 3), LEVELS (default "5,9"), KINDS (default "text exe random").
 # jlha's times include the start of its Java VM, printed on its own line for reference.
 set -euo pipefail
 
@@ -55,32 +55,24 @@ prepare_corpus() {
 
 now() { date +%s.%N; }
 
-# Prints the median of the numbers on stdin.
-median() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
-
-# jlha: "kind method seconds bytes" lines.
+# One timed jlha run: "jlha KIND lhM SECONDS BYTES".
 time_jlha() {
-    local kind=$1 m=$2 i start end files
+    local kind=$1 m=$2 start end files
     mapfile -t files < <(cd "$corpus/$kind" && find . -type f | sort)
-    for ((i = 0; i < runs; i++)); do
-        rm -f "$work/j.lzh"
-        start=$(now)
-        (cd "$corpus/$kind" && jlha "ao${m}q" "$work/j.lzh" "${files[@]}" > /dev/null 2>&1)
-        end=$(now)
-        echo "$end - $start" | bc
-    done | median | tr '\n' ' ' | sed "s/^/jlha $kind lh$m /"
-    stat -c %s "$work/j.lzh"
+    rm -f "$work/j.lzh"
+    start=$(now)
+    (cd "$corpus/$kind" && jlha "ao${m}q" "$work/j.lzh" "${files[@]}" > /dev/null 2>&1)
+    end=$(now)
+    echo "jlha $kind lh$m $(echo "$end - $start" | bc) $(stat -c %s "$work/j.lzh")"
 }
 
+# One timed gzip -9 run over the files of a set: "gzip KIND -9 SECONDS BYTES".
 time_gzip() {
-    local kind=$1 i start end
-    for ((i = 0; i < runs; i++)); do
-        start=$(now)
-        find "$corpus/$kind" -type f -exec gzip -9 -c {} \; > /dev/null
-        end=$(now)
-        echo "$end - $start" | bc
-    done | median | tr '\n' ' ' | sed "s/^/gzip $kind -9 /"
-    find "$corpus/$kind" -type f -exec gzip -9 -c {} \; | wc -c
+    local kind=$1 start end
+    start=$(now)
+    find "$corpus/$kind" -type f -exec gzip -9 -c {} \; > /dev/null
+    end=$(now)
+    echo "gzip $kind -9 $(echo "$end - $start" | bc) $(find "$corpus/$kind" -type f -exec gzip -9 -c {} \; | wc -c)"
 }
 
 jvm_start() {
@@ -100,35 +92,39 @@ main() {
     local sets="" kind m
     for kind in "${kinds[@]}"; do sets+="$kind=$corpus/$kind:"; done
 
-    echo "our encoder ($bench) ..." >&2
-    LHA_ENCODE_SETS=$sets LHA_ENCODE_LEVELS=$levels LHA_ENCODE_REPS=$runs \
-        "$bench" --benchmark_filter='^encodefile/' --benchmark_format=json \
-        --benchmark_out="$work/ours.json" > /dev/null
-    echo "jlha and gzip ..." >&2
-    {
+    # Runs alternate between our encoder and the peers, so that a change in the machine's
+    # load during the benchmark falls on both.
+    : > "$work/peers.txt"
+    local r
+    for ((r = 1; r <= runs; r++)); do
+        echo "run $r/$runs: our encoder ($bench) ..." >&2
+        LHA_ENCODE_SETS=$sets LHA_ENCODE_LEVELS=$levels LHA_ENCODE_REPS=1 \
+            "$bench" --benchmark_filter='^encodefile/' --benchmark_format=json \
+            --benchmark_out="$work/ours$r.json" > /dev/null
+        echo "run $r/$runs: jlha and gzip ..." >&2
         for kind in "${kinds[@]}"; do
-            for m in "${methods[@]}"; do time_jlha "$kind" "$m"; done
-            time_gzip "$kind"
+            for m in "${methods[@]}"; do time_jlha "$kind" "$m" >> "$work/peers.txt"; done
+            time_gzip "$kind" >> "$work/peers.txt"
         done
-    } > "$work/peers.txt"
+    done
     local jvm
     jvm=$(jvm_start)
 
-    python3 - "$work/ours.json" "$work/peers.txt" "$corpus" "$jvm" "${kinds[@]}" << 'PY'
-import json, os, sys
-ours_path, peers_path, corpus, jvm = sys.argv[1:5]
+    python3 - "$work" "$runs" "$corpus" "$jvm" "${kinds[@]}" << 'PY'
+import json, os, statistics, sys
+work, runs, corpus, jvm = sys.argv[1:5]
 kinds = sys.argv[5:]
 size = {k: sum(os.path.getsize(os.path.join(d, f)) for d, _, fs in os.walk(os.path.join(corpus, k)) for f in fs)
         for k in kinds}
-rows = {}  # (kind, label) -> (MB/s, bytes)
-for b in json.load(open(ours_path))["benchmarks"]:
-    if b.get("aggregate_name", "median") != "median":  # one run has no aggregates
-        continue
-    _, kind, method, level = b["run_name"].split("/")[:4]
-    rows[(kind, f"ours {method} {level}")] = (b["bytes_per_second"] / 1e6, b["packed"])
-for line in open(peers_path):
+samples = {}  # (kind, label) -> ([MB/s per run], bytes)
+for r in range(1, int(runs) + 1):
+    for b in json.load(open(os.path.join(work, f"ours{r}.json")))["benchmarks"]:
+        _, kind, method, level = b["run_name"].split("/")[:4]
+        samples.setdefault((kind, f"ours {method} {level}"), ([], b["packed"]))[0].append(b["bytes_per_second"] / 1e6)
+for line in open(os.path.join(work, "peers.txt")):
     tool, kind, method, seconds, packed = line.split()
-    rows[(kind, f"{tool} {method}")] = (size[kind] / float(seconds) / 1e6, float(packed))
+    samples.setdefault((kind, f"{tool} {method}"), ([], float(packed)))[0].append(size[kind] / float(seconds) / 1e6)
+rows = {key: (statistics.median(speeds), packed) for key, (speeds, packed) in samples.items()}
 print(f"{'kind':7} {'encoder':16} {'MB/s':>8} {'bytes':>11} {'ratio':>7} {'size/jlha':>9} {'speed/jlha':>10}")
 for kind in kinds:
     for (k, label), (mbs, packed) in sorted(rows.items()):
@@ -140,7 +136,7 @@ for kind in kinds:
         rel_speed = f"{mbs / peer[0]:9.2f}x" if peer and method.startswith("lh") else ""
         print(f"{kind:7} {label:16} {mbs:8.1f} {int(packed):11d} {100 * packed / size[kind]:6.2f}% {rel_size:>9} {rel_speed:>10}")
     print()
-print(f"(jlha times include its Java start-up, about {float(jvm):.2f} s per run here; sizes are whole archives for jlha, streams for ours)")
+print(f"(medians of {runs} alternating runs; jlha times include its Java start-up, about {float(jvm):.2f} s per run here; sizes are whole archives for jlha, streams for ours)")
 PY
 }
 

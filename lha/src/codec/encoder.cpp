@@ -36,11 +36,13 @@ OptimalSettings optimalSettings(int level) {
     return {12, 32, 1, 65000, 512};
 }
 
-// jlha (Debian's jlha-utils) drops the last match of a stream when that match's codes lie
-// inside the final byte and the stream ends on a byte boundary: 300 equal bytes as -lh5- come
-// back as 257 bytes. Tried on some 3,000 streams: every loss had a match as the final code,
-// and no stream whose final code was a literal lost anything. So the stream always ends with
-// a literal: a final match gives up its last byte (or, at the minimum length, all three).
+// jlha (Debian's jlha-utils) loses the final match of some streams: 300 equal bytes as -lh5-
+// come back as 257 bytes, 70,000 zeros as -lh6- as 69,889. Found by experiment on some 3,400
+// streams of every method, made to end in every bit alignment: each loss had a match as the
+// final code, with all of its bits inside the last byte and no padding bits after it (most,
+// not all, such streams failed); no stream whose final code was a literal lost anything, and
+// padding cannot help (other readers reject a trailing byte). So our streams always end with
+// a literal: a final match gives up its last byte (a 3-byte match becomes three literals).
 // Returns the tokens to write in place of `tokens`, which end at the end of `input`.
 std::span<const LzToken> endWithLiteral(std::span<const LzToken> tokens,
                                         std::span<const std::uint8_t> input,
