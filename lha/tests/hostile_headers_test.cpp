@@ -146,8 +146,11 @@ std::vector<HeaderCase> headerCases() {
              // Method ids with plausible level bytes that do not read as headers, then the archive.
              Bytes stub = toBytes("MZ\x90");
              for (int i = 0; i < 40; ++i) {
-                 Bytes fake = toBytes("\x16\x00-lh5-\xFF\xFF\xFF\xFF\x00\x10\x00\x00\x00\x00\x00\x00\x20\x01");
-                 fake[20] = static_cast<std::uint8_t>(i % 4);
+                 // Header size, checksum, id, packed size 4 GiB, original 4 KiB, time, attribute,
+                 // level.
+                 Bytes fake = {0x16, 0x00, '-', 'l', 'h', '5', '-', 0xFF, 0xFF, 0xFF, 0xFF,
+                               0x00, 0x10, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x20,
+                               static_cast<std::uint8_t>(i % 4)};
                  stub.insert(stub.end(), fake.begin(), fake.end());
                  stub.push_back(static_cast<std::uint8_t>(i));
              }

@@ -116,7 +116,7 @@ TEST(HostileName, ListedPathIsTheExtractedPath) {
         named("back\\slash\\separated.txt", 0),
         named("x.txt", 2, "./dot/./folders\xFF"),
         named("double//slash.txt", 0),
-        named("amiga\0comment after NUL", 0),
+        named(std::string("amiga\0comment after NUL", 23), 0),
         named(std::string(200, 'L'), 2, std::string("deep\xFF") + std::string(200, 'D') + "\xFF"),
     };
     lha::test::ArchiveBuilder builder;
