@@ -362,3 +362,20 @@ TEST(HostileHeader, TwoNameHeadersListAndExtractAlike) {
 }
 
 }  // namespace
+
+namespace {
+
+// An entry of an unknown method is listed like any other and tested as unsupported.
+TEST(HostileHeader, UnknownMethodIsListed) {
+    auto odd = storedFile("odd.bin", "whatever\n");
+    odd.method = "-lhz-";
+    Scene scene(afterFirst({odd}));
+    const GuardedRun list = scene.run("l");
+    EXPECT_EQ(list.code, r::kOk) << list.output;
+    EXPECT_NE(list.output.find("\todd.bin\n"), std::string::npos) << list.output;
+    const GuardedRun t = scene.run("t");
+    EXPECT_EQ(t.code, r::kUnsupportedMethod) << t.output;
+    EXPECT_NE(t.output.find(std::string(kFirstName) + ": OK"), std::string::npos) << t.output;
+}
+
+}  // namespace
