@@ -14,26 +14,26 @@ namespace lha {
 namespace {
 
 // {maxChain, niceLength, insertLimit, tooFarFor3, lazy, hashBytes, goodLength, maxLazy,
-//  blockCodes, minBlockCodes}. Chains of four-byte groups: on text and programs alike they
-// lose less by missing 3-byte matches than they gain by not wading through them, and they
-// are much faster.
+//  blockCodes, minBlockCodes}. Chains of four-byte groups, plus the nearest 3-byte match:
+// on text and programs alike as small as full 3-byte chains of the same length, and much
+// faster. Level 5 is tuned to stay at or below jlha's -lh5- size on text and programs.
 LazySettings lazySettings(int level) {
     switch (level) {
         case 1: return {4, 16, 16, 2048, false, 4, 8, 16, 16384, kMaxBlockCodes};
-        case 2: return {8, 32, 32, 4096, false, 4, 8, 32, 32768, kMaxBlockCodes};
-        case 3: return {12, 64, 64, 4096, true, 4, 8, 16, kMaxBlockCodes, 2048};
-        case 4: return {24, 128, 256, 4096, true, 4, 8, 32, kMaxBlockCodes, 1024};
-        case 6: return {96, 256, 256, 4096, true, 4, 16, 64, kMaxBlockCodes, 1024};
-        case 7: return {384, 256, 256, 4096, true, 4, 32, 256, kMaxBlockCodes, 1024};
-        default: return {48, 128, 256, 4096, true, 4, 8, 32, kMaxBlockCodes, 1024};
+        case 2: return {8, 32, 32, 2048, false, 4, 8, 32, 32768, kMaxBlockCodes};
+        case 3: return {12, 64, 64, 2560, true, 4, 8, 16, kMaxBlockCodes, 2048};
+        case 4: return {28, 128, 256, 2560, true, 4, 8, 32, kMaxBlockCodes, 1024};
+        case 6: return {112, 256, 256, 2560, true, 4, 16, 64, kMaxBlockCodes, 1024};
+        case 7: return {384, 256, 256, 2560, true, 4, 32, 256, kMaxBlockCodes, 1024};
+        default: return {56, 128, 256, 2560, true, 4, 8, 32, kMaxBlockCodes, 1024};
     }
 }
 
 // {depth, niceLength, passes, blockBytes, minBlockCodes}. One pass priced with the previous
 // block's statistics does as well as two on our corpus, at half the parsing time.
 OptimalSettings optimalSettings(int level) {
-    if (level == 8) return {8, 24, 1, 65000, 1024};
-    return {12, 32, 1, 65000, 512};
+    if (level == 8) return {8, 32, 1, 65000, 1024};
+    return {12, 64, 1, 65000, 512};
 }
 
 // jlha (Debian's jlha-utils) loses the final match of some streams: 300 equal bytes as -lh5-

@@ -17,11 +17,12 @@ HashChainFinder::HashChainFinder(std::span<const std::uint8_t> input, unsigned w
       // Twice the window, so that a slot is reused only after its position left the window.
       mask_(2 * windowSize - 1),
       head_(std::size_t{1} << hashBits_, 0),
-      prev_(2 * std::size_t{windowSize}, 0) {}
+      prev_(2 * std::size_t{windowSize}, 0),
+      head3_(hashBytes == 4 ? std::size_t{1} << kHash3Bits : 0, 0) {}
 
 void HashChainFinder::rebase() {
     base_ += kRebaseBy;
-    for (auto* table : {&head_, &prev_}) {
+    for (auto* table : {&head_, &prev_, &head3_}) {
         for (std::uint32_t& r : *table) r = r > kRebaseBy ? r - kRebaseBy : 0;
     }
 }

@@ -20,8 +20,9 @@ class HashChainFinder {
 public:
     // `maxChain` candidates are tried per search; a match of `niceLength` ends the search;
     // a 3-byte match farther than `tooFarFor3` is not worth its position bits and is ignored.
-    // With `hashBytes` 4 the chains link positions that share four bytes: far fewer useless
-    // candidates, at the price of most 3-byte matches.
+    // With `hashBytes` 4 the chains link positions that share four bytes (far fewer useless
+    // candidates) and a table of the latest position per three-byte hash still offers the
+    // nearest 3-byte match.
     HashChainFinder(std::span<const std::uint8_t> input, unsigned windowSize, unsigned maxChain,
                     unsigned niceLength, unsigned tooFarFor3, unsigned hashBytes = 3,
                     unsigned goodLength = 32);
@@ -42,7 +43,10 @@ public:
 
         const unsigned limit = remaining < kMaxMatch ? static_cast<unsigned>(remaining) : kMaxMatch;
         Match best;
-        if (beat >= limit) return best;
+        if (beat >= limit) {
+            if (hashBytes_ == 4) head3_[hash3(cur, kHash3Bits)] = curRef;
+            return best;
+        }
         unsigned bestLen = beat > kMinMatch - 1 ? beat : kMinMatch - 1;
         unsigned chain = beat >= goodLength_ ? (maxChain_ + 3) / 4 : maxChain_;
         for (; chain > 0 && cand != 0; --chain) {
@@ -59,6 +63,17 @@ public:
             }
             cand = prev_[cand & mask_];
         }
+        if (hashBytes_ == 4 && bestLen < 4) {
+            // The chains only hold four-byte groups: ask the latest three-byte one.
+            const std::uint32_t near = head3_[hash3(cur, kHash3Bits)];
+            const std::uint32_t distance = curRef - near;
+            if (near != 0 && distance <= tooFarFor3_) {
+                const std::uint8_t* p = cur - distance;
+                const unsigned len = matchLength(p, cur, limit);
+                if (len > bestLen) best = {len, distance};
+            }
+        }
+        if (hashBytes_ == 4) head3_[hash3(cur, kHash3Bits)] = curRef;
         if (best.length == kMinMatch && best.distance > tooFarFor3_) return {};
         return best;
     }
@@ -69,6 +84,7 @@ public:
         const std::uint32_t curRef = ref(pos);
         prev_[curRef & mask_] = head_[h];
         head_[h] = curRef;
+        if (hashBytes_ == 4) head3_[hash3(input_.data() + pos, kHash3Bits)] = curRef;
     }
 
 private:
@@ -82,6 +98,7 @@ private:
     }
     void rebase();
 
+    static constexpr unsigned kHash3Bits = 14;
     static constexpr std::size_t kRebaseAt = std::size_t{3} << 30;
     static constexpr std::uint32_t kRebaseBy = std::uint32_t{1} << 31;
 
@@ -97,6 +114,7 @@ private:
     std::size_t base_ = 0;
     std::vector<std::uint32_t> head_;
     std::vector<std::uint32_t> prev_;
+    std::vector<std::uint32_t> head3_;  // latest position by three-byte hash (four-byte chains)
 };
 
 }  // namespace lha
