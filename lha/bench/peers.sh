@@ -6,7 +6,7 @@
 # Builds the deterministic corpus (make_corpus.py) and its -lh5-/-lh6-/-lh7- archives (jlha)
 # once under $BENCH_DIR (default /dev/shm/mokuren-bench, a tmpfs), then times extraction and
 # listing with unlha, lhasa and bsdtar side by side and prints MB/s of output and each tool's
-# ratio to the fastest peer. Each mode is a function below; a new one needs a function and a
+# ratio to the fastest peer, by median wall time and by CPU time (user + system). Each mode is a function below; a new one needs a function and a
 # line in main().
 #
 # Environment: UNLHA (default: build/release, then build/dev), BENCH_DIR, RUNS (default 5).
@@ -71,12 +71,17 @@ report() {
     python3 - "$1" "$2" "$3" <<'PY'
 import json, sys
 path, label, size = sys.argv[1], sys.argv[2], int(sys.argv[3])
-rows = {r["command"]: r["median"] for r in json.load(open(path))["results"]}
+results = json.load(open(path))["results"]
+rows = {r["command"]: r["median"] for r in results}
+# CPU time (user + system, mean) is less disturbed than wall time on a shared machine.
+cpu = {r["command"]: r["user"] + r["system"] for r in results}
 peers = [t for t in rows if t != "unlha"]
 fastest = min(rows[t] for t in peers)
+fastest_cpu = min(cpu[t] for t in peers)
 for tool, median in rows.items():
     rate = f"{size / median / 1e6:9.1f} MB/s" if size else " " * 14
-    print(f"{label:<16} {tool:<7} {median * 1000:9.1f} ms {rate} {fastest / median:6.2f}x")
+    print(f"{label:<16} {tool:<7} {median * 1000:9.1f} ms {rate} {fastest / median:6.2f}x"
+          f"   cpu {cpu[tool] * 1000:8.1f} ms {fastest_cpu / cpu[tool]:6.2f}x")
 PY
 }
 
