@@ -88,7 +88,7 @@ TEST_F(AddArgFilesTest, QuotesWhatWouldChangeTheCommand) {
                                      "a \"/home/user/My Archives/NEW.LZH\" \"my memo.txt\"",
                                      "a \"/home/user/My Archives/NEW.LZH\" \"-rf\"",
                                      "a \"/home/user/My Archives/NEW.LZH\" \"say\"\"hi\"\".txt\"",
-                                     "a \"/home/user/My Archives/NEW.LZH\" "}));
+                                     "a \"/home/user/My Archives/NEW.LZH\" \"\""}));
 }
 
 TEST_F(AddArgFilesTest, CancelOrAFailingDialogAddsNothing) {

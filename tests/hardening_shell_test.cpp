@@ -202,7 +202,13 @@ TEST(HostileViewerEndToEnd, TheViewerOpensExactlyTheExtractedFile) {
         for ([[maybe_unused]] const auto& e : fs::directory_iterator(copies)) ++n;
         return n;
     };
-    while (copied() < names.size() && std::chrono::steady_clock::now() < deadline)
+    // install(1) creates its copy before it fills it: wait for the contents, not the names.
+    auto allCopied = [&] {
+        for (const auto& name : names)
+            if (readAll(copies / name) != "contents of " + name + "\n") return false;
+        return true;
+    };
+    while (!allCopied() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     for (const auto& name : names) {
         SCOPED_TRACE(name);
