@@ -2,6 +2,8 @@
 // broken or hostile archives failing cleanly without writing outside the destination.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <set>
 
@@ -45,6 +47,38 @@ std::string normalizedStored(const Entry& e) {
     return comparablePath(e.storedPath);
 }
 
+// With TZ=UTC a DOS time reads back as the digits it stores, like the manifest prints them.
+std::string utcText(std::int64_t t) {
+    const std::time_t time = static_cast<std::time_t>(t);
+    std::tm tm{};
+    gmtime_r(&time, &tm);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &tm);
+    return text;
+}
+
+class UtcZone {
+public:
+    UtcZone() {
+        if (const char* tz = std::getenv("TZ")) saved_ = tz;
+        had_ = std::getenv("TZ") != nullptr;
+        setenv("TZ", "UTC", 1);
+        tzset();
+    }
+    ~UtcZone() {
+        if (had_) {
+            setenv("TZ", saved_.c_str(), 1);
+        } else {
+            unsetenv("TZ");
+        }
+        tzset();
+    }
+
+private:
+    std::string saved_;
+    bool had_ = false;
+};
+
 bool outOfScope(const std::string& method) {
     static const std::set<std::string> kOut = {"-lh2-", "-lh3-", "-lhx-", "-pm1-", "-pm2-"};
     return kOut.count(method) != 0;
@@ -61,6 +95,7 @@ std::vector<CorpusArchive> corpus(bool huge) {
 
 void checkArchive(const std::string& dir, const CorpusArchive& a) {
     SCOPED_TRACE(a.file);
+    const UtcZone utc;
     auto reader = ArchiveReader::open(dir + "/" + a.file);
     if (!a.ok()) {
         // Broken archives: an error somewhere (open, walk or data), never a crash.
@@ -87,6 +122,9 @@ void checkArchive(const std::string& dir, const CorpusArchive& a) {
         EXPECT_EQ(std::string(got.methodId), want.method);
         EXPECT_EQ(got.originalSize, want.originalSize);
         EXPECT_EQ(got.packedSize, want.compressedSize);
+        if (!want.mtime.empty() && want.mtime.rfind("invalid", 0) != 0) {  // invalid DOS times
+            EXPECT_EQ(utcText(got.mtime), want.mtime);
+        }
         HashSink sink;
         const Status s = readEntryData(*reader, got, sink);
         if (outOfScope(want.method)) {

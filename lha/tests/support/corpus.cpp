@@ -86,6 +86,7 @@ std::vector<CorpusArchive> loadCorpus(const std::string& dir) {
         e.compressedSize = std::stoull(row["compressed_size"]);
         e.crc16 = row["crc16"];
         e.sha256 = row["sha256"];
+        e.mtime = row["mtime"];
         archives[it->second].entries.push_back(std::move(e));
     }
     return archives;

@@ -15,6 +15,7 @@ struct CorpusEntry {
     std::uint64_t compressedSize = 0;
     std::string crc16;  // hex, may be empty
     std::string sha256;
+    std::string mtime;  // "YYYY-MM-DD HH:MM:SS", UTC (DOS times as stored)
 };
 
 struct CorpusArchive {
