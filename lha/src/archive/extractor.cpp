@@ -31,12 +31,15 @@ mode_t currentUmask() {
 // Buffers decoded chunks into large writes.
 class FileSink final : public OutputSink {
 public:
-    explicit FileSink(int fd) : fd_(fd) { buffer_.reserve(kBufferSize); }
+    explicit FileSink(int fd) : fd_(fd) {}
     Status write(std::span<const std::uint8_t> data) override {
-        if (buffer_.size() + data.size() > kBufferSize) {
+        // Large chunks (the decoders hand over whole windows) skip the copy, after what is
+        // buffered so the order stays.
+        const bool large = data.size() >= kBufferSize / 4;
+        if (!buffer_.empty() && (large || buffer_.size() + data.size() > kBufferSize)) {
             if (auto s = flush(); !s) return s;
         }
-        if (data.size() >= kBufferSize) return writeAll(data);
+        if (large) return writeAll(data);
         buffer_.insert(buffer_.end(), data.begin(), data.end());
         return {};
     }
