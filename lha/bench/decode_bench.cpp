@@ -43,7 +43,7 @@ struct Rng {
 // Words with a Zipf-like frequency, in lines of about 70 columns.
 Bytes makeText(Rng& rng) {
     std::vector<std::string> vocab;
-    static const char* const kSyl[] = {"ka", "to", "re", "an", "mi", "su", "lo", "ne", "ar",
+    static const char* const kSyl[] = {"ka",  "to",  "re",  "an",  "mi", "su", "lo", "ne", "ar",
                                        "est", "ing", "ion", "the", "or", "de", "pa", "ri", "cu"};
     for (int i = 0; i < 5000; ++i) {
         std::string w;
@@ -80,7 +80,8 @@ Bytes makeBinary(Rng& rng) {
             r.push_back(kOps[std::min<unsigned>(rng() % 18, rng() % 18)]);
             r.push_back(static_cast<std::uint8_t>(0xC0 + rng() % 64));
             if (rng() % 3 == 0) {
-                const std::uint32_t imm = rng() % 4 == 0 ? static_cast<std::uint32_t>(rng()) : rng() % 256;
+                const std::uint32_t imm =
+                    rng() % 4 == 0 ? static_cast<std::uint32_t>(rng()) : rng() % 256;
                 for (int k = 0; k < 4; ++k) r.push_back(static_cast<std::uint8_t>(imm >> (8 * k)));
             }
         }
@@ -94,7 +95,8 @@ Bytes makeBinary(Rng& rng) {
             out.resize((out.size() + 4095) & ~std::size_t{4095}, 0);
             continue;
         }
-        const Bytes& r = routines[std::min<std::size_t>(rng() % routines.size(), rng() % routines.size())];
+        const Bytes& r =
+            routines[std::min<std::size_t>(rng() % routines.size(), rng() % routines.size())];
         const std::size_t at = out.size();
         out.insert(out.end(), r.begin(), r.end());
         for (int k = 0; k < 3 && r.size() > 8; ++k) {
@@ -143,7 +145,7 @@ struct Stream {
 
 // Counts output without keeping it, as a CRC pass or a file write would see it.
 class DiscardSink final : public lha::OutputSink {
-public:
+  public:
     lha::Status write(std::span<const std::uint8_t> data) override {
         benchmark::DoNotOptimize(data.data());
         return {};
@@ -158,7 +160,8 @@ void benchDecode(benchmark::State& state, const Stream* s) {
             break;
         }
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(static_cast<std::uint64_t>(state.iterations()) * s->size));
+    state.SetBytesProcessed(
+        static_cast<std::int64_t>(static_cast<std::uint64_t>(state.iterations()) * s->size));
     state.counters["ratio%"] = 100.0 * double(s->packed.size()) / double(s->size);
 }
 
@@ -188,10 +191,12 @@ void registerJlhaStreams(const std::map<std::string, Bytes>& inputs) {
     const fs::path dir = tmpl;
     for (const auto& [name, bytes] : inputs)
         std::ofstream(dir / name, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
     for (const char* m : {"5", "6", "7"}) {
         const std::string archive = std::string("lh") + m + ".lzh";
-        if (run({"jlha", std::string("a2o") + m, archive, "binary", "literals", "text", "zeros"}, dir) != 0) {
+        if (run({"jlha", std::string("a2o") + m, archive, "binary", "literals", "text", "zeros"},
+                dir) != 0) {
             std::fprintf(stderr, "jlha failed or is not installed: no -lh5-..-lh7- benchmarks\n");
             break;
         }

@@ -77,8 +77,8 @@ std::map<std::uint64_t, Bytes> makeInputs() {
     Bytes random(200'001);
     for (auto& b : random) b = static_cast<std::uint8_t>(rng() >> 7);
     files[random.size()] = random;
-    static const char* const kWords[] = {"the ", "archive ", "window ", "of ", "a ", "\n",
-                                         "decoder ", "huffman ", "table ", "and "};
+    static const char* const kWords[] = {"the ", "archive ", "window ",  "of ",    "a ",
+                                         "\n",   "decoder ", "huffman ", "table ", "and "};
     Bytes text;
     while (text.size() < 1'500'000) {
         const std::string w = kWords[rng() % 10];
@@ -103,7 +103,8 @@ TEST(DecodeInterop, JlhaArchivesDecodeToTheOriginalFiles) {
     for (const auto& [size, bytes] : files) {
         names.push_back("f" + std::to_string(size));
         std::ofstream(dir.path / names.back(), std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
     }
     // One archive per method, each at another header level.
     for (const auto& [method, level] : {std::pair{"5", "0"}, {"6", "1"}, {"7", "2"}}) {
@@ -162,7 +163,8 @@ TEST(DecodeCorpus, EveryDecodableEntryMatchesItsCrc) {
         const auto index = std::stoul(f[1]);
         if (index >= entries.size() || entries[index].method != f[4] ||
             entries[index].originalSize != size) {
-            ++unreadable;  // a header form the test walker does not know; the reader's tests cover it
+            ++unreadable;  // a header form the test walker does not know; the reader's tests cover
+                           // it
             continue;
         }
         SCOPED_TRACE(f[0] + " #" + f[1] + " " + f[4]);
@@ -173,12 +175,14 @@ TEST(DecodeCorpus, EveryDecodableEntryMatchesItsCrc) {
         EXPECT_EQ(crc16(sink.bytes), std::stoul(f[7], nullptr, 16));
         ++decodedPerMethod[f[4]];
     }
-    for (const char* m : {"-lh1-", "-lh4-", "-lh5-", "-lh6-", "-lh7-", "-lzs-", "-lz5-", "-lz4-", "-lh0-"})
+    for (const char* m :
+         {"-lh1-", "-lh4-", "-lh5-", "-lh6-", "-lh7-", "-lzs-", "-lz5-", "-lz4-", "-lh0-"})
         EXPECT_GT(decodedPerMethod[m], 0) << m;
     std::string summary;
     for (const auto& [m, n] : decodedPerMethod) summary += m + "=" + std::to_string(n) + " ";
     RecordProperty("decoded", summary);
-    std::printf("decoded %s; %d entries in header forms the test walker skips\n", summary.c_str(), unreadable);
+    std::printf("decoded %s; %d entries in header forms the test walker skips\n", summary.c_str(),
+                unreadable);
 }
 
 }  // namespace

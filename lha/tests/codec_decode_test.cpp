@@ -32,7 +32,9 @@ std::string errorName(const Status& st) {
     return st.ok() ? "ok" : std::to_string(static_cast<int>(st.error()));
 }
 
-Bytes text(const std::string& s) { return {s.begin(), s.end()}; }
+Bytes text(const std::string& s) {
+    return {s.begin(), s.end()};
+}
 
 TEST(LhDecode, OneByteExampleWithShortcutTables) {
     const Bytes packed{0x00, 0x01, 0x00, 0x00, 0x04, 0x10, 0x00};
@@ -43,7 +45,7 @@ TEST(LhDecode, OneByteExampleWithShortcutTables) {
 
 // A reference model of the token stream: byte-by-byte copies from a space-filled window.
 struct Token {
-    unsigned len;   // 0 = literal
+    unsigned len;  // 0 = literal
     unsigned dist;
     std::uint8_t literal;
 };
@@ -82,7 +84,8 @@ TEST_P(LhTokens, MatchTheByteByByteModel) {
         Token t{0, 0, static_cast<std::uint8_t>(rnd(7) + 'a')};
         if (produced > 0 && rnd(2) == 0) {
             const unsigned cls = rnd(6);
-            const unsigned maxDist = static_cast<unsigned>(std::min<std::size_t>(produced, c.window));
+            const unsigned maxDist =
+                static_cast<unsigned>(std::min<std::size_t>(produced, c.window));
             const unsigned dist = cls == 0   ? 1
                                   : cls == 1 ? 2 + rnd(6)
                                   : cls == 2 ? 8 + rnd(8)
@@ -125,11 +128,12 @@ INSTANTIATE_TEST_SUITE_P(Methods, LhTokens,
 // Sizes far beyond the window arrive in bounded chunks, all of them.
 TEST(LhDecode, LongOutputArrivesInBoundedChunks) {
     class ChunkSink final : public OutputSink {
-    public:
+      public:
         Status write(std::span<const std::uint8_t> data) override {
             largest = std::max(largest, data.size());
             total += data.size();
-            allZero = allZero && std::all_of(data.begin(), data.end(), [](auto b) { return b == 0; });
+            allZero =
+                allZero && std::all_of(data.begin(), data.end(), [](auto b) { return b == 0; });
             return {};
         }
         std::size_t largest = 0;
@@ -342,9 +346,9 @@ std::vector<BadCase> badCases() {
              pre[1] = 1;
              pre[11] = 1;
              w.putPt(pre, 5, true);
-             w.bits().put(4, 9);      // C table of 4 lengths
-             w.bits().put(0, 1);      // symbol 1: a run of 3 + 4 bits
-             w.bits().put(2, 4);      // run of 5 > 4
+             w.bits().put(4, 9);  // C table of 4 lengths
+             w.bits().put(0, 1);  // symbol 1: a run of 3 + 4 bits
+             w.bits().put(2, 4);  // run of 5 > 4
              return w.finish();
          },
          Error::BadData},
@@ -387,8 +391,15 @@ std::vector<BadCase> badCases() {
         {"EmptyStream", Method::Lh6, 1, [] { return Bytes{}; }, Error::Truncated},
         {"Lh1EmptyStream", Method::Lh1, 5000, [] { return Bytes{}; }, Error::Truncated},
         {"LzsEmptyStream", Method::Lzs, 5000, [] { return Bytes{}; }, Error::Truncated},
-        {"Lz5EndsInsideMatch", Method::Lz5, 10, [] { return Bytes{0x00, 0x12}; }, Error::Truncated},
-        {"Lz5MatchPastDeclaredSize", Method::Lz5, 3, [] { return Bytes{0x01, 'a', 0x00, 0x00}; },
+        {"Lz5EndsInsideMatch", Method::Lz5, 10,
+         [] {
+             return Bytes{0x00, 0x12};
+         },
+         Error::Truncated},
+        {"Lz5MatchPastDeclaredSize", Method::Lz5, 3,
+         [] {
+             return Bytes{0x01, 'a', 0x00, 0x00};
+         },
          Error::BadData},
         {"StoredShorterThanDeclared", Method::Lh0, 4, [] { return text("abc"); }, Error::Truncated},
         {"StoredLongerThanDeclared", Method::Pm0, 2, [] { return text("abc"); }, Error::BadData},
@@ -455,7 +466,8 @@ TEST(Lz5Decode, InitialRingAndOverlappingCopy) {
     Bytes s;
     // flags: items 0..3 are matches, 4 a literal, 5 a match
     s.push_back(0x10);
-    for (auto [pos, len] : {std::pair{13u * 'A', 13u}, {3328u + '0', 10u}, {3584u, 3u}, {3968u, 3u}}) {
+    for (auto [pos, len] :
+         {std::pair{13u * 'A', 13u}, {3328u + '0', 10u}, {3584u, 3u}, {3968u, 3u}}) {
         auto [b1, b2] = ref(pos, len);
         s.push_back(b1);
         s.push_back(b2);

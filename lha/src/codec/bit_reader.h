@@ -9,7 +9,7 @@
 namespace lha {
 
 class BitReader {
-public:
+  public:
     // Zero bits that a decoder may take past the end of the data before the stream counts as
     // truncated: the last code may end inside the final byte, and lookahead must never fail.
     static constexpr std::uint64_t kSlackBits = 16;
@@ -82,7 +82,7 @@ public:
     // Cheap early test: the reader has fed far more zero bytes than any lookahead needs.
     bool farPastEnd() const noexcept { return padBytes_ > 16; }
 
-private:
+  private:
     const std::uint8_t* begin_;
     const std::uint8_t* p_;
     const std::uint8_t* end_;

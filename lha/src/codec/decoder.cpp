@@ -28,14 +28,22 @@ Status decode(Method method, std::span<const std::uint8_t> packed, std::uint64_t
     if (method == Method::Lhd) return originalSize == 0 ? Status{} : Status{Error::BadData};
     if (originalSize == 0) return {};
     switch (method) {
-        case Method::Lh1: return decodeLh1(packed, originalSize, sink);
-        case Method::Lh4: return decodeLh({12, 14, 4}, packed, originalSize, sink);
-        case Method::Lh5: return decodeLh({13, 14, 4}, packed, originalSize, sink);
-        case Method::Lh6: return decodeLh({15, 16, 5}, packed, originalSize, sink);
-        case Method::Lh7: return decodeLh({16, 17, 5}, packed, originalSize, sink);
-        case Method::Lzs: return decodeLzs(packed, originalSize, sink);
-        case Method::Lz5: return decodeLz5(packed, originalSize, sink);
-        default: return Error::UnsupportedMethod;
+        case Method::Lh1:
+            return decodeLh1(packed, originalSize, sink);
+        case Method::Lh4:
+            return decodeLh({12, 14, 4}, packed, originalSize, sink);
+        case Method::Lh5:
+            return decodeLh({13, 14, 4}, packed, originalSize, sink);
+        case Method::Lh6:
+            return decodeLh({15, 16, 5}, packed, originalSize, sink);
+        case Method::Lh7:
+            return decodeLh({16, 17, 5}, packed, originalSize, sink);
+        case Method::Lzs:
+            return decodeLzs(packed, originalSize, sink);
+        case Method::Lz5:
+            return decodeLz5(packed, originalSize, sink);
+        default:
+            return Error::UnsupportedMethod;
     }
 }
 

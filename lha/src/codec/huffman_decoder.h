@@ -13,7 +13,7 @@ namespace lha {
 // A lookup table indexed by the next `rootBits` bits. Codes longer than that go through a
 // second table of 2^(16 - rootBits) entries per root slot, so any code takes two lookups at most.
 class HuffmanDecoder {
-public:
+  public:
     static constexpr unsigned kMaxLength = 16;
 
     // `rootBits` 1..15; `maxSymbols` bounds every later build.
@@ -51,7 +51,7 @@ public:
     const std::uint32_t* data() const noexcept { return table_.data(); }
     unsigned rootBits() const noexcept { return rootBits_; }
 
-private:
+  private:
     // The length sits in the low 6 bits so that a shift by the entry itself consumes the code
     // (x86 shifts use the count modulo 64): one operation less on the decoder's critical path.
     static constexpr std::uint32_t kLengthMask = 0x3F;

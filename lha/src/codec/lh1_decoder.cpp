@@ -12,14 +12,14 @@ namespace lha {
 namespace {
 
 constexpr unsigned kWindow = 4096;
-constexpr unsigned kSymbols = 314;              // 256 literals + lengths 3..60
-constexpr unsigned kNodes = 2 * kSymbols - 1;   // T
+constexpr unsigned kSymbols = 314;             // 256 literals + lengths 3..60
+constexpr unsigned kNodes = 2 * kSymbols - 1;  // T
 constexpr unsigned kRoot = kNodes - 1;
 constexpr unsigned kLengthBase = 253;
 constexpr std::uint16_t kRebuildAt = 0x8000;
 
 class AdaptiveTree {
-public:
+  public:
     AdaptiveTree() {
         for (unsigned s = 0; s < kSymbols; ++s) {
             freq_[s] = 1;
@@ -47,7 +47,7 @@ public:
         return symbol;
     }
 
-private:
+  private:
     void update(unsigned symbol) {
         if (freq_[kRoot] == kRebuildAt) rebuild();
         unsigned n = parent_[kNodes + symbol];

@@ -10,8 +10,8 @@
 namespace lha {
 namespace {
 
-constexpr unsigned kNc = 510;      // 256 literals + lengths 3..256
-constexpr unsigned kNt = 19;       // pre-table symbols
+constexpr unsigned kNc = 510;  // 256 literals + lengths 3..256
+constexpr unsigned kNt = 19;   // pre-table symbols
 constexpr unsigned kTBits = 5;
 constexpr unsigned kCBits = 9;
 constexpr unsigned kMaxNp = 17;
@@ -21,13 +21,13 @@ constexpr unsigned kCRootBits = 11;
 constexpr unsigned kPRootBits = 8;
 
 class LhDecoder {
-public:
+  public:
     LhDecoder(const LhParams& params, std::span<const std::uint8_t> packed)
         : params_(params), in_(packed), pre_(8, kNt), c_(kCRootBits, kNc), p_(kPRootBits, kMaxNp) {}
 
     Status run(std::uint64_t originalSize, OutputSink& sink);
 
-private:
+  private:
     Status readBlockHeader();
     Status readPt(HuffmanDecoder& table, unsigned count, unsigned nbit, int special);
     Status readC();

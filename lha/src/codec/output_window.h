@@ -17,7 +17,7 @@
 namespace lha {
 
 class OutputWindow {
-public:
+  public:
     static constexpr std::size_t kChunk = std::size_t{256} << 10;
     // Room past the chunk for one maximal match that starts before its end (256 bytes), plus
     // the overshoot of the copy steps (31 bytes).
@@ -35,12 +35,12 @@ public:
     bool finished() const noexcept { return left_ == 0; }
 
     struct Segment {
-        std::uint8_t* cur;   // where the next byte goes
-        std::uint8_t* end;   // produce bytes while cur < end
+        std::uint8_t* cur;  // where the next byte goes
+        std::uint8_t* end;  // produce bytes while cur < end
         // A match that ends past this overruns the declared size (or the slack, for a match
         // that starts just before `end`).
         std::uint8_t* limit;
-        bool last;           // the declared size ends at `end`
+        bool last;  // the declared size ends at `end`
     };
 
     Segment segment() noexcept {
@@ -48,7 +48,8 @@ public:
         const std::size_t room = kChunk;
         const bool last = left_ <= room;
         std::uint8_t* end = cur + (last ? static_cast<std::size_t>(left_) : room);
-        std::uint8_t* limit = cur + static_cast<std::size_t>(std::min<std::uint64_t>(left_, room + 256));
+        std::uint8_t* limit =
+            cur + static_cast<std::size_t>(std::min<std::uint64_t>(left_, room + 256));
         return {cur, end, limit, last};
     }
 
@@ -62,7 +63,7 @@ public:
         return {};
     }
 
-private:
+  private:
     std::size_t window_;
     std::uint64_t left_;
     std::vector<std::uint8_t> buf_;

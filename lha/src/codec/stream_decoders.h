@@ -11,9 +11,9 @@ namespace lha {
 
 // -lh4- .. -lh7-: static Huffman blocks over an LZ77 window of 2^dicBits bytes.
 struct LhParams {
-    unsigned dicBits;   // 12, 13, 15, 16
-    unsigned np;        // position symbols: 14, 14, 16, 17
-    unsigned pbit;      // bits of the position table's count: 4 or 5
+    unsigned dicBits;  // 12, 13, 15, 16
+    unsigned np;       // position symbols: 14, 14, 16, 17
+    unsigned pbit;     // bits of the position table's count: 4 or 5
 };
 [[nodiscard]] Status decodeLh(const LhParams& params, std::span<const std::uint8_t> packed,
                               std::uint64_t originalSize, OutputSink& sink);

@@ -11,10 +11,11 @@
 namespace lha::test {
 
 class TestBitWriter {
-public:
+  public:
     void put(std::uint32_t value, unsigned bits) {
         for (unsigned i = bits; i-- > 0;) {
-            acc_ = static_cast<std::uint8_t>(static_cast<std::uint32_t>(acc_) << 1 | ((value >> i) & 1u));
+            acc_ = static_cast<std::uint8_t>(static_cast<std::uint32_t>(acc_) << 1 |
+                                             ((value >> i) & 1u));
             if (++fill_ == 8) {
                 bytes_.push_back(acc_);
                 acc_ = 0;
@@ -29,7 +30,7 @@ public:
         return out;
     }
 
-private:
+  private:
     std::vector<std::uint8_t> bytes_;
     std::uint8_t acc_ = 0;
     unsigned fill_ = 0;
@@ -69,7 +70,7 @@ inline constexpr LhLayout kLh4{14, 4}, kLh5{14, 4}, kLh6{16, 5}, kLh7{17, 5};
 
 // Writes -lh4-..-lh7- blocks: a block header with explicit tables, then literals and matches.
 class LhBlockWriter {
-public:
+  public:
     explicit LhBlockWriter(LhLayout layout) : layout_(layout) {}
 
     TestBitWriter& bits() { return w_; }
@@ -115,7 +116,9 @@ public:
         pCodes_ = canonicalCodes(pLengths_);
     }
     // A header with flat C and P codes, so that every literal, length and distance is codable.
-    void flatHeader(std::uint32_t count) { header(count, flatLengths(510), flatLengths(layout_.np)); }
+    void flatHeader(std::uint32_t count) {
+        header(count, flatLengths(510), flatLengths(layout_.np));
+    }
 
     void literal(std::uint8_t c) { w_.put(cCodes_[c], cLengths_[c]); }
     void match(unsigned len, unsigned dist) {
@@ -132,7 +135,7 @@ public:
 
     std::vector<std::uint8_t> finish() { return w_.finish(); }
 
-private:
+  private:
     LhLayout layout_;
     TestBitWriter w_;
     std::vector<std::uint8_t> cLengths_, pLengths_;

@@ -26,9 +26,14 @@ inline std::vector<std::uint8_t> readFileBytes(const std::string& path) {
 
 // Entries in file order; stops quietly at the end marker or at anything it does not understand
 // (`complete` tells which).
-inline std::vector<RawEntry> walkRawArchive(std::span<const std::uint8_t> b, bool* complete = nullptr) {
-    auto u16 = [&](std::size_t o) -> std::uint32_t { return std::uint32_t{b[o]} | std::uint32_t{b[o + 1]} << 8; };
-    auto u32 = [&](std::size_t o) -> std::uint64_t { return u16(o) | std::uint64_t{u16(o + 2)} << 16; };
+inline std::vector<RawEntry> walkRawArchive(std::span<const std::uint8_t> b,
+                                            bool* complete = nullptr) {
+    auto u16 = [&](std::size_t o) -> std::uint32_t {
+        return std::uint32_t{b[o]} | std::uint32_t{b[o + 1]} << 8;
+    };
+    auto u32 = [&](std::size_t o) -> std::uint64_t {
+        return u16(o) | std::uint64_t{u16(o + 2)} << 16;
+    };
     auto looksLikeHeader = [&](std::size_t o) {
         return o + 22 <= b.size() && b[o + 2] == '-' && b[o + 6] == '-' &&
                (b[o + 3] == 'l' || b[o + 3] == 'p') && b[o + 20] <= 3;
@@ -66,7 +71,8 @@ inline std::vector<RawEntry> walkRawArchive(std::span<const std::uint8_t> b, boo
             // OS-9/68k writes a total size 2 short of the extended chain: data starts at
             // whichever is later.
             std::uint64_t chainEnd = o + 26;
-            for (std::uint64_t next = u16(o + 24); next != 0; next = u16(static_cast<std::size_t>(chainEnd - 2))) {
+            for (std::uint64_t next = u16(o + 24); next != 0;
+                 next = u16(static_cast<std::size_t>(chainEnd - 2))) {
                 if (next < 3 || chainEnd + next > b.size()) return out;
                 chainEnd += next;
             }
