@@ -66,6 +66,8 @@ TEST_F(Extraction, KeepsFoldersAndSelectsByName) {
             return s;
         }())
         .add(test::directoryEntry("empty\xFF"))
+        .add(test::directoryEntry("", 0))   // the root folder itself, as level-0 writers store it
+        .add(test::directoryEntry(".", 0))
         .writeTo(archive());
     EXPECT_EQ(run("x"), result::kOk) << output_;
     EXPECT_EQ(destEntries(), (std::vector<std::string>{"a", "a/b", "a/b/deep.txt", "empty", "top.txt"}));

@@ -142,7 +142,10 @@ Result<int> Extractor::openFolder(const std::vector<std::string>& components, st
 Result<ExtractOutcome> Extractor::extract(const ArchiveReader& reader, const Entry& entry,
                                           const ByteProgress& progress) {
     // Level-0 writers store the root folder itself as a directory entry without a name.
-    if (entry.isDirectory && entry.path.empty()) return ExtractOutcome::SkippedFolder;
+    // (Or as "." / "./": the destination itself.)
+    if (entry.isDirectory && entry.path.find_first_not_of("./") == std::string::npos &&
+        entry.path.find("..") == std::string::npos)
+        return ExtractOutcome::SkippedFolder;
     auto components = safeComponents(entry);
     if (!components) return components.error();
     auto& parts = *components;
