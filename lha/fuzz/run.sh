@@ -6,6 +6,9 @@
 # Each target grows its working corpus in build/fuzz/corpus/TARGET (seeded from
 # lha/fuzz/corpus/TARGET); crashes land in build/fuzz/artifacts/TARGET, logs in build/fuzz/logs.
 # Add a minimised crash to the seed corpus (lha/fuzz/corpus/TARGET) so that CI replays it.
+# The named seeds come from lha_fuzz_seeds; the cov-* files are a small coverage set taken from
+# longer runs with: TARGET_fuzz -merge=1 -use_counters=0 NEW_FOLDER lha/fuzz/corpus/TARGET \
+#   build/fuzz/corpus/TARGET
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
