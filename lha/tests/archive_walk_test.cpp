@@ -44,7 +44,8 @@ TEST(ArchiveWalk, FindsTheFirstHeaderBehindAStub) {
     Bytes stub(70000, 0x90);
     const Bytes fake = toBytes("\x10\x00-lh5-garbage garbage garbage");
     std::copy(fake.begin(), fake.end(), stub.begin() + 100);
-    const Bytes bytes = ArchiveBuilder().stub(stub).add(test::storedFile("real.txt", "payload")).build();
+    const Bytes bytes =
+        ArchiveBuilder().stub(stub).add(test::storedFile("real.txt", "payload")).build();
     auto reader = ArchiveReader::fromBytes(bytes);
     ASSERT_TRUE(reader.ok());
     EXPECT_EQ(reader->firstHeaderOffset(), stub.size());
@@ -58,7 +59,8 @@ TEST(ArchiveWalk, OpenFailures) {
         Bytes bytes;
         Error expected;
     };
-    const Bytes whole = ArchiveBuilder().stub(Bytes(300, 'M')).add(test::storedFile("f", "0123456789")).build();
+    const Bytes whole =
+        ArchiveBuilder().stub(Bytes(300, 'M')).add(test::storedFile("f", "0123456789")).build();
     const std::vector<Case> cases = {
         {"empty file", {}, Error::NotArchive},
         {"text", toBytes("just some text, no archive - at all -lh5"), Error::NotArchive},
@@ -90,7 +92,8 @@ TEST(ArchiveWalk, BrokenEntryAfterGoodOnesKeepsThem) {
 TEST(ArchiveWalk, ManyEntriesAndStubOnDisk) {
     ArchiveBuilder builder;
     builder.stub(Bytes(1000, 0));
-    for (int i = 0; i < 2000; ++i) builder.add(test::storedFile("f" + std::to_string(i), "x", i % 4));
+    for (int i = 0; i < 2000; ++i)
+        builder.add(test::storedFile("f" + std::to_string(i), "x", i % 4));
     test::TempDir dir;
     builder.writeTo(dir / "many.exe");
     auto reader = ArchiveReader::open(dir / "many.exe");

@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 using test::CorpusArchive;
 
 class HashSink final : public OutputSink {
-public:
+  public:
     Status write(std::span<const std::uint8_t> data) override {
         sha.update(data);
         return {};
@@ -58,7 +58,7 @@ std::string utcText(std::int64_t t) {
 }
 
 class UtcZone {
-public:
+  public:
     UtcZone() {
         if (const char* tz = std::getenv("TZ")) saved_ = tz;
         had_ = std::getenv("TZ") != nullptr;
@@ -74,7 +74,7 @@ public:
         tzset();
     }
 
-private:
+  private:
     std::string saved_;
     bool had_ = false;
 };
@@ -152,8 +152,8 @@ TEST(CorpusArchives, ExtractionNeverWritesOutsideTheDestination) {
         const std::string inner = outer / "inner";
         fs::create_directory(inner);
         std::string output;
-        const std::int16_t code =
-            UnLha("x -c " + quoteArgument(dir + "/" + a.file) + " " + quoteArgument(inner + "/"), output);
+        const std::int16_t code = UnLha(
+            "x -c " + quoteArgument(dir + "/" + a.file) + " " + quoteArgument(inner + "/"), output);
         std::vector<std::string> outside;
         for (const auto& e : fs::directory_iterator(outer.path()))
             if (e.path().filename() != "inner") outside.push_back(e.path().filename().string());
@@ -175,15 +175,15 @@ TEST(CorpusArchives, ExtractionNeverWritesOutsideTheDestination) {
         for (const Entry& e : reader->entries())
             if (!e.isDirectory) files.insert(e.path);
         auto inTheWay = [&](const std::string& path) {
-            for (auto slash = path.find('/'); slash != std::string::npos; slash = path.find('/', slash + 1))
+            for (auto slash = path.find('/'); slash != std::string::npos;
+                 slash = path.find('/', slash + 1))
                 if (files.count(path.substr(0, slash))) return true;
             return false;
         };
         for (std::size_t i = 0; i < a.entries.size() && i < reader->entries().size(); ++i) {
             const Entry& e = reader->entries()[i];
             if (a.entries[i].sha256.empty() || e.isDirectory || e.isSymlink || uses[e.path] != 1 ||
-                inTheWay(e.path) ||
-                outOfScope(a.entries[i].method))
+                inTheWay(e.path) || outOfScope(a.entries[i].method))
                 continue;
             auto parts = safeComponents(e);
             if (!parts.ok()) continue;

@@ -23,13 +23,15 @@ using test::toBytes;
 // An archive and a destination inside a scratch folder whose other contents must stay as they
 // are: anything written outside `dest` shows up in `outsideEntries()`.
 class Extraction : public ::testing::Test {
-protected:
+  protected:
     std::string archive() const { return scratch_ / "a.lzh"; }
     std::string dest() const { return scratch_ / "dest"; }
     void SetUp() override { fs::create_directory(dest()); }
 
-    std::int16_t run(const std::string& verbAndSwitches, const std::vector<std::string>& names = {}) {
-        std::string command = verbAndSwitches + " " + quoteArgument(archive()) + " " + quoteArgument(dest() + "/");
+    std::int16_t run(const std::string& verbAndSwitches,
+                     const std::vector<std::string>& names = {}) {
+        std::string command =
+            verbAndSwitches + " " + quoteArgument(archive()) + " " + quoteArgument(dest() + "/");
         for (const auto& n : names) command += " " + quoteArgument(n);
         output_.clear();
         return UnLha(command, output_);
@@ -43,7 +45,8 @@ protected:
     }
     std::vector<std::string> destEntries() const {
         std::vector<std::string> found;
-        for (auto it = fs::recursive_directory_iterator(dest()); it != fs::recursive_directory_iterator(); ++it)
+        for (auto it = fs::recursive_directory_iterator(dest());
+             it != fs::recursive_directory_iterator(); ++it)
             found.push_back(it->path().lexically_relative(dest()).string());
         std::sort(found.begin(), found.end());
         return found;
@@ -62,15 +65,18 @@ TEST_F(Extraction, KeepsFoldersAndSelectsByName) {
         .add(test::storedFile("top.txt", "top"))
         .add([] {
             auto s = test::storedFile("deep.txt", "deep");
-            s.directory = "a\xFF" "b\xFF";
+            s.directory =
+                "a\xFF"
+                "b\xFF";
             return s;
         }())
         .add(test::directoryEntry("empty\xFF"))
-        .add(test::directoryEntry("", 0))   // the root folder itself, as level-0 writers store it
+        .add(test::directoryEntry("", 0))  // the root folder itself, as level-0 writers store it
         .add(test::directoryEntry(".", 0))
         .writeTo(archive());
     EXPECT_EQ(run("x"), result::kOk) << output_;
-    EXPECT_EQ(destEntries(), (std::vector<std::string>{"a", "a/b", "a/b/deep.txt", "empty", "top.txt"}));
+    EXPECT_EQ(destEntries(),
+              (std::vector<std::string>{"a", "a/b", "a/b/deep.txt", "empty", "top.txt"}));
     EXPECT_EQ(content("a/b/deep.txt"), "deep");
 
     fs::remove_all(dest());
@@ -169,7 +175,13 @@ TEST_F(Extraction, FailedEntriesLeaveNothingAndKeepExistingFiles) {
     lying.method = "-lh5-";
     lying.packed = Bytes(4, 0);
     lying.originalSizeField = 0xFFFFFFF0;  // claims 4 GiB from 4 bytes
-    ArchiveBuilder().add(badCrc).add(corrupt).add(unknown).add(lying).add(test::storedFile("ok.txt", "ok")).writeTo(archive());
+    ArchiveBuilder()
+        .add(badCrc)
+        .add(corrupt)
+        .add(unknown)
+        .add(lying)
+        .add(test::storedFile("ok.txt", "ok"))
+        .writeTo(archive());
     test::writeFile(dest() + "/kept.txt", toBytes("old content"));
 
     EXPECT_EQ(run("x -c"), result::kCrcError) << output_;  // the first failure gives the result

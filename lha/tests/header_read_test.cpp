@@ -14,7 +14,9 @@ using test::Bytes;
 using test::EntrySpec;
 using test::toBytes;
 
-Result<std::optional<Entry>> readFirst(const Bytes& archive) { return readHeader(archive, 0); }
+Result<std::optional<Entry>> readFirst(const Bytes& archive) {
+    return readHeader(archive, 0);
+}
 
 Entry readOk(const Bytes& archive) {
     auto r = readFirst(archive);
@@ -23,7 +25,9 @@ Entry readOk(const Bytes& archive) {
     return **r;
 }
 
-Bytes le16(std::uint16_t v) { return {static_cast<std::uint8_t>(v & 0xFF), static_cast<std::uint8_t>(v >> 8)}; }
+Bytes le16(std::uint16_t v) {
+    return {static_cast<std::uint8_t>(v & 0xFF), static_cast<std::uint8_t>(v >> 8)};
+}
 Bytes le32(std::uint32_t v) {
     return {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
             static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 24)};
@@ -32,7 +36,8 @@ Bytes le32(std::uint32_t v) {
 TEST(HeaderRead, EveryLevelGivesTheSameEntry) {
     for (int level : {0, 1, 2, 3}) {
         SCOPED_TRACE(level);
-        EntrySpec spec = test::storedFile(level == 0 ? "dir\\sub\\file.txt" : "file.txt", "hello", level);
+        EntrySpec spec =
+            test::storedFile(level == 0 ? "dir\\sub\\file.txt" : "file.txt", "hello", level);
         if (level > 0) spec.directory = "dir\xFFsub\xFF";
         if (level >= 2) spec.time = 1700000000;
         const Bytes archive = ArchiveBuilder().add(spec).build();
@@ -83,7 +88,8 @@ TEST(HeaderRead, LargeFileSizesAndFiletime) {
     spec.originalSizeField = 0xFFFFFFFF;
     Bytes filetime(24, 0);
     const std::uint64_t ft = (1600000000ull + 11644473600ull) * 10000000ull;
-    for (int i = 0; i < 8; ++i) filetime[8 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(ft >> (8 * i));
+    for (int i = 0; i < 8; ++i)
+        filetime[8 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(ft >> (8 * i));
     spec.extra.push_back({0x41, filetime, std::nullopt});
     const Entry e = readOk(ArchiveBuilder().add(spec).build());
     EXPECT_EQ(e.packedSize, 4u);
@@ -158,34 +164,77 @@ std::vector<BrokenCase> brokenCases() {
         mutate(s);
         cases.push_back({what, s, truncate, expected});
     };
-    add("level 0 checksum", [](EntrySpec& s) { s.checksum = 0x42; }, Error::BadHeader, std::nullopt, 0);
-    add("level 1 checksum", [](EntrySpec& s) { s.checksum = 0x42; }, Error::BadHeader, std::nullopt, 1);
-    add("level 2 header CRC", [](EntrySpec& s) { s.headerCrcValue = 0x1234; }, Error::BadHeader);
-    add("level 3 header CRC", [](EntrySpec& s) { s.headerCrcValue = 0x1234; }, Error::BadHeader, std::nullopt, 3);
-    add("level 1 header CRC", [](EntrySpec& s) { s.headerCrcValue = 0x1234; }, Error::BadHeader, std::nullopt, 1);
-    add("name longer than level 0 header", [](EntrySpec& s) { s.nameLength = 200; }, Error::BadHeader, std::nullopt, 0);
-    add("name longer than level 1 header", [](EntrySpec& s) { s.nameLength = 200; }, Error::BadHeader, std::nullopt, 1);
-    add("extended size below 3", [](EntrySpec& s) { s.extra.push_back({0x3F, {}, 2}); }, Error::BadHeader);
-    add("extended size past TS", [](EntrySpec& s) { s.extra.push_back({0x3F, {}, 60000}); }, Error::BadHeader);
-    add("level 1 extended headers past skip size",
-        [](EntrySpec& s) { s.packedSizeField = 3; }, Error::BadHeader, std::nullopt, 1);
-    add("TS below 26", [](EntrySpec& s) { s.totalHeaderSize = 20; }, Error::BadHeader);
-    add("level 3 word size", [](EntrySpec& s) { s.wordSize = 2; }, Error::BadHeader, std::nullopt, 3);
-    add("level 3 claims 3 GiB of header",
-        [](EntrySpec& s) { s.totalHeaderSize = 3u << 30; }, Error::LimitExceeded, std::nullopt, 3);
-    add("level 3 extended header claims 2 GiB",
-        [](EntrySpec& s) { s.extra.push_back({0x3F, {}, 2u << 30}); }, Error::BadHeader, std::nullopt, 3);
-    add("unknown level", [](EntrySpec& s) { s.levelByte = 7; }, Error::BadHeader);
-    add("stored sizes differ", [](EntrySpec& s) { s.originalSizeField = 11; }, Error::BadHeader);
-    add("packed size past end of file", [](EntrySpec& s) { s.packedSizeField = 1000; }, Error::Truncated);
-    add("packed size 4 GiB", [](EntrySpec& s) {
+    add(
+        "level 0 checksum", [](EntrySpec& s) { s.checksum = 0x42; }, Error::BadHeader, std::nullopt,
+        0);
+    add(
+        "level 1 checksum", [](EntrySpec& s) { s.checksum = 0x42; }, Error::BadHeader, std::nullopt,
+        1);
+    add(
+        "level 2 header CRC", [](EntrySpec& s) { s.headerCrcValue = 0x1234; }, Error::BadHeader);
+    add(
+        "level 3 header CRC", [](EntrySpec& s) { s.headerCrcValue = 0x1234; }, Error::BadHeader,
+        std::nullopt, 3);
+    add(
+        "level 1 header CRC", [](EntrySpec& s) { s.headerCrcValue = 0x1234; }, Error::BadHeader,
+        std::nullopt, 1);
+    add(
+        "name longer than level 0 header", [](EntrySpec& s) { s.nameLength = 200; },
+        Error::BadHeader, std::nullopt, 0);
+    add(
+        "name longer than level 1 header", [](EntrySpec& s) { s.nameLength = 200; },
+        Error::BadHeader, std::nullopt, 1);
+    add(
+        "extended size below 3",
+        [](EntrySpec& s) {
+            s.extra.push_back({0x3F, {}, 2});
+        },
+        Error::BadHeader);
+    add(
+        "extended size past TS",
+        [](EntrySpec& s) {
+            s.extra.push_back({0x3F, {}, 60000});
+        },
+        Error::BadHeader);
+    add(
+        "level 1 extended headers past skip size", [](EntrySpec& s) { s.packedSizeField = 3; },
+        Error::BadHeader, std::nullopt, 1);
+    add(
+        "TS below 26", [](EntrySpec& s) { s.totalHeaderSize = 20; }, Error::BadHeader);
+    add(
+        "level 3 word size", [](EntrySpec& s) { s.wordSize = 2; }, Error::BadHeader, std::nullopt,
+        3);
+    add(
+        "level 3 claims 3 GiB of header", [](EntrySpec& s) { s.totalHeaderSize = 3u << 30; },
+        Error::LimitExceeded, std::nullopt, 3);
+    add(
+        "level 3 extended header claims 2 GiB",
+        [](EntrySpec& s) {
+            s.extra.push_back({0x3F, {}, 2u << 30});
+        },
+        Error::BadHeader, std::nullopt, 3);
+    add(
+        "unknown level", [](EntrySpec& s) { s.levelByte = 7; }, Error::BadHeader);
+    add(
+        "stored sizes differ", [](EntrySpec& s) { s.originalSizeField = 11; }, Error::BadHeader);
+    add(
+        "packed size past end of file", [](EntrySpec& s) { s.packedSizeField = 1000; },
+        Error::Truncated);
+    add(
+        "packed size 4 GiB",
+        [](EntrySpec& s) {
             s.method = "-lh5-";
             s.packedSizeField = 0xFFFFFFFF;
-        }, Error::Truncated);
-    add("cut inside the header", [](EntrySpec&) {}, Error::Truncated, 15);
-    add("cut inside the extended headers", [](EntrySpec&) {}, Error::Truncated, 30);
-    add("cut inside the data", [](EntrySpec&) {}, Error::Truncated, 40);
-    add("not a method id", [](EntrySpec& s) { s.method = "xlh0x"; }, Error::BadHeader);
+        },
+        Error::Truncated);
+    add(
+        "cut inside the header", [](EntrySpec&) {}, Error::Truncated, 15);
+    add(
+        "cut inside the extended headers", [](EntrySpec&) {}, Error::Truncated, 30);
+    add(
+        "cut inside the data", [](EntrySpec&) {}, Error::Truncated, 40);
+    add(
+        "not a method id", [](EntrySpec& s) { s.method = "xlh0x"; }, Error::BadHeader);
     return cases;
 }
 
@@ -203,7 +252,8 @@ TEST(HeaderRead, RefusesBrokenHeaders) {
 
 TEST(HeaderRead, TooManyExtendedHeadersAreALimit) {
     EntrySpec spec = test::storedFile("f", "x", 3);
-    for (std::size_t i = 0; i < kMaxExtendedHeaders + 1; ++i) spec.extra.push_back({0x3F, {}, std::nullopt});
+    for (std::size_t i = 0; i < kMaxExtendedHeaders + 1; ++i)
+        spec.extra.push_back({0x3F, {}, std::nullopt});
     auto r = readFirst(ArchiveBuilder().add(spec).build());
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error(), Error::LimitExceeded);
@@ -221,16 +271,29 @@ struct PathCase {
 
 TEST(HeaderRead, PathReconstruction) {
     const std::vector<PathCase> cases = {
-        {"0x5C as second byte of a kanji stays", "\x95\x5C.txt", std::nullopt, 'M', 2, "\x95\x5C.txt", "\x95\x5C.txt"},
-        {"backslash folders in a level-0 name", "a\\\x95\x5C\\b.txt", std::nullopt, 'M', 0, "a/\x95\x5C/b.txt", "a/\x95\x5C/b.txt"},
-        {"0xFF separators in a level-0 name", "a\xFF" "b.txt", std::nullopt, 0, 0, "a/b.txt", "a/b.txt"},
-        {"directory without trailing 0xFF", "f", std::string("d1\xFF" "d2"), 'M', 2, "d1/d2/f", "d1/d2/f"},
+        {"0x5C as second byte of a kanji stays", "\x95\x5C.txt", std::nullopt, 'M', 2,
+         "\x95\x5C.txt", "\x95\x5C.txt"},
+        {"backslash folders in a level-0 name", "a\\\x95\x5C\\b.txt", std::nullopt, 'M', 0,
+         "a/\x95\x5C/b.txt", "a/\x95\x5C/b.txt"},
+        {"0xFF separators in a level-0 name",
+         "a\xFF"
+         "b.txt",
+         std::nullopt, 0, 0, "a/b.txt", "a/b.txt"},
+        {"directory without trailing 0xFF", "f",
+         std::string("d1\xFF"
+                     "d2"),
+         'M', 2, "d1/d2/f", "d1/d2/f"},
         {"backslash directory header", "f", std::string("d1\\d2\\"), 'M', 2, "d1/d2/f", "d1/d2/f"},
-        {"Amiga comment after NUL", std::string("name.txt\0comment", 16), std::nullopt, 'A', 0, "name.txt", "name.txt"},
-        {"UTF-8 from a Unix tool", "\xE6\x97\xA5.txt", std::nullopt, 'U', 2, "\x93\xFA.txt", "\xE6\x97\xA5.txt"},
-        {"EUC-JP from a Unix tool", "\xC6\xFC\xCB\xDC.txt", std::nullopt, 'U', 2, "\x93\xFA\x96\x7B.txt", "\xC6\xFC\xCB\xDC.txt"},
-        {"Shift-JIS from a Unix tool", "\x93\xFA\x96\x7B.txt", std::nullopt, 'U', 2, "\x93\xFA\x96\x7B.txt", "\x93\xFA\x96\x7B.txt"},
-        {"invalid bytes are kept", "\x81\xFF\x80.txt", std::nullopt, 'M', 2, "\x81/\x80.txt", "\x81/\x80.txt"},
+        {"Amiga comment after NUL", std::string("name.txt\0comment", 16), std::nullopt, 'A', 0,
+         "name.txt", "name.txt"},
+        {"UTF-8 from a Unix tool", "\xE6\x97\xA5.txt", std::nullopt, 'U', 2, "\x93\xFA.txt",
+         "\xE6\x97\xA5.txt"},
+        {"EUC-JP from a Unix tool", "\xC6\xFC\xCB\xDC.txt", std::nullopt, 'U', 2,
+         "\x93\xFA\x96\x7B.txt", "\xC6\xFC\xCB\xDC.txt"},
+        {"Shift-JIS from a Unix tool", "\x93\xFA\x96\x7B.txt", std::nullopt, 'U', 2,
+         "\x93\xFA\x96\x7B.txt", "\x93\xFA\x96\x7B.txt"},
+        {"invalid bytes are kept", "\x81\xFF\x80.txt", std::nullopt, 'M', 2, "\x81/\x80.txt",
+         "\x81/\x80.txt"},
     };
     for (const PathCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -247,16 +310,24 @@ TEST(HeaderRead, Utf16NamesWinOverLossyAnsiNames) {
     EntrySpec spec = test::storedFile("___.txt", "x", 2);
     spec.directory = "__\xFF";
     // "テスト.txt" and "フォルダ" in UTF-16LE.
-    spec.extra.push_back({0x44, Bytes{0xC6, 0x30, 0xB9, 0x30, 0xC8, 0x30, '.', 0, 't', 0, 'x', 0, 't', 0}, std::nullopt});
-    spec.extra.push_back({0x45, Bytes{0xD5, 0x30, 0xA9, 0x30, 0xEB, 0x30, 0xC0, 0x30, 0xFF, 0xFF}, std::nullopt});
+    spec.extra.push_back({0x44,
+                          Bytes{0xC6, 0x30, 0xB9, 0x30, 0xC8, 0x30, '.', 0, 't', 0, 'x', 0, 't', 0},
+                          std::nullopt});
+    spec.extra.push_back(
+        {0x45, Bytes{0xD5, 0x30, 0xA9, 0x30, 0xEB, 0x30, 0xC0, 0x30, 0xFF, 0xFF}, std::nullopt});
     const Entry e = readOk(ArchiveBuilder().add(spec).build());
-    EXPECT_EQ(e.path, "\x83t\x83H\x83\x8B\x83_/\x83""e\x83X\x83g.txt");
+    EXPECT_EQ(e.path,
+              "\x83t\x83H\x83\x8B\x83_/\x83"
+              "e\x83X\x83g.txt");
     EXPECT_EQ(e.storedPath, "__/___.txt");
 }
 
 TEST(HeaderRead, DirectoriesAndSymlinks) {
     {
-        const Entry e = readOk(ArchiveBuilder().add(test::directoryEntry("d1\xFF" "d2\xFF")).build());
+        const Entry e = readOk(ArchiveBuilder()
+                                   .add(test::directoryEntry("d1\xFF"
+                                                             "d2\xFF"))
+                                   .build());
         EXPECT_TRUE(e.isDirectory);
         EXPECT_EQ(e.path, "d1/d2");
     }

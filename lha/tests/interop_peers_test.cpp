@@ -65,10 +65,12 @@ std::map<std::string, Bytes> makeFiles(const std::string& dir) {
     while (mixed.size() < 3u << 20) {
         const std::size_t run = random() % 2000u;
         if (random() % 2) {
-            for (std::size_t i = 0; i < run; ++i) mixed.push_back(static_cast<std::uint8_t>(random()));
+            for (std::size_t i = 0; i < run; ++i)
+                mixed.push_back(static_cast<std::uint8_t>(random()));
         } else {
             const auto from = mixed.size() > 5000 ? mixed.size() - random() % 5000 - 1 : 0;
-            for (std::size_t i = 0; i < run && from + i < mixed.size(); ++i) mixed.push_back(mixed[from + i]);
+            for (std::size_t i = 0; i < run && from + i < mixed.size(); ++i)
+                mixed.push_back(mixed[from + i]);
             mixed.insert(mixed.end(), words.begin(), words.end());
         }
     }
@@ -78,7 +80,8 @@ std::map<std::string, Bytes> makeFiles(const std::string& dir) {
     return files;
 }
 
-void expectSameFiles(const std::map<std::string, Bytes>& files, const std::string& dir, const char* tool) {
+void expectSameFiles(const std::map<std::string, Bytes>& files, const std::string& dir,
+                     const char* tool) {
     SCOPED_TRACE(tool);
     for (const auto& [name, bytes] : files) {
         SCOPED_TRACE(name);
@@ -106,7 +109,8 @@ TEST(InteropPeers, JlhaArchivesExtractIdenticallyEverywhere) {
     for (int level : {0, 1, 2}) {
         variants.push_back({"c" + std::to_string(level) + "z", "-lh0-", level});
         for (char m : {'5', '6', '7'})
-            variants.push_back({"c" + std::to_string(level) + "o" + m, std::string("-lh") + m + "-", level});
+            variants.push_back(
+                {"c" + std::to_string(level) + "o" + m, std::string("-lh") + m + "-", level});
     }
     for (const Variant& v : variants) {
         SCOPED_TRACE(v.options);
@@ -128,7 +132,8 @@ TEST(InteropPeers, JlhaArchivesExtractIdenticallyEverywhere) {
 
         const std::string ours = work / ("ours" + v.options);
         std::string output;
-        ASSERT_EQ(UnLha("x " + quoteArgument(archive) + " " + quoteArgument(ours + "/"), output), result::kOk)
+        ASSERT_EQ(UnLha("x " + quoteArgument(archive) + " " + quoteArgument(ours + "/"), output),
+                  result::kOk)
             << output;
         expectSameFiles(files, ours, "unlha");
 

@@ -15,7 +15,7 @@ std::string field(const std::string& line, std::size_t from, std::size_t to) {
 }
 
 class ListFormat : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         const char* tz = std::getenv("TZ");
         if (tz) savedTz_ = tz;
@@ -32,7 +32,7 @@ protected:
         tzset();
     }
 
-private:
+  private:
     std::string savedTz_;
     bool hadTz_ = false;
 };
@@ -59,7 +59,8 @@ TEST_F(ListFormat, EntryLineFields) {
         {"plain", entry("README.TXT", 1000, 459, t1997), "README.TXT  ", "    1000", "     459",
          " 45.9%", "97-08-01", "12:34:56", "1000\t459\tREADME.TXT"},
         {"folders: the name field holds the file name only", entry("a/b/c.txt", 0, 0, 0),
-         "c.txt       ", "       0", "       0", "  0.0%", "70-01-01", "00:00:00", "0\t0\ta/b/c.txt"},
+         "c.txt       ", "       0", "       0", "  0.0%", "70-01-01", "00:00:00",
+         "0\t0\ta/b/c.txt"},
         {"long name is cut at 12 bytes", entry("abcdefghijklmnop.txt", 10, 10, t1997),
          "abcdefghijkl", "      10", "      10", "100.0%", "97-08-01", "12:34:56",
          "10\t10\tabcdefghijklmnop.txt"},
@@ -72,8 +73,9 @@ TEST_F(ListFormat, EntryLineFields) {
         {"0x5C as a kanji's second byte is escaped in the tail", entry("\x95\x5C.txt", 2, 3, t1997),
          "\x95\x5C.txt      ", "       2", "       3", "150.0%", "97-08-01", "12:34:56",
          "2\t3\t\x95\\x5C.txt"},
-        {"sizes beyond 8 digits", entry("big", 123456789012ull, 5000000000ull, t1997), "big         ",
-         "99999999", "99999999", "  4.1%", "97-08-01", "12:34:56", "123456789012\t5000000000\tbig"},
+        {"sizes beyond 8 digits", entry("big", 123456789012ull, 5000000000ull, t1997),
+         "big         ", "99999999", "99999999", "  4.1%", "97-08-01", "12:34:56",
+         "123456789012\t5000000000\tbig"},
         {"ratio capped", entry("grown", 1, 5000, t1997), "grown       ", "       1", "    5000",
          "999.9%", "97-08-01", "12:34:56", "1\t5000\tgrown"},
         {"directory", dir, "sub         ", "       0", "       0", "  0.0%", "97-08-01", "12:34:56",

@@ -36,10 +36,10 @@ TEST(MatchNames, Rules) {
         {"*.TXT", {0, 1}, MatchKind::Wildcard, true},
         {"doc/*", {1, 2}, MatchKind::Wildcard, false},
         {"?.c", {3}, MatchKind::Wildcard, false},
-        {"x*y", {4}, MatchKind::FullPath, false},              // literal before wildcard
-        {"\x95\x5C.txt", {5}, MatchKind::FullPath, false},      // 0x5C inside a kanji
-        {"?.txt", {2, 5}, MatchKind::Wildcard, true},           // '?' takes a whole kanji
-        {"\x83\x5C*", {6}, MatchKind::Wildcard, false},           // a kanji ending in 0x5C
+        {"x*y", {4}, MatchKind::FullPath, false},           // literal before wildcard
+        {"\x95\x5C.txt", {5}, MatchKind::FullPath, false},  // 0x5C inside a kanji
+        {"?.txt", {2, 5}, MatchKind::Wildcard, true},       // '?' takes a whole kanji
+        {"\x83\x5C*", {6}, MatchKind::Wildcard, false},     // a kanji ending in 0x5C
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -72,7 +72,7 @@ TEST(MatchNames, FileNameInSeveralFoldersSpansFolders) {
 
 TEST(MatchNames, StoredAndConvertedPathsBothMatch) {
     Entry e;
-    e.path = "\x93\xFA.txt";          // CP932
+    e.path = "\x93\xFA.txt";            // CP932
     e.storedPath = "\xE6\x97\xA5.txt";  // UTF-8 as a Unix tool stored it
     for (const char* name : {"\x93\xFA.txt", "\xE6\x97\xA5.txt"}) {
         SCOPED_TRACE(name);

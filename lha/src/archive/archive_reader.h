@@ -17,7 +17,7 @@ namespace lha {
 inline constexpr std::uint64_t kStubScanLimit = 4u << 20;
 
 class ArchiveReader {
-public:
+  public:
     // Maps `path` (file-system path, UTF-8) and walks every entry. Errors: Io (cannot open),
     // NotArchive (no header in the scanned range), Truncated when the first header found runs
     // past the end of the file. A broken header after at least one good entry does not fail
@@ -45,7 +45,7 @@ public:
         return bytes_.subspan(entry.dataOffset, entry.packedSize);
     }
 
-private:
+  private:
     Status walk();
     void walkEntries();
     Status adoptPayloadAfterStub();

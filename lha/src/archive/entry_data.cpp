@@ -8,7 +8,7 @@ namespace lha {
 namespace {
 
 class CheckingSink final : public OutputSink {
-public:
+  public:
     CheckingSink(OutputSink& target, const ByteProgress& progress)
         : target_(target), progress_(progress) {}
     Status write(std::span<const std::uint8_t> data) override {
@@ -20,7 +20,7 @@ public:
     std::uint16_t crc() const { return crc_; }
     std::uint64_t produced() const { return produced_; }
 
-private:
+  private:
     OutputSink& target_;
     const ByteProgress& progress_;
     std::uint16_t crc_ = 0;

@@ -30,7 +30,7 @@ mode_t currentUmask() {
 
 // Buffers decoded chunks into large writes.
 class FileSink final : public OutputSink {
-public:
+  public:
     explicit FileSink(int fd) : fd_(fd) {}
     Status write(std::span<const std::uint8_t> data) override {
         // Large chunks (the decoders hand over whole windows) skip the copy, after what is
@@ -49,7 +49,7 @@ public:
         return s;
     }
 
-private:
+  private:
     static constexpr std::size_t kBufferSize = 1u << 20;
     Status writeAll(std::span<const std::uint8_t> data) {
         while (!data.empty()) {
@@ -129,8 +129,8 @@ Result<int> Extractor::openFolder(const std::vector<std::string>& components, st
         if (next < 0) {
             // A symlink where a folder should be is refused; a file there is only in the way.
             struct stat st {};
-            const bool isLink = ::fstatat(parent, name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-                                S_ISLNK(st.st_mode);
+            const bool isLink =
+                ::fstatat(parent, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
             return isLink ? Error::UnsafeName : Error::Io;
         }
         openNames_.push_back(components[i]);
@@ -172,8 +172,9 @@ Result<ExtractOutcome> Extractor::writeFile(const ArchiveReader& reader, const E
         // below refuses one that appears meanwhile. (Replacing a folder fails at the rename.)
         struct stat existing {};
         if (::fstatat(folder, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0)
-            return S_ISDIR(existing.st_mode) ? Result<ExtractOutcome>(Error::Io)
-                                             : Result<ExtractOutcome>(ExtractOutcome::SkippedExisting);
+            return S_ISDIR(existing.st_mode)
+                       ? Result<ExtractOutcome>(Error::Io)
+                       : Result<ExtractOutcome>(ExtractOutcome::SkippedExisting);
     }
 
     std::string tempName;
@@ -240,7 +241,8 @@ Result<ExtractOutcome> Extractor::writeSymlink(const Entry& entry, int folder,
     }
     if (rc != 0) return Error::Io;
     const int flags = options_.overwrite ? 0 : RENAME_NOREPLACE;
-    if (::renameat2(folder, tempName.c_str(), folder, name.c_str(), static_cast<unsigned>(flags)) != 0) {
+    if (::renameat2(folder, tempName.c_str(), folder, name.c_str(), static_cast<unsigned>(flags)) !=
+        0) {
         const bool raced = errno == EEXIST;
         ::unlinkat(folder, tempName.c_str(), 0);
         if (raced) return ExtractOutcome::SkippedExisting;

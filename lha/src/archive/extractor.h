@@ -15,8 +15,8 @@
 namespace lha {
 
 struct ExtractOptions {
-    bool overwrite = false;    // replace existing files ("-c")
-    bool keepFolders = true;   // false: every file lands directly in the destination ("e")
+    bool overwrite = false;   // replace existing files ("-c")
+    bool keepFolders = true;  // false: every file lands directly in the destination ("e")
 };
 
 enum class ExtractOutcome {
@@ -26,7 +26,7 @@ enum class ExtractOutcome {
 };
 
 class Extractor {
-public:
+  public:
     // Opens (creating it and its parents when missing) the destination folder, a UTF-8
     // file-system path; "" is the current folder.
     static Result<Extractor> open(const std::string& destination, ExtractOptions options);
@@ -39,7 +39,7 @@ public:
     // Applies the deferred modes and times of directory entries (after their contents).
     Status finish();
 
-private:
+  private:
     // The folder of the first `count` components, opened (and created) one component at a
     // time. The descriptor is borrowed: it stays valid until the next call.
     Result<int> openFolder(const std::vector<std::string>& components, std::size_t count,

@@ -11,7 +11,7 @@
 namespace lha {
 
 class MappedFile {
-public:
+  public:
     MappedFile() = default;
     MappedFile(MappedFile&& other) noexcept;
     MappedFile& operator=(MappedFile&& other) noexcept;
@@ -25,7 +25,7 @@ public:
 
     std::span<const std::uint8_t> bytes() const { return {data_, size_}; }
 
-private:
+  private:
     const std::uint8_t* data_ = nullptr;
     std::size_t size_ = 0;
 };

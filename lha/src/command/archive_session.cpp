@@ -6,12 +6,15 @@
 
 namespace lha {
 
-std::optional<std::string> toFileSystemPath(std::string_view cp932) { return cp932ToUtf8(cp932); }
+std::optional<std::string> toFileSystemPath(std::string_view cp932) {
+    return cp932ToUtf8(cp932);
+}
 
 std::optional<ArchiveReader> openArchive(std::string_view archive, CommandOutput& output) {
     auto path = toFileSystemPath(archive);
     if (!path) {
-        output.fail(result::kNameEncoding, std::string(archive) + ": archive name cannot be converted");
+        output.fail(result::kNameEncoding,
+                    std::string(archive) + ": archive name cannot be converted");
         return std::nullopt;
     }
     auto reader = ArchiveReader::open(*path);
@@ -29,8 +32,9 @@ std::optional<ArchiveReader> openArchive(std::string_view archive, CommandOutput
 void reportWalk(const ArchiveReader& reader, std::string_view archive, CommandOutput& output) {
     const Status s = reader.walkStatus();
     if (s) return;
-    output.fail(resultFor(s.error()), std::string(archive) + ": " + std::string(describe(s.error())) +
-                                          " at offset " + std::to_string(reader.walkErrorOffset()));
+    output.fail(resultFor(s.error()), std::string(archive) + ": " +
+                                          std::string(describe(s.error())) + " at offset " +
+                                          std::to_string(reader.walkErrorOffset()));
 }
 
 }  // namespace lha

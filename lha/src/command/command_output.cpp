@@ -27,7 +27,9 @@ void CommandOutput::progressEntryDone() {
     report(false);
 }
 
-void CommandOutput::progressFinish() { report(true); }
+void CommandOutput::progressFinish() {
+    report(true);
+}
 
 void CommandOutput::report(bool force) {
     // About every 4 MiB of output, or every 256 entries, is often enough for an hourglass.

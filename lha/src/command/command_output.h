@@ -10,7 +10,7 @@
 namespace lha {
 
 class CommandOutput {
-public:
+  public:
     // Appends text (CP932 bytes) to the output.
     void write(std::string_view text) { text_.append(text); }
     // Appends one line and a line feed.
@@ -33,7 +33,7 @@ public:
     void progressEntryDone();
     void progressFinish();
 
-private:
+  private:
     void report(bool force);
 
     std::string text_;

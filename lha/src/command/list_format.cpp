@@ -37,16 +37,16 @@ void appendDateTime(std::string& line, std::int64_t mtime, bool blank) {
 
 std::string fixedPart(std::string_view nameField, std::uint64_t original, std::uint64_t packed,
                       std::int64_t mtime, bool blankTime) {
-    std::string line = "  ";                  // 1-2
-    line += nameField;                        // 3-14
-    line += "  ";                             // 15-16
-    line += formatSizeField(original);        // 17-24
-    line += "  ";                             // 25-26
-    line += formatSizeField(packed);          // 27-34
-    line += ' ';                              // 35
-    line += formatRatio(packed, original);    // 36-41
-    line += ' ';                              // 42
-    appendDateTime(line, mtime, blankTime);   // 43-59
+    std::string line = "  ";                 // 1-2
+    line += nameField;                       // 3-14
+    line += "  ";                            // 15-16
+    line += formatSizeField(original);       // 17-24
+    line += "  ";                            // 25-26
+    line += formatSizeField(packed);         // 27-34
+    line += ' ';                             // 35
+    line += formatRatio(packed, original);   // 36-41
+    line += ' ';                             // 42
+    appendDateTime(line, mtime, blankTime);  // 43-59
     return line;
 }
 

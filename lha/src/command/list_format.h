@@ -26,9 +26,9 @@ std::string formatTotalsLine(std::uint64_t entryCount, std::uint64_t originalTot
                              std::uint64_t packedTotal, std::int64_t newestMtime);
 
 // Pieces, exposed for tests.
-std::string formatSizeField(std::uint64_t size);                   // 8 bytes, right-aligned
+std::string formatSizeField(std::uint64_t size);                        // 8 bytes, right-aligned
 std::string formatRatio(std::uint64_t packed, std::uint64_t original);  // 6 bytes
-std::string formatNameField(std::string_view fileName);            // 12 bytes
+std::string formatNameField(std::string_view fileName);                 // 12 bytes
 // Bytes below 0x20, 0x7F and 0x5C as \xNN; everything else unchanged.
 std::string escapeListPath(std::string_view path);
 

@@ -17,7 +17,7 @@ struct Request {
     // the command names no base folder; `hasBaseFolder` tells "" from "/" cut to "".
     std::string baseFolder;
     bool hasBaseFolder = false;
-    std::vector<std::string> names;     // the remaining arguments
+    std::vector<std::string> names;  // the remaining arguments
     // Every non-switch argument after the verb, in order (archive first), for verbs that read
     // their arguments differently (e.g. "a" takes file paths, not a base folder).
     std::vector<std::string> arguments;

@@ -9,36 +9,60 @@ std::int16_t resultFor(Error error) noexcept {
     switch (error) {
         case Error::BadHeader:
         case Error::Truncated:
-        case Error::BadData: return result::kBrokenArchive;
-        case Error::CrcMismatch: return result::kCrcError;
-        case Error::UnsupportedMethod: return result::kUnsupportedMethod;
-        case Error::LimitExceeded: return result::kLimitExceeded;
-        case Error::UnsafeName: return result::kUnsafeName;
-        case Error::NotArchive: return result::kNotArchive;
-        case Error::NoMatch: return result::kNoMatch;
-        case Error::Ambiguous: return result::kAmbiguousName;
-        case Error::NameEncoding: return result::kNameEncoding;
-        case Error::Io: return result::kCannotWrite;
-        case Error::Aborted: return result::kInternal;
+        case Error::BadData:
+            return result::kBrokenArchive;
+        case Error::CrcMismatch:
+            return result::kCrcError;
+        case Error::UnsupportedMethod:
+            return result::kUnsupportedMethod;
+        case Error::LimitExceeded:
+            return result::kLimitExceeded;
+        case Error::UnsafeName:
+            return result::kUnsafeName;
+        case Error::NotArchive:
+            return result::kNotArchive;
+        case Error::NoMatch:
+            return result::kNoMatch;
+        case Error::Ambiguous:
+            return result::kAmbiguousName;
+        case Error::NameEncoding:
+            return result::kNameEncoding;
+        case Error::Io:
+            return result::kCannotWrite;
+        case Error::Aborted:
+            return result::kInternal;
     }
     return result::kInternal;
 }
 
 std::string_view describe(Error error) noexcept {
     switch (error) {
-        case Error::BadHeader: return "broken header";
-        case Error::Truncated: return "truncated";
-        case Error::BadData: return "corrupt data";
-        case Error::CrcMismatch: return "CRC error";
-        case Error::UnsupportedMethod: return "unsupported method";
-        case Error::LimitExceeded: return "beyond the engine's limits";
-        case Error::UnsafeName: return "unsafe name refused";
-        case Error::NotArchive: return "not an LHA archive";
-        case Error::NoMatch: return "no such entry";
-        case Error::Ambiguous: return "name selects entries in several folders";
-        case Error::NameEncoding: return "name cannot be converted";
-        case Error::Io: return "cannot write";
-        case Error::Aborted: return "aborted";
+        case Error::BadHeader:
+            return "broken header";
+        case Error::Truncated:
+            return "truncated";
+        case Error::BadData:
+            return "corrupt data";
+        case Error::CrcMismatch:
+            return "CRC error";
+        case Error::UnsupportedMethod:
+            return "unsupported method";
+        case Error::LimitExceeded:
+            return "beyond the engine's limits";
+        case Error::UnsafeName:
+            return "unsafe name refused";
+        case Error::NotArchive:
+            return "not an LHA archive";
+        case Error::NoMatch:
+            return "no such entry";
+        case Error::Ambiguous:
+            return "name selects entries in several folders";
+        case Error::NameEncoding:
+            return "name cannot be converted";
+        case Error::Io:
+            return "cannot write";
+        case Error::Aborted:
+            return "aborted";
     }
     return "internal error";
 }

@@ -26,7 +26,8 @@ std::int16_t run(std::string_view command, std::string& text) {
     if (!parsed.ok) {
         output.fail(result::kBadCommand, "bad command: " + parsed.problem);
     } else if (const Verb* verb = findVerb(parsed.request.verb); verb == nullptr) {
-        output.fail(result::kBadCommand, "bad command: unknown verb \"" + parsed.request.verb + "\"");
+        output.fail(result::kBadCommand,
+                    "bad command: unknown verb \"" + parsed.request.verb + "\"");
     } else {
         bool switchesOk = true;
         for (const std::string& s : parsed.request.switches) {

@@ -29,7 +29,8 @@ std::vector<std::size_t> selectAll(const std::vector<Entry>& entries,
     return indices;
 }
 
-std::uint64_t totalBytes(const std::vector<Entry>& entries, const std::vector<std::size_t>& indices) {
+std::uint64_t totalBytes(const std::vector<Entry>& entries,
+                         const std::vector<std::size_t>& indices) {
     std::uint64_t total = 0;
     for (std::size_t i : indices) total += entries[i].originalSize;
     return total;
@@ -43,7 +44,8 @@ std::int16_t extractVerb(const Request& request, CommandOutput& output, bool kee
 
     auto destination = toFileSystemPath(request.baseFolder);
     if (!destination) {
-        output.fail(result::kNameEncoding, request.baseFolder + ": folder name cannot be converted");
+        output.fail(result::kNameEncoding,
+                    request.baseFolder + ": folder name cannot be converted");
         return output.result();
     }
     if (request.hasBaseFolder && destination->empty()) *destination = "/";
@@ -52,7 +54,8 @@ std::int16_t extractVerb(const Request& request, CommandOutput& output, bool kee
     options.keepFolders = keepFolders;
     auto extractor = Extractor::open(*destination, options);
     if (!extractor) {
-        output.fail(result::kCannotWrite, request.baseFolder + ": cannot open the destination folder");
+        output.fail(result::kCannotWrite,
+                    request.baseFolder + ": cannot open the destination folder");
         return output.result();
     }
     output.progressStart(indices.size(), totalBytes(entries, indices));
@@ -71,7 +74,8 @@ std::int16_t extractVerb(const Request& request, CommandOutput& output, bool kee
         output.progressEntryDone();
     }
     if (auto s = extractor->finish(); !s)
-        output.fail(resultFor(s.error()), "folder times and modes: " + std::string(describe(s.error())));
+        output.fail(resultFor(s.error()),
+                    "folder times and modes: " + std::string(describe(s.error())));
     reportWalk(*reader, request.archive, output);
     output.progressFinish();
     return output.result();
@@ -79,7 +83,7 @@ std::int16_t extractVerb(const Request& request, CommandOutput& output, bool kee
 
 // Checks data without writing anything.
 class DiscardSink final : public OutputSink {
-public:
+  public:
     Status write(std::span<const std::uint8_t>) override { return {}; }
 };
 

@@ -23,7 +23,9 @@ const std::array kVerbs{
 
 }  // namespace
 
-std::span<const Verb> verbTable() { return kVerbs; }
+std::span<const Verb> verbTable() {
+    return kVerbs;
+}
 
 const Verb* findVerb(std::string_view name) {
     for (const Verb& verb : kVerbs)

@@ -15,7 +15,8 @@ inline std::uint16_t readU16(std::span<const std::uint8_t> bytes, std::size_t at
 
 inline std::uint32_t readU32(std::span<const std::uint8_t> bytes, std::size_t at) {
     assert(at + 4 <= bytes.size());
-    return static_cast<std::uint32_t>(bytes[at]) | (static_cast<std::uint32_t>(bytes[at + 1]) << 8) |
+    return static_cast<std::uint32_t>(bytes[at]) |
+           (static_cast<std::uint32_t>(bytes[at + 1]) << 8) |
            (static_cast<std::uint32_t>(bytes[at + 2]) << 16) |
            (static_cast<std::uint32_t>(bytes[at + 3]) << 24);
 }

@@ -30,8 +30,8 @@ std::uint32_t unixToDosTime(std::int64_t unixTime) {
     std::tm tm{};
     if (localtime_r(&t, &tm) == nullptr || tm.tm_year < 80) return (1u << 5 | 1u) << 16;
     if (tm.tm_year > 80 + 127) tm.tm_year = 80 + 127;
-    const auto date = static_cast<std::uint32_t>(((tm.tm_year - 80) << 9) | ((tm.tm_mon + 1) << 5) |
-                                                 tm.tm_mday);
+    const auto date =
+        static_cast<std::uint32_t>(((tm.tm_year - 80) << 9) | ((tm.tm_mon + 1) << 5) | tm.tm_mday);
     const auto time =
         static_cast<std::uint32_t>((tm.tm_hour << 11) | (tm.tm_min << 5) | (tm.tm_sec / 2));
     return date << 16 | time;

@@ -20,10 +20,10 @@ struct Entry {
     char methodId[6] = {};  // the five id bytes as stored, NUL-terminated
     Method method = Method::Unknown;
     std::uint8_t level = 0;
-    std::uint8_t osId = 0;         // 0 when the header carries none
+    std::uint8_t osId = 0;  // 0 when the header carries none
     std::uint8_t dosAttribute = 0x20;
-    std::uint16_t crc = 0;         // stored CRC-16 of the original data
-    bool hasCrc = true;            // false only for the old level-0 form without one
+    std::uint16_t crc = 0;  // stored CRC-16 of the original data
+    bool hasCrc = true;     // false only for the old level-0 form without one
 
     // Full stored path: folders and file name joined with '/', converted to CP932 (the names of
     // Unix tools in UTF-8 or EUC-JP are converted; bytes that cannot be are kept as they are).
@@ -31,7 +31,7 @@ struct Entry {
     // The path exactly as stored (separators normalised to '/'), before any conversion; commands
     // may name an entry by either.
     std::string storedPath;
-    std::string linkTarget;        // symlink target (CP932), when isSymlink
+    std::string linkTarget;  // symlink target (CP932), when isSymlink
     // The stored names are UTF-8 (a Unix tool's): storedPath is then also the file-system name,
     // exact even where CP932 has no form for a character.
     bool utf8Names = false;
@@ -39,7 +39,7 @@ struct Entry {
     bool isDirectory = false;
     bool isSymlink = false;
 
-    std::int64_t mtime = 0;        // Unix seconds (UTC); level 0/1 DOS times taken as local time
+    std::int64_t mtime = 0;  // Unix seconds (UTC); level 0/1 DOS times taken as local time
     std::optional<std::uint16_t> unixMode;  // st_mode bits including type, when stored
     std::optional<std::uint16_t> uid;
     std::optional<std::uint16_t> gid;

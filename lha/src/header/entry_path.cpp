@@ -7,7 +7,9 @@
 namespace lha {
 namespace {
 
-bool isCp932TrailByte(std::uint8_t b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); }
+bool isCp932TrailByte(std::uint8_t b) {
+    return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC);
+}
 
 void trimTrailingSlashes(std::string& path) {
     while (!path.empty() && path.back() == '/') path.pop_back();
@@ -16,10 +18,14 @@ void trimTrailingSlashes(std::string& path) {
 std::optional<std::string> toCp932(std::string_view bytes, NameEncoding encoding,
                                    std::optional<std::uint32_t> codePage) {
     switch (encoding) {
-        case NameEncoding::Cp932: return std::string(bytes);
-        case NameEncoding::Utf8: return utf8ToCp932(bytes);
-        case NameEncoding::EucJp: return eucJpToCp932(bytes);
-        case NameEncoding::CodePage: return codePageToCp932(codePage.value_or(932), bytes);
+        case NameEncoding::Cp932:
+            return std::string(bytes);
+        case NameEncoding::Utf8:
+            return utf8ToCp932(bytes);
+        case NameEncoding::EucJp:
+            return eucJpToCp932(bytes);
+        case NameEncoding::CodePage:
+            return codePageToCp932(codePage.value_or(932), bytes);
     }
     return std::nullopt;
 }
@@ -91,8 +97,7 @@ EntryPaths buildEntryPaths(const RawNames& raw) {
     const std::string name = cutAtNul(raw.name);  // Amiga tools put a comment after a NUL
     const std::string& directory = raw.directory;
 
-    const NameEncoding encoding =
-        detectNameEncoding(directory + name, raw.osId, raw.codePage);
+    const NameEncoding encoding = detectNameEncoding(directory + name, raw.osId, raw.codePage);
     const bool cp932Aware = encoding == NameEncoding::Cp932 ||
                             (encoding == NameEncoding::CodePage && raw.codePage == 932u);
 
@@ -107,9 +112,8 @@ EntryPaths buildEntryPaths(const RawNames& raw) {
     if (raw.utf16Name || raw.utf16Directory) {
         // Windows tools put the exact name in UTF-16 and a lossy one in the 8-bit fields.
         const std::string storedDir = stored.substr(0, stored.size() - storedName.size());
-        auto dirPart = raw.utf16Directory
-                           ? utf16LeToCp932(utf16Separators(*raw.utf16Directory))
-                           : toCp932(storedDir, encoding, raw.codePage);
+        auto dirPart = raw.utf16Directory ? utf16LeToCp932(utf16Separators(*raw.utf16Directory))
+                                          : toCp932(storedDir, encoding, raw.codePage);
         auto namePart = raw.utf16Name ? utf16LeToCp932(utf16Separators(*raw.utf16Name))
                                       : toCp932(storedName, encoding, raw.codePage);
         if (dirPart && namePart) {

@@ -28,7 +28,7 @@ struct EntryPaths {
     bool hasLink = false;
     bool nameEmpty = false;  // the file-name part was empty (a directory header)
     NameEncoding encoding = NameEncoding::Cp932;  // of the 8-bit names
-    bool fromUtf16 = false;  // path came from the UTF-16 names
+    bool fromUtf16 = false;                       // path came from the UTF-16 names
 };
 
 // Replaces 0xFF, '/' and '\' by '/'. With `cp932Aware`, a '\' that is the second byte of a

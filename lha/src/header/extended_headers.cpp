@@ -15,9 +15,8 @@ std::string bytesToString(std::span<const std::uint8_t> body) {
 
 }  // namespace
 
-Result<ExtendedFields> readExtendedHeaders(std::span<const std::uint8_t> header,
-                                           std::size_t start, std::uint64_t firstSize,
-                                           unsigned sizeWidth) {
+Result<ExtendedFields> readExtendedHeaders(std::span<const std::uint8_t> header, std::size_t start,
+                                           std::uint64_t firstSize, unsigned sizeWidth) {
     ExtendedFields fields;
     std::uint64_t at = start;
     std::uint64_t size = firstSize;
@@ -38,8 +37,12 @@ Result<ExtendedFields> readExtendedHeaders(std::span<const std::uint8_t> header,
                     fields.headerCrcOffset = here + 1;
                 }
                 break;
-            case 0x01: fields.name = bytesToString(body); break;
-            case 0x02: fields.directory = bytesToString(body); break;
+            case 0x01:
+                fields.name = bytesToString(body);
+                break;
+            case 0x02:
+                fields.directory = bytesToString(body);
+                break;
             case 0x40:
                 if (body.size() >= 2) fields.dosAttribute = readU16(body, 0);
                 break;
@@ -52,8 +55,12 @@ Result<ExtendedFields> readExtendedHeaders(std::span<const std::uint8_t> header,
                     fields.originalSize = readU64(body, 8);
                 }
                 break;
-            case 0x44: fields.utf16Name = bytesToString(body); break;
-            case 0x45: fields.utf16Directory = bytesToString(body); break;
+            case 0x44:
+                fields.utf16Name = bytesToString(body);
+                break;
+            case 0x45:
+                fields.utf16Directory = bytesToString(body);
+                break;
             case 0x46:
                 if (body.size() >= 4) fields.codePage = readU32(body, 0);
                 break;
@@ -69,7 +76,8 @@ Result<ExtendedFields> readExtendedHeaders(std::span<const std::uint8_t> header,
             case 0x54:
                 if (body.size() >= 4) fields.unixTime = readU32(body, 0);
                 break;
-            default: break;  // comments, tool-specific blocks
+            default:
+                break;  // comments, tool-specific blocks
         }
         fields.totalSize += size;
         const std::size_t next = here + static_cast<std::size_t>(size) - sizeWidth;

@@ -35,8 +35,7 @@ struct ExtendedFields {
 // Walks the chain that starts at `start` within `header` (the header's bytes from its first
 // byte up to the end of the file or of its declared size, whichever the caller allows), with
 // the first size `firstSize` and size fields of `sizeWidth` bytes (2 or 4).
-Result<ExtendedFields> readExtendedHeaders(std::span<const std::uint8_t> header,
-                                           std::size_t start, std::uint64_t firstSize,
-                                           unsigned sizeWidth);
+Result<ExtendedFields> readExtendedHeaders(std::span<const std::uint8_t> header, std::size_t start,
+                                           std::uint64_t firstSize, unsigned sizeWidth);
 
 }  // namespace lha

@@ -51,7 +51,8 @@ struct Common {
 
 Common readCommon(std::span<const std::uint8_t> h) {
     Common c;
-    for (int i = 0; i < 5; ++i) c.methodId[i] = static_cast<char>(h[2 + static_cast<std::size_t>(i)]);
+    for (int i = 0; i < 5; ++i)
+        c.methodId[i] = static_cast<char>(h[2 + static_cast<std::size_t>(i)]);
     c.packedOrSkip = readU32(h, 7);
     c.originalSize = readU32(h, 11);
     c.time = readU32(h, 15);
@@ -88,8 +89,8 @@ void finishEntry(Entry& entry, const RawNames& names) {
     if (modeSaysLink || (entry.method == Method::Lhd && paths.hasLink && !modeSaysDir)) {
         entry.isSymlink = true;
         entry.linkTarget = std::move(paths.linkTarget);
-    } else if (entry.method == Method::Lhd || (paths.nameEmpty && !entry.path.empty() &&
-                                               entry.originalSize == 0)) {
+    } else if (entry.method == Method::Lhd ||
+               (paths.nameEmpty && !entry.path.empty() && entry.originalSize == 0)) {
         entry.isDirectory = true;
     } else if (paths.hasLink) {
         // Not a link after all: keep the '|' as part of the name.
@@ -159,9 +160,8 @@ Result<Entry> readLevel0or1(std::span<const std::uint8_t> file, std::uint64_t of
         names.osId = entry.osId;
         const std::uint16_t firstSize = readU16(base, 25 + n);
         // Extended headers lie inside the skip size; allow no more than that and the limit.
-        const std::uint64_t allowed =
-            std::min<std::uint64_t>({rest.size(), baseSize + std::uint64_t{c.packedOrSkip},
-                                     kMaxHeaderBytes});
+        const std::uint64_t allowed = std::min<std::uint64_t>(
+            {rest.size(), baseSize + std::uint64_t{c.packedOrSkip}, kMaxHeaderBytes});
         auto ext = readExtendedHeaders(rest.first(static_cast<std::size_t>(allowed)), baseSize,
                                        firstSize, 2);
         if (!ext) {
@@ -227,8 +227,8 @@ Result<Entry> readLevel2or3(std::span<const std::uint8_t> file, std::uint64_t of
     names.osId = entry.osId;
 
     // OS-9/68k LHa writes a level-2 size 2 short of the real header: let the chain run 2 past.
-    const std::uint64_t chainLimit = std::min<std::uint64_t>(
-        rest.size(), c.level == 2 ? totalSize + 2 : totalSize);
+    const std::uint64_t chainLimit =
+        std::min<std::uint64_t>(rest.size(), c.level == 2 ? totalSize + 2 : totalSize);
     auto ext = readExtendedHeaders(rest.first(static_cast<std::size_t>(chainLimit)), chainStart,
                                    firstSize, width);
     if (!ext) {
@@ -259,8 +259,7 @@ bool looksLikeHeader(std::span<const std::uint8_t> file, std::uint64_t offset) n
     return h[2] == '-' && (h[3] == 'l' || h[3] == 'p') && h[6] == '-' && h[20] <= 3;
 }
 
-Result<std::optional<Entry>> readHeader(std::span<const std::uint8_t> file,
-                                        std::uint64_t offset) {
+Result<std::optional<Entry>> readHeader(std::span<const std::uint8_t> file, std::uint64_t offset) {
     if (offset >= file.size()) return Error::Truncated;
     const bool plausible = looksLikeHeader(file, offset);
     // A 0x00 first byte ends the archive, unless a level-2 header whose size has a zero low byte
@@ -272,8 +271,8 @@ Result<std::optional<Entry>> readHeader(std::span<const std::uint8_t> file,
         return file.size() - offset < kCommonSize ? Error::Truncated : Error::BadHeader;
     }
     const Common c = readCommon(file.subspan(static_cast<std::size_t>(offset), kCommonSize));
-    Result<Entry> entry = c.level <= 1 ? readLevel0or1(file, offset, c)
-                                       : readLevel2or3(file, offset, c);
+    Result<Entry> entry =
+        c.level <= 1 ? readLevel0or1(file, offset, c) : readLevel2or3(file, offset, c);
     if (!entry) {
         // A level-2 candidate at a 0x00 byte that does not parse is the end marker after all.
         if (file[static_cast<std::size_t>(offset)] == 0) return std::optional<Entry>{};

@@ -82,7 +82,9 @@ void patchHeaderCrc(Bytes& h, std::size_t crcAt, const EntrySpec& s) {
 
 }  // namespace
 
-Bytes toBytes(std::string_view text) { return Bytes(text.begin(), text.end()); }
+Bytes toBytes(std::string_view text) {
+    return Bytes(text.begin(), text.end());
+}
 
 Bytes buildEntry(const EntrySpec& s) {
     Bytes h;
@@ -96,7 +98,8 @@ Bytes buildEntry(const EntrySpec& s) {
         std::uint64_t total = 0;
         std::size_t crcAt = 0;
         if (s.level == 0) {
-            std::copy(s.level0Area.begin(), s.level0Area.end(), h.begin() + static_cast<long>(24 + n));
+            std::copy(s.level0Area.begin(), s.level0Area.end(),
+                      h.begin() + static_cast<long>(24 + n));
         } else {
             h[24 + n] = s.osId;
             crcAt = appendChain(h, chainOf(s), 25 + n, 2, total);
@@ -114,8 +117,7 @@ Bytes buildEntry(const EntrySpec& s) {
         put16(h, 21, dataCrc(s));
         h[23] = s.osId;
         std::uint64_t total = 0;
-        const std::size_t crcAt =
-            appendChain(h, chainOf(s), s.level == 2 ? 24 : 28, width, total);
+        const std::size_t crcAt = appendChain(h, chainOf(s), s.level == 2 ? 24 : 28, width, total);
         if (s.level == 2 && s.padLowByteZero && (h.size() & 0xFF) == 0) h.push_back(0);
         writeCommon(h, s, s.packed.size());
         if (s.level == 2) {
@@ -163,7 +165,9 @@ Bytes ArchiveBuilder::build() const {
     return out;
 }
 
-void ArchiveBuilder::writeTo(const std::string& path) const { writeFile(path, build()); }
+void ArchiveBuilder::writeTo(const std::string& path) const {
+    writeFile(path, build());
+}
 
 EntrySpec storedFile(std::string name, std::string_view content, int level) {
     EntrySpec s;
@@ -194,19 +198,31 @@ EntrySpec symlinkEntry(std::string link, std::string target, int level) {
     s.name = link + "|" + target;
     const std::uint16_t mode = 0120777;
     if (level == 0) {
-        s.level0Area = {'U', 0, 0, 0, 0, 0, static_cast<std::uint8_t>(mode & 0xFF),
-                        static_cast<std::uint8_t>(mode >> 8), 0, 0, 0, 0};
+        s.level0Area = {'U',
+                        0,
+                        0,
+                        0,
+                        0,
+                        0,
+                        static_cast<std::uint8_t>(mode & 0xFF),
+                        static_cast<std::uint8_t>(mode >> 8),
+                        0,
+                        0,
+                        0,
+                        0};
     } else {
-        s.extra.push_back({0x50, Bytes{static_cast<std::uint8_t>(mode & 0xFF),
-                                       static_cast<std::uint8_t>(mode >> 8)},
-                           std::nullopt});
+        s.extra.push_back(
+            {0x50,
+             Bytes{static_cast<std::uint8_t>(mode & 0xFF), static_cast<std::uint8_t>(mode >> 8)},
+             std::nullopt});
     }
     return s;
 }
 
 void writeFile(const std::string& path, const Bytes& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     if (!out) throw std::runtime_error("cannot write " + path);
 }
 

@@ -25,28 +25,28 @@ struct ExtHeader {
 struct EntrySpec {
     int level = 2;
     std::string method = "-lh0-";
-    Bytes packed;                    // the data bytes as stored after the header
-    std::optional<Bytes> original;   // for the CRC when the method compresses; default: packed
-    std::string name;                // raw bytes: level 0 full path, else the file name
+    Bytes packed;                   // the data bytes as stored after the header
+    std::optional<Bytes> original;  // for the CRC when the method compresses; default: packed
+    std::string name;               // raw bytes: level 0 full path, else the file name
     std::optional<std::string> directory;  // raw bytes of 0x02 (0xFF separators), levels 1-3
-    std::uint32_t time = 0x2B2C6A00;  // level 0/1 DOS time, level 2/3 Unix time
+    std::uint32_t time = 0x2B2C6A00;       // level 0/1 DOS time, level 2/3 Unix time
     std::uint8_t attribute = 0x20;
     std::uint8_t osId = 'M';
-    std::vector<ExtHeader> extra;    // after 0x00, 0x01 and 0x02, in this order
-    Bytes level0Area;                // level 0: bytes after the CRC (extension area)
-    bool headerCrc = true;           // levels 1-3: write a 0x00 extended header first
+    std::vector<ExtHeader> extra;  // after 0x00, 0x01 and 0x02, in this order
+    Bytes level0Area;              // level 0: bytes after the CRC (extension area)
+    bool headerCrc = true;         // levels 1-3: write a 0x00 extended header first
 
     // Overrides of computed fields (the header stays otherwise consistent).
     std::optional<std::uint32_t> packedSizeField;    // offset 7 (level 1: skip size)
     std::optional<std::uint32_t> originalSizeField;  // offset 11
     std::optional<std::uint16_t> dataCrc;
     std::optional<std::uint16_t> headerCrcValue;
-    std::optional<std::uint8_t> checksum;            // level 0/1
-    std::optional<std::uint8_t> headerSizeByte;      // level 0/1 HS
-    std::optional<std::uint8_t> nameLength;          // level 0/1 N
-    std::optional<std::uint64_t> totalHeaderSize;    // level 2 (u16) / level 3 (u32)
-    std::optional<std::uint16_t> wordSize;           // level 3 offset 0
-    std::optional<std::uint8_t> levelByte;           // offset 20
+    std::optional<std::uint8_t> checksum;          // level 0/1
+    std::optional<std::uint8_t> headerSizeByte;    // level 0/1 HS
+    std::optional<std::uint8_t> nameLength;        // level 0/1 N
+    std::optional<std::uint64_t> totalHeaderSize;  // level 2 (u16) / level 3 (u32)
+    std::optional<std::uint16_t> wordSize;         // level 3 offset 0
+    std::optional<std::uint8_t> levelByte;         // offset 20
     bool padLowByteZero = true;  // level 2: add the pad byte when TS would end in 0x00
 };
 
@@ -54,7 +54,7 @@ struct EntrySpec {
 Bytes buildEntry(const EntrySpec& spec);
 
 class ArchiveBuilder {
-public:
+  public:
     ArchiveBuilder& stub(Bytes bytes);
     ArchiveBuilder& add(EntrySpec spec);
     ArchiveBuilder& endMarker(bool present);
@@ -64,7 +64,7 @@ public:
     Bytes build() const;
     void writeTo(const std::string& path) const;
 
-private:
+  private:
     Bytes stub_;
     std::vector<EntrySpec> entries_;
     bool endMarker_ = true;
@@ -83,7 +83,7 @@ Bytes readFile(const std::string& path);
 
 // A fresh folder under the system's temporary folder, removed with its contents at the end.
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir&) = delete;
@@ -91,7 +91,7 @@ public:
     const std::string& path() const { return path_; }
     std::string operator/(std::string_view name) const { return path_ + "/" + std::string(name); }
 
-private:
+  private:
     std::string path_;
 };
 

@@ -47,7 +47,8 @@ std::vector<std::map<std::string, std::string>> readTable(const std::string& pat
     while (std::getline(in, line)) {
         const auto fields = splitTabs(line);
         std::map<std::string, std::string> row;
-        for (std::size_t i = 0; i < header.size(); ++i) row[header[i]] = i < fields.size() ? fields[i] : "";
+        for (std::size_t i = 0; i < header.size(); ++i)
+            row[header[i]] = i < fields.size() ? fields[i] : "";
         rows.push_back(std::move(row));
     }
     return rows;

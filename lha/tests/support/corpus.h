@@ -19,8 +19,9 @@ struct CorpusEntry {
 };
 
 struct CorpusArchive {
-    std::string file;      // relative to the corpus folder
-    std::string expected;  // "ok", "ok: ...", "error: ...", "must not write outside ...", "special: ..."
+    std::string file;  // relative to the corpus folder
+    std::string
+        expected;  // "ok", "ok: ...", "error: ...", "must not write outside ...", "special: ..."
     std::vector<CorpusEntry> entries;
     bool ok() const { return expected.rfind("ok", 0) == 0; }
     bool huge() const;  // expands to several GiB

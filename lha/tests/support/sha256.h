@@ -8,12 +8,12 @@
 namespace lha::test {
 
 class Sha256 {
-public:
+  public:
     Sha256();
     void update(std::span<const std::uint8_t> data);
     std::string hexDigest();  // lower-case, 64 digits; ends the computation
 
-private:
+  private:
     void block(const std::uint8_t* p);
     std::uint32_t h_[8];
     std::uint8_t buffer_[64];

@@ -10,16 +10,17 @@
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fputs("usage: unlha VERB [SWITCHES] ARCHIVE [DIR/] [NAME...]\n"
-                   "  l ARCHIVE            list\n"
-                   "  t ARCHIVE [NAME...]  test the CRC of every (or each named) entry\n"
-                   "  x [-c] ARCHIVE [DIR/] [NAME...]  extract with folders (-c: replace files)\n"
-                   "  e [-c] ARCHIVE [DIR/] [NAME...]  extract without folders\n"
-                   "  a [-lh6|-lh7] [-best] ARCHIVE FILE...  add files and folder trees (-lh5- by\n"
-                   "                       default; an entry of the same path is replaced)\n"
-                   "  d ARCHIVE [DIR/] NAME...  delete entries (DIR/ is accepted and ignored)\n"
-                   "  s ARCHIVE [DIR/] [-jw2]   write a self-extracting program into DIR\n",
-                   stderr);
+        std::fputs(
+            "usage: unlha VERB [SWITCHES] ARCHIVE [DIR/] [NAME...]\n"
+            "  l ARCHIVE            list\n"
+            "  t ARCHIVE [NAME...]  test the CRC of every (or each named) entry\n"
+            "  x [-c] ARCHIVE [DIR/] [NAME...]  extract with folders (-c: replace files)\n"
+            "  e [-c] ARCHIVE [DIR/] [NAME...]  extract without folders\n"
+            "  a [-lh6|-lh7] [-best] ARCHIVE FILE...  add files and folder trees (-lh5- by\n"
+            "                       default; an entry of the same path is replaced)\n"
+            "  d ARCHIVE [DIR/] NAME...  delete entries (DIR/ is accepted and ignored)\n"
+            "  s ARCHIVE [DIR/] [-jw2]   write a self-extracting program into DIR\n",
+            stderr);
         return lha::result::kBadCommand;
     }
     std::string command = argv[1];  // the verb stays unquoted
