@@ -39,6 +39,7 @@ std::string comparablePath(std::string path) {
     if (auto bar = path.find('|'); bar != std::string::npos) path.resize(bar);
     path = normalizeSeparators(path, true);
     while (!path.empty() && path.back() == '/') path.pop_back();
+    while (!path.empty() && path.front() == '/') path.erase(0, 1);  // taken relative
     return path;
 }
 

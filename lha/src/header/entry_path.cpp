@@ -15,6 +15,12 @@ void trimTrailingSlashes(std::string& path) {
     while (!path.empty() && path.back() == '/') path.pop_back();
 }
 
+void trimLeadingSlashes(std::string& path) {
+    std::size_t n = 0;
+    while (n < path.size() && path[n] == '/') ++n;
+    path.erase(0, n);
+}
+
 std::optional<std::string> toCp932(std::string_view bytes, NameEncoding encoding,
                                    std::optional<std::uint32_t> codePage) {
     switch (encoding) {
@@ -146,6 +152,11 @@ EntryPaths buildEntryPaths(const RawNames& raw) {
     }
     trimTrailingSlashes(result.path);
     trimTrailingSlashes(result.storedPath);
+    // Windows and Mac tools store paths from the root ("\\subdir\\file", "/Volume/dir/file").
+    // Like tar, take them relative to the destination, here where the path is made, so that
+    // the list shows exactly the path that extraction uses.
+    trimLeadingSlashes(result.path);
+    trimLeadingSlashes(result.storedPath);
     return result;
 }
 
