@@ -207,13 +207,13 @@ TEST_F(Extraction, ExistingFilesNeedTheReplaceSwitch) {
 }
 
 TEST_F(Extraction, RestoresTimeAndPermissionsWithoutSetId) {
-    EntrySpec spec = test::storedFile("tool", "#!/bin/sh\n");
-    spec.time = 1000000000;
-    spec.osId = 'U';
-    spec.extra.push_back({0x50, Bytes{0xED, 0x0D}, std::nullopt});  // 06755: set-uid, set-gid
+    EntrySpec entrySpec = test::storedFile("tool", "#!/bin/sh\n");
+    entrySpec.time = 1000000000;
+    entrySpec.osId = 'U';
+    entrySpec.extra.push_back({0x50, Bytes{0xED, 0x0D}, std::nullopt});  // 06755: set-uid, set-gid
     EntrySpec dir = test::directoryEntry("locked\xFF");
     dir.extra.push_back({0x50, Bytes{0x6D, 0x41}, std::nullopt});  // 040555
-    ArchiveBuilder().add(spec).add(dir).writeTo(archive());
+    ArchiveBuilder().add(entrySpec).add(dir).writeTo(archive());
     EXPECT_EQ(run("x"), result::kOk) << output_;
     struct stat st {};
     ASSERT_EQ(::stat((dest() + "/tool").c_str(), &st), 0);

@@ -36,11 +36,11 @@ Bytes le32(std::uint32_t v) {
 TEST(HeaderRead, EveryLevelGivesTheSameEntry) {
     for (int level : {0, 1, 2, 3}) {
         SCOPED_TRACE(level);
-        EntrySpec spec =
+        EntrySpec entrySpec =
             test::storedFile(level == 0 ? "dir\\sub\\file.txt" : "file.txt", "hello", level);
-        if (level > 0) spec.directory = "dir\xFFsub\xFF";
-        if (level >= 2) spec.time = 1700000000;
-        const Bytes archive = ArchiveBuilder().add(spec).build();
+        if (level > 0) entrySpec.directory = "dir\xFFsub\xFF";
+        if (level >= 2) entrySpec.time = 1700000000;
+        const Bytes archive = ArchiveBuilder().add(entrySpec).build();
         const Entry e = readOk(archive);
         EXPECT_EQ(e.level, level);
         EXPECT_EQ(e.path, "dir/sub/file.txt");
@@ -59,17 +59,17 @@ TEST(HeaderRead, EveryLevelGivesTheSameEntry) {
 }
 
 TEST(HeaderRead, ExtendedHeadersOverrideBaseFields) {
-    EntrySpec spec = test::storedFile("a.txt", "xyz", 1);
-    spec.osId = 'U';
-    spec.extra.push_back({0x50, le16(0100755), std::nullopt});
+    EntrySpec entrySpec = test::storedFile("a.txt", "xyz", 1);
+    entrySpec.osId = 'U';
+    entrySpec.extra.push_back({0x50, le16(0100755), std::nullopt});
     Bytes ids = le16(1000);  // gid
     Bytes uid = le16(1001);
     ids.insert(ids.end(), uid.begin(), uid.end());
-    spec.extra.push_back({0x51, ids, std::nullopt});
-    spec.extra.push_back({0x54, le32(1234567890), std::nullopt});
-    spec.extra.push_back({0x40, le16(0x21), std::nullopt});
-    spec.extra.push_back({0x7E, toBytes("unknown type, skipped"), std::nullopt});
-    const Entry e = readOk(ArchiveBuilder().add(spec).build());
+    entrySpec.extra.push_back({0x51, ids, std::nullopt});
+    entrySpec.extra.push_back({0x54, le32(1234567890), std::nullopt});
+    entrySpec.extra.push_back({0x40, le16(0x21), std::nullopt});
+    entrySpec.extra.push_back({0x7E, toBytes("unknown type, skipped"), std::nullopt});
+    const Entry e = readOk(ArchiveBuilder().add(entrySpec).build());
     EXPECT_EQ(e.unixMode, 0100755);
     EXPECT_EQ(e.gid, 1000);
     EXPECT_EQ(e.uid, 1001);
@@ -80,29 +80,29 @@ TEST(HeaderRead, ExtendedHeadersOverrideBaseFields) {
 }
 
 TEST(HeaderRead, LargeFileSizesAndFiletime) {
-    EntrySpec spec = test::storedFile("big", "abcd", 2);
+    EntrySpec entrySpec = test::storedFile("big", "abcd", 2);
     Bytes sizes = le32(4);
     for (auto b : {le32(0), le32(4), le32(0)}) sizes.insert(sizes.end(), b.begin(), b.end());
-    spec.extra.push_back({0x42, sizes, std::nullopt});
-    spec.packedSizeField = 0xFFFFFFFF;  // 32-bit fields are garbage when 0x42 is present
-    spec.originalSizeField = 0xFFFFFFFF;
+    entrySpec.extra.push_back({0x42, sizes, std::nullopt});
+    entrySpec.packedSizeField = 0xFFFFFFFF;  // 32-bit fields are garbage when 0x42 is present
+    entrySpec.originalSizeField = 0xFFFFFFFF;
     Bytes filetime(24, 0);
     const std::uint64_t ft = (1600000000ull + 11644473600ull) * 10000000ull;
     for (int i = 0; i < 8; ++i)
         filetime[8 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(ft >> (8 * i));
-    spec.extra.push_back({0x41, filetime, std::nullopt});
-    const Entry e = readOk(ArchiveBuilder().add(spec).build());
+    entrySpec.extra.push_back({0x41, filetime, std::nullopt});
+    const Entry e = readOk(ArchiveBuilder().add(entrySpec).build());
     EXPECT_EQ(e.packedSize, 4u);
     EXPECT_EQ(e.originalSize, 4u);
     EXPECT_EQ(e.mtime, 1600000000);
 }
 
 TEST(HeaderRead, Level0UnixAreaGivesModeAndUtcTime) {
-    EntrySpec spec = test::storedFile("u.txt", "1", 0);
-    spec.level0Area = {'U', 0};
+    EntrySpec entrySpec = test::storedFile("u.txt", "1", 0);
+    entrySpec.level0Area = {'U', 0};
     for (auto b : {le32(1111111111), le16(0100640), le16(5), le16(6)})
-        spec.level0Area.insert(spec.level0Area.end(), b.begin(), b.end());
-    const Entry e = readOk(ArchiveBuilder().add(spec).build());
+        entrySpec.level0Area.insert(entrySpec.level0Area.end(), b.begin(), b.end());
+    const Entry e = readOk(ArchiveBuilder().add(entrySpec).build());
     EXPECT_EQ(e.osId, 'U');
     EXPECT_EQ(e.mtime, 1111111111);
     EXPECT_EQ(e.unixMode, 0100640);
@@ -118,20 +118,20 @@ TEST(HeaderRead, Level2SizeQuirks) {
     // OS-9/68k writes TS two short; the pad byte of the low-byte-zero fix makes it one long.
     for (Case c : {Case{"two short", -2}, Case{"exact", 0}}) {
         SCOPED_TRACE(c.what);
-        EntrySpec spec = test::storedFile("q.txt", "data", 2);
-        spec.headerCrc = false;
-        const std::size_t trueSize = test::buildEntry(spec).size() - 4;
-        spec.totalHeaderSize = static_cast<std::uint64_t>(static_cast<long>(trueSize) + c.delta);
-        const Entry e = readOk(ArchiveBuilder().add(spec).build());
+        EntrySpec entrySpec = test::storedFile("q.txt", "data", 2);
+        entrySpec.headerCrc = false;
+        const std::size_t trueSize = test::buildEntry(entrySpec).size() - 4;
+        entrySpec.totalHeaderSize = static_cast<std::uint64_t>(static_cast<long>(trueSize) + c.delta);
+        const Entry e = readOk(ArchiveBuilder().add(entrySpec).build());
         EXPECT_EQ(e.dataOffset, trueSize);
         EXPECT_EQ(e.packedSize, 4u);
     }
     // A name that makes TS a multiple of 256: padded (default) and unpadded both read.
     for (bool pad : {true, false}) {
         SCOPED_TRACE(pad ? "padded" : "unpadded");
-        EntrySpec spec = test::storedFile(std::string(256 - 26 - 5 - 3, 'n'), "data", 2);
-        spec.padLowByteZero = pad;
-        const Bytes archive = ArchiveBuilder().add(spec).add(test::storedFile("next", "x")).build();
+        EntrySpec entrySpec = test::storedFile(std::string(256 - 26 - 5 - 3, 'n'), "data", 2);
+        entrySpec.padLowByteZero = pad;
+        const Bytes archive = ArchiveBuilder().add(entrySpec).add(test::storedFile("next", "x")).build();
         EXPECT_EQ(archive[0], pad ? 1 : 0);
         const Entry e = readOk(archive);
         EXPECT_EQ(e.packedSize, 4u);
@@ -151,7 +151,7 @@ TEST(HeaderRead, EndMarker) {
 
 struct BrokenCase {
     const char* what;
-    EntrySpec spec;
+    EntrySpec entrySpec;
     std::optional<std::size_t> truncate;
     Error expected;
 };
@@ -242,7 +242,7 @@ TEST(HeaderRead, RefusesBrokenHeaders) {
     for (const BrokenCase& c : brokenCases()) {
         SCOPED_TRACE(c.what);
         ArchiveBuilder builder;
-        builder.add(c.spec).endMarker(false);
+        builder.add(c.entrySpec).endMarker(false);
         if (c.truncate) builder.truncateTo(*c.truncate);
         auto r = readFirst(builder.build());
         ASSERT_FALSE(r.ok());
@@ -251,10 +251,10 @@ TEST(HeaderRead, RefusesBrokenHeaders) {
 }
 
 TEST(HeaderRead, TooManyExtendedHeadersAreALimit) {
-    EntrySpec spec = test::storedFile("f", "x", 3);
+    EntrySpec entrySpec = test::storedFile("f", "x", 3);
     for (std::size_t i = 0; i < kMaxExtendedHeaders + 1; ++i)
-        spec.extra.push_back({0x3F, {}, std::nullopt});
-    auto r = readFirst(ArchiveBuilder().add(spec).build());
+        entrySpec.extra.push_back({0x3F, {}, std::nullopt});
+    auto r = readFirst(ArchiveBuilder().add(entrySpec).build());
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error(), Error::LimitExceeded);
 }
@@ -297,25 +297,25 @@ TEST(HeaderRead, PathReconstruction) {
     };
     for (const PathCase& c : cases) {
         SCOPED_TRACE(c.what);
-        EntrySpec spec = test::storedFile(c.name, "x", c.level);
-        spec.directory = c.directory;
-        spec.osId = c.osId;
-        const Entry e = readOk(ArchiveBuilder().add(spec).build());
+        EntrySpec entrySpec = test::storedFile(c.name, "x", c.level);
+        entrySpec.directory = c.directory;
+        entrySpec.osId = c.osId;
+        const Entry e = readOk(ArchiveBuilder().add(entrySpec).build());
         EXPECT_EQ(e.path, c.path);
         EXPECT_EQ(e.storedPath, c.storedPath);
     }
 }
 
 TEST(HeaderRead, Utf16NamesWinOverLossyAnsiNames) {
-    EntrySpec spec = test::storedFile("___.txt", "x", 2);
-    spec.directory = "__\xFF";
+    EntrySpec entrySpec = test::storedFile("___.txt", "x", 2);
+    entrySpec.directory = "__\xFF";
     // "テスト.txt" and "フォルダ" in UTF-16LE.
-    spec.extra.push_back({0x44,
+    entrySpec.extra.push_back({0x44,
                           Bytes{0xC6, 0x30, 0xB9, 0x30, 0xC8, 0x30, '.', 0, 't', 0, 'x', 0, 't', 0},
                           std::nullopt});
-    spec.extra.push_back(
+    entrySpec.extra.push_back(
         {0x45, Bytes{0xD5, 0x30, 0xA9, 0x30, 0xEB, 0x30, 0xC0, 0x30, 0xFF, 0xFF}, std::nullopt});
-    const Entry e = readOk(ArchiveBuilder().add(spec).build());
+    const Entry e = readOk(ArchiveBuilder().add(entrySpec).build());
     EXPECT_EQ(e.path,
               "\x83t\x83H\x83\x8B\x83_/\x83"
               "e\x83X\x83g.txt");
@@ -333,21 +333,21 @@ TEST(HeaderRead, DirectoriesAndSymlinks) {
     }
     {
         // The Amiga LhA bug: a directory stored as an empty -lh0- file.
-        EntrySpec spec = test::storedFile("", "", 2);
-        spec.directory = "dir\xFF";
-        EXPECT_TRUE(readOk(ArchiveBuilder().add(spec).build()).isDirectory);
+        EntrySpec entrySpec = test::storedFile("", "", 2);
+        entrySpec.directory = "dir\xFF";
+        EXPECT_TRUE(readOk(ArchiveBuilder().add(entrySpec).build()).isDirectory);
     }
     for (int level : {0, 1, 2}) {
         SCOPED_TRACE(level);
         // The target's folders fall inside the directory header: split the whole path.
-        EntrySpec spec = test::symlinkEntry("target", "", level);
-        spec.name = "target";
+        EntrySpec entrySpec = test::symlinkEntry("target", "", level);
+        entrySpec.name = "target";
         if (level == 0) {
-            spec.name = "sub/link|path/to/target";
+            entrySpec.name = "sub/link|path/to/target";
         } else {
-            spec.directory = "sub\xFFlink|path\xFFto\xFF";
+            entrySpec.directory = "sub\xFFlink|path\xFFto\xFF";
         }
-        const Entry e = readOk(ArchiveBuilder().add(spec).build());
+        const Entry e = readOk(ArchiveBuilder().add(entrySpec).build());
         EXPECT_TRUE(e.isSymlink);
         EXPECT_EQ(e.path, "sub/link");
         EXPECT_EQ(e.linkTarget, "path/to/target");

@@ -274,12 +274,12 @@ TEST(HostileHeader, EveryCutOfAValidArchiveFailsCleanly) {
     const std::string path = dir / "cut.lzh";
     for (int level = 0; level <= 3; ++level) {
         SCOPED_TRACE("level " + std::to_string(level));
-        std::vector<EntrySpec> specs = {storedFile("a.txt", "first entry\n", level),
+        std::vector<EntrySpec> entryList = {storedFile("a.txt", "first entry\n", level),
                                         compressedFile("b.txt", someText(700), lha::Method::Lh5, level)};
-        if (level > 0) specs[1].directory = std::string("dir\xFF");
+        if (level > 0) entryList[1].directory = std::string("dir\xFF");
         Bytes whole;
         std::vector<std::size_t> boundaries;
-        for (const auto& s : specs) {
+        for (const auto& s : entryList) {
             const Bytes one = lha::test::buildEntry(s);
             whole.insert(whole.end(), one.begin(), one.end());
             boundaries.push_back(whole.size());
@@ -316,15 +316,15 @@ TEST(HostileHeader, UnixModesGiveOnlyPlainPermissions) {
         {"chardev", 0020644, 0644}, {"blockdev", 0060600, 0600}, {"fifo", 0010644, 0644},
         {"socket", 0140644, 0644},
     };
-    std::vector<EntrySpec> specs;
+    std::vector<EntrySpec> entryList;
     for (const auto& m : modes) {
         auto s = storedFile(m.name, "mode test\n");
         s.osId = 'U';
         s.extra = {{0x50, Bytes{static_cast<std::uint8_t>(m.mode & 0xFF),
                                 static_cast<std::uint8_t>(m.mode >> 8)}, std::nullopt}};
-        specs.push_back(s);
+        entryList.push_back(s);
     }
-    Scene scene(afterFirst(specs));
+    Scene scene(afterFirst(entryList));
     const GuardedRun x = scene.extract();
     ASSERT_TRUE(x.ended);
     EXPECT_EQ(x.code, r::kOk) << x.output;

@@ -136,8 +136,8 @@ ArchiveBuilder& ArchiveBuilder::stub(Bytes bytes) {
     stub_ = std::move(bytes);
     return *this;
 }
-ArchiveBuilder& ArchiveBuilder::add(EntrySpec spec) {
-    entries_.push_back(std::move(spec));
+ArchiveBuilder& ArchiveBuilder::add(EntrySpec entrySpec) {
+    entries_.push_back(std::move(entrySpec));
     return *this;
 }
 ArchiveBuilder& ArchiveBuilder::endMarker(bool present) {

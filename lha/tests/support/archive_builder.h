@@ -51,12 +51,12 @@ struct EntrySpec {
 };
 
 // The bytes of one entry: header and data.
-Bytes buildEntry(const EntrySpec& spec);
+Bytes buildEntry(const EntrySpec& entrySpec);
 
 class ArchiveBuilder {
   public:
     ArchiveBuilder& stub(Bytes bytes);
-    ArchiveBuilder& add(EntrySpec spec);
+    ArchiveBuilder& add(EntrySpec entrySpec);
     ArchiveBuilder& endMarker(bool present);
     ArchiveBuilder& trailing(Bytes bytes);
     // Cut the finished archive to this many bytes.

@@ -170,6 +170,6 @@ std::vector<std::string> Scene::destTree() const {
     return tree;
 }
 
-Bytes archiveOf(const test::EntrySpec& spec) { return test::ArchiveBuilder().add(spec).build(); }
+Bytes archiveOf(const test::EntrySpec& entrySpec) { return test::ArchiveBuilder().add(entrySpec).build(); }
 
 }  // namespace lha::hostile

@@ -54,6 +54,6 @@ private:
 };
 
 // Shortcuts for archives with one entry.
-Bytes archiveOf(const test::EntrySpec& spec);
+Bytes archiveOf(const test::EntrySpec& entrySpec);
 
 }  // namespace lha::hostile

@@ -18,11 +18,11 @@ inline constexpr const char kFirstText[] = "the entry before the hostile one\n";
 
 inline EntrySpec firstEntry() { return test::storedFile(kFirstName, kFirstText); }
 
-// An archive of the harmless first entry followed by `specs`.
-inline Bytes afterFirst(std::vector<EntrySpec> specs, bool endMarker = true) {
+// An archive of the harmless first entry followed by `entryList`.
+inline Bytes afterFirst(std::vector<EntrySpec> entryList, bool endMarker = true) {
     test::ArchiveBuilder builder;
     builder.add(firstEntry());
-    for (auto& s : specs) builder.add(std::move(s));
+    for (auto& s : entryList) builder.add(std::move(s));
     return builder.endMarker(endMarker).build();
 }
 
