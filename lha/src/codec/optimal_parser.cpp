@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -71,10 +72,12 @@ Prices pricesFromTokens(std::span<const LzToken> tokens, const LhParams& params)
     return p;
 }
 
+// Eight bytes, so that a block's path fits the cache: the tree finder never offers a
+// distance beyond 65535 (one less than the largest window).
 struct Step {
     std::uint32_t cost;
     std::uint16_t length;  // 1 = literal
-    std::uint32_t distance;
+    std::uint16_t distance;
 };
 
 class BlockParser {
@@ -144,12 +147,14 @@ public:
             unsigned length = kMinMatch;
             for (std::uint32_t k = first_[i]; k < first_[i + 1]; ++k) {
                 const Match& m = matches_[k];
+                assert(m.distance <= 0xFFFF);
                 const std::uint32_t distanceCost = base + prices.distance(m.distance);
                 const unsigned top = static_cast<unsigned>(std::min<std::size_t>(m.length, room));
                 for (; length <= top; ++length) {
                     const std::uint32_t c = distanceCost + prices.symbol[length + kLengthSymbolBase];
                     if (c < steps_[i + length].cost) {
-                        steps_[i + length] = {c, static_cast<std::uint16_t>(length), m.distance};
+                        steps_[i + length] = {c, static_cast<std::uint16_t>(length),
+                                              static_cast<std::uint16_t>(m.distance)};
                     }
                 }
             }
