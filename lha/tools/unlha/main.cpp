@@ -1,8 +1,12 @@
 // unlha: runs one engine command from the command line ("unlha l A.LZH"), prints its whole
 // output and exits with its result. Arguments arrive in the locale's UTF-8 and are passed to
-// the engine in CP932, each quoted as needed so spaces and leading dashes survive.
+// the engine in CP932, each quoted as needed so spaces and leading dashes survive. On a
+// terminal the output is shown in UTF-8; into a pipe or file it stays the engine's CP932 bytes.
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "command/tokenizer.h"
 #include "common/codepage.h"
@@ -37,6 +41,20 @@ int main(int argc, char** argv) {
     }
     std::string output;
     const std::int16_t code = UnLha(command, output);
+    if (::isatty(STDOUT_FILENO)) {
+        // Line by line, so one undecodable name leaves only its own line as raw bytes.
+        std::string shown;
+        std::string_view rest = output;
+        while (!rest.empty()) {
+            const std::size_t end = rest.find('\n');
+            const std::string_view line =
+                rest.substr(0, end == std::string_view::npos ? rest.size() : end + 1);
+            rest.remove_prefix(line.size());
+            auto utf8 = lha::cp932ToUtf8(line);
+            shown += utf8 ? *utf8 : std::string(line);
+        }
+        output = std::move(shown);
+    }
     std::fwrite(output.data(), 1, output.size(), stdout);
     return code;
 }
