@@ -213,6 +213,27 @@ TEST(LhDecode, MatchBeforeTheStartReadsSpaces) {
     EXPECT_EQ(d.bytes, text("     x"));
 }
 
+// The output buffer of a small entry is sized to the entry: a maximal match (and the copy's
+// overshoot) at its very end must stay inside it (ASan checks the bound).
+TEST(LhDecode, SmallEntryEndsInMaximalMatches) {
+    for (const auto& [method, layout] :
+         {std::pair{Method::Lh5, test::kLh5}, std::pair{Method::Lh6, test::kLh6},
+          std::pair{Method::Lh7, test::kLh7}}) {
+        SCOPED_TRACE(static_cast<int>(method));
+        LhBlockWriter w(layout);
+        w.flatHeader(4);
+        w.literal('a');
+        w.literal('b');
+        w.match(256, 2);
+        w.match(256, 18);
+        Decoded d = decodeAll(method, w.finish(), 514);
+        ASSERT_TRUE(d.status.ok()) << errorName(d.status);
+        Bytes expected;
+        for (int i = 0; i < 257; ++i) expected.insert(expected.end(), {'a', 'b'});
+        EXPECT_EQ(d.bytes, expected);
+    }
+}
+
 struct BadCase {
     const char* name;
     Method method;

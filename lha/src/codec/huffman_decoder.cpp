@@ -13,12 +13,16 @@ HuffmanDecoder::HuffmanDecoder(unsigned rootBits, unsigned maxSymbols)
     std::size_t roots = std::size_t{1} << rootBits;
     // Each root slot that leads to long codes holds at least one symbol.
     std::size_t subTables = std::min<std::size_t>(maxSymbols, roots);
-    table_.assign(roots + subTables * (std::size_t{1} << subBits_), 0);
-    assert(table_.size() <= 0x10000);
+    // Left uninitialised: build() fills every root slot, and a complete code every second-table
+    // slot it links; decoders build before they decode. (Clearing ~110 KB of tables per entry
+    // was a large part of extracting many small files.)
+    const std::size_t size = roots + subTables * (std::size_t{1} << subBits_);
+    assert(size <= 0x10000);
+    table_ = std::make_unique_for_overwrite<std::uint32_t[]>(size);
 }
 
 void HuffmanDecoder::buildSingle(std::uint16_t symbol) {
-    std::fill_n(table_.begin(), std::size_t{1} << rootBits_, std::uint32_t{symbol} << 16);
+    std::fill_n(table_.get(), std::size_t{1} << rootBits_, std::uint32_t{symbol} << 16);
 }
 
 Status HuffmanDecoder::build(std::span<const std::uint8_t> lengths) {
@@ -43,7 +47,7 @@ Status HuffmanDecoder::build(std::span<const std::uint8_t> lengths) {
 
     const std::size_t roots = std::size_t{1} << rootBits_;
     std::size_t subNext = roots;
-    std::fill_n(table_.begin(), roots, 0u);
+    std::fill_n(table_.get(), roots, 0u);
     for (std::size_t sym = 0; sym < lengths.size(); ++sym) {
         const unsigned len = lengths[sym];
         if (len == 0) continue;
@@ -51,8 +55,7 @@ Status HuffmanDecoder::build(std::span<const std::uint8_t> lengths) {
         const std::uint32_t entry = static_cast<std::uint32_t>(sym) << 16 | len;
         if (len <= rootBits_) {
             const std::size_t first = std::size_t{c} << (rootBits_ - len);
-            std::fill_n(table_.begin() + static_cast<std::ptrdiff_t>(first),
-                        std::size_t{1} << (rootBits_ - len), entry);
+            std::fill_n(table_.get() + first, std::size_t{1} << (rootBits_ - len), entry);
             continue;
         }
         const unsigned extra = len - rootBits_;
@@ -64,8 +67,7 @@ Status HuffmanDecoder::build(std::span<const std::uint8_t> lengths) {
         const std::size_t base = root >> 16;
         const std::size_t low = c & ((1u << extra) - 1);
         const std::size_t first = base + (low << (subBits_ - extra));
-        std::fill_n(table_.begin() + static_cast<std::ptrdiff_t>(first),
-                    std::size_t{1} << (subBits_ - extra), entry);
+        std::fill_n(table_.get() + first, std::size_t{1} << (subBits_ - extra), entry);
     }
     return {};
 }

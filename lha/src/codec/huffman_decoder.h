@@ -2,8 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
-#include <vector>
 
 #include "codec/bit_reader.h"
 #include "common/error.h"
@@ -48,7 +48,7 @@ class HuffmanDecoder {
         in.skip(e & kLengthMask);
         return e >> 16;
     }
-    const std::uint32_t* data() const noexcept { return table_.data(); }
+    const std::uint32_t* data() const noexcept { return table_.get(); }
     unsigned rootBits() const noexcept { return rootBits_; }
 
   private:
@@ -61,7 +61,7 @@ class HuffmanDecoder {
     unsigned subBits_;
     unsigned maxSymbols_;
     // entry: symbol (or second-table offset) << 16 | flag (bit 7) | length (bits 0..5)
-    std::vector<std::uint32_t> table_;
+    std::unique_ptr<std::uint32_t[]> table_;
 };
 
 }  // namespace lha

@@ -8,8 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <span>
-#include <vector>
 
 #include "codec/sink.h"
 #include "common/error.h"
@@ -24,13 +24,20 @@ class OutputWindow {
     static constexpr std::size_t kSlack = 512;
 
     // The window starts filled with `fill`: references before the start of the output read it.
+    // A small entry gets a chunk of its own size, and only the window is initialised: no other
+    // byte reaches the output before the decoder wrote it (a copy's overshoot may carry stale
+    // bytes, but only into places written again later), and clearing a full chunk per entry
+    // was a large part of extracting many small files.
     OutputWindow(std::size_t window, std::uint64_t total, std::uint8_t fill = 0x20)
-        : window_(window), left_(total), buf_(window + kChunk + kSlack, 0) {
-        std::memset(buf_.data(), fill, window);
+        : window_(window),
+          left_(total),
+          buf_(std::make_unique_for_overwrite<std::uint8_t[]>(
+              window + static_cast<std::size_t>(std::min<std::uint64_t>(total, kChunk)) + kSlack)) {
+        std::memset(buf_.get(), fill, window);
     }
 
     // The initial window contents, oldest byte first (exactly `window` bytes).
-    std::uint8_t* initialWindow() noexcept { return buf_.data(); }
+    std::uint8_t* initialWindow() noexcept { return buf_.get(); }
 
     bool finished() const noexcept { return left_ == 0; }
 
@@ -44,7 +51,7 @@ class OutputWindow {
     };
 
     Segment segment() noexcept {
-        std::uint8_t* cur = buf_.data() + window_;
+        std::uint8_t* cur = buf_.get() + window_;
         const std::size_t room = kChunk;
         const bool last = left_ <= room;
         std::uint8_t* end = cur + (last ? static_cast<std::size_t>(left_) : room);
@@ -55,18 +62,18 @@ class OutputWindow {
 
     // Hands [window start, p) to the sink and slides the window back to the front.
     [[nodiscard]] Status commit(const std::uint8_t* p, OutputSink& sink) {
-        std::uint8_t* start = buf_.data() + window_;
+        std::uint8_t* start = buf_.get() + window_;
         const auto produced = static_cast<std::size_t>(p - start);
         left_ -= std::min<std::uint64_t>(left_, produced);
         if (Status st = sink.write({start, produced}); !st) return st;
-        if (left_ != 0) std::memmove(buf_.data(), p - window_, window_);
+        if (left_ != 0) std::memmove(buf_.get(), p - window_, window_);
         return {};
     }
 
   private:
     std::size_t window_;
     std::uint64_t left_;
-    std::vector<std::uint8_t> buf_;
+    std::unique_ptr<std::uint8_t[]> buf_;
 };
 
 // Copies `len` bytes from `dist` bytes back, with the byte-by-byte meaning of an overlapping
