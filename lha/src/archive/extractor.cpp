@@ -177,12 +177,17 @@ Result<ExtractOutcome> Extractor::writeFile(const ArchiveReader& reader, const E
                        : Result<ExtractOutcome>(ExtractOutcome::SkippedExisting);
     }
 
+    // Created with its final mode when the umask leaves that mode whole, which saves an
+    // fchmod per file; the temporary name keeps it out of sight until its CRC matched.
+    const mode_t mode = fileMode(entry);
+    const bool modeNeedsFix = (mode & ~currentUmask()) != mode;
     std::string tempName;
     UniqueFd out;
     for (int attempt = 0; attempt < 16 && !out.valid(); ++attempt) {
         tempName = temporaryName(name);
         out = UniqueFd(::openat(folder, tempName.c_str(),
-                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                                modeNeedsFix ? 0600 : mode));
         if (!out.valid() && errno != EEXIST) return Error::Io;
     }
     if (!out.valid()) return Error::Io;
@@ -195,7 +200,7 @@ Result<ExtractOutcome> Extractor::writeFile(const ArchiveReader& reader, const E
         discard();
         return status.error();
     }
-    ::fchmod(out.get(), fileMode(entry));
+    if (modeNeedsFix) ::fchmod(out.get(), mode);
     setTimes(out.get(), entry.mtime);
     if (::close(out.release()) != 0) {
         discard();
