@@ -9,7 +9,8 @@
 # ratio to the fastest peer, by median wall time and by CPU time (user + system). Each mode is a function below; a new one needs a function and a
 # line in main().
 #
-# Environment: UNLHA (default: build/release, then build/dev), BENCH_DIR, RUNS (default 5).
+# Environment: UNLHA (default: build/release, then build/dev), BENCH_DIR, RUNS (default 5);
+# UNLHA_BEFORE: a second unlha timed in the same runs as "before" (for before/after figures).
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -75,7 +76,7 @@ results = json.load(open(path))["results"]
 rows = {r["command"]: r["median"] for r in results}
 # CPU time (user + system, mean) is less disturbed than wall time on a shared machine.
 cpu = {r["command"]: r["user"] + r["system"] for r in results}
-peers = [t for t in rows if t != "unlha"]
+peers = [t for t in rows if t not in ("unlha", "before")]
 fastest = min(rows[t] for t in peers)
 fastest_cpu = min(cpu[t] for t in peers)
 for tool, median in rows.items():
@@ -96,10 +97,12 @@ bench_decode() {
         size=$(bytes_of "$corpus/$kind")
         for m in "${methods[@]}"; do
             archive=$archives/$kind.lh$m.lzh
+            local before=()
+            [[ -n ${UNLHA_BEFORE:-} ]] && before=(-n before "'$UNLHA_BEFORE' x -c '$archive' '$out/' '*'")
             hyperfine --style none --warmup 1 --runs "$runs" \
                 --prepare "rm -rf '$out' && mkdir -p '$out'" \
                 --export-json "$results/x-$kind-lh$m.json" \
-                -n unlha "'$unlha' x -c '$archive' '$out/' '*'" \
+                -n unlha "'$unlha' x -c '$archive' '$out/' '*'" "${before[@]}" \
                 -n lhasa "lhasa xqfw='$out' '$archive'" \
                 -n bsdtar "bsdtar -xf '$archive' -C '$out'" > /dev/null
             report "$results/x-$kind-lh$m.json" "$kind lh$m" "$size"
@@ -109,13 +112,14 @@ bench_decode() {
 }
 
 bench_list() {
-    local unlha=$1 m archive
+    local unlha=$1 m archive before=()
     echo "== listing the 10,000-entry archives (ratio = speed / fastest peer's) =="
     for m in "${methods[@]}"; do
         archive=$archives/small.lh$m.lzh
+        [[ -n ${UNLHA_BEFORE:-} ]] && before=(-n before "'$UNLHA_BEFORE' l '$archive'")
         hyperfine --style none --warmup 2 --runs $((runs * 2)) \
             --export-json "$results/l-small-lh$m.json" \
-            -n unlha "'$unlha' l '$archive'" \
+            -n unlha "'$unlha' l '$archive'" "${before[@]}" \
             -n lhasa "lhasa l '$archive'" \
             -n bsdtar "bsdtar -tvf '$archive'" > /dev/null
         report "$results/l-small-lh$m.json" "list small lh$m" 0
