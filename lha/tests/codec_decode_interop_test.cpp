@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -18,41 +16,14 @@
 
 #include "codec/decoder.h"
 #include "common/crc16.h"
+#include "support/peer_tools.h"
 #include "support/raw_archive_for_tests.h"
-
-extern char** environ;
 
 namespace lha {
 namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
-
-bool onPath(const std::string& tool) {
-    const char* path = std::getenv("PATH");
-    std::stringstream dirs(path ? path : "");
-    for (std::string dir; std::getline(dirs, dir, ':');)
-        if (!dir.empty() && ::access((fs::path(dir) / tool).c_str(), X_OK) == 0) return true;
-    return false;
-}
-
-// Runs a program with an argument vector in `cwd`; its exit code, or -1.
-int run(const std::vector<std::string>& args, const fs::path& cwd) {
-    std::vector<char*> argv;
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return -1;
-    int status = 0;
-    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-    return WEXITSTATUS(status);
-}
 
 struct TempDir {
     TempDir() {
@@ -96,7 +67,7 @@ std::map<std::uint64_t, Bytes> makeInputs() {
 }
 
 TEST(DecodeInterop, JlhaArchivesDecodeToTheOriginalFiles) {
-    if (!onPath("jlha")) GTEST_SKIP() << "jlha (Debian jlha-utils) is not installed";
+    if (!test::onPath("jlha")) GTEST_SKIP() << "jlha (Debian jlha-utils) is not installed";
     TempDir dir;
     const auto files = makeInputs();
     std::vector<std::string> names;
@@ -112,7 +83,7 @@ TEST(DecodeInterop, JlhaArchivesDecodeToTheOriginalFiles) {
         std::vector<std::string> args{"jlha", std::string("a") + level + "o" + method, archive};
         args.insert(args.end(), names.begin(), names.end());
         SCOPED_TRACE(archive);
-        ASSERT_EQ(run(args, dir.path), 0);
+        ASSERT_EQ(test::runTool(args, dir.path), 0);
         const Bytes bytes = test::readFileBytes(dir.path / archive);
         bool complete = false;
         const auto entries = test::walkRawArchive(bytes, &complete);

@@ -2,8 +2,6 @@
 // with unlha, and the same bytes come out of lhasa and bsdtar. Skipped when the tools are absent.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <filesystem>
 #include <random>
@@ -12,41 +10,13 @@
 #include "command/tokenizer.h"
 #include "lha/unlha.h"
 #include "support/archive_builder.h"
-
-extern char** environ;
+#include "support/peer_tools.h"
 
 namespace lha {
 namespace {
 
 namespace fs = std::filesystem;
 using test::Bytes;
-
-bool haveTool(const std::string& name) {
-    for (const char* dir : {"/usr/bin", "/usr/local/bin", "/bin"})
-        if (fs::exists(std::string(dir) + "/" + name)) return true;
-    return false;
-}
-
-// Runs a program with an argument vector (no shell) in `cwd`, output discarded.
-int runTool(const std::vector<std::string>& args, const std::string& cwd) {
-    std::vector<char*> argv;
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const std::string program = "/usr/bin/" + args[0];
-    const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 // The test files: empty, one byte, repetitive, random, a few MB of mixed data, one in a folder.
 std::map<std::string, Bytes> makeFiles(const std::string& dir) {
@@ -92,7 +62,7 @@ void expectSameFiles(const std::map<std::string, Bytes>& files, const std::strin
 }
 
 TEST(InteropPeers, JlhaArchivesExtractIdenticallyEverywhere) {
-    if (!haveTool("jlha")) GTEST_SKIP() << "jlha (jlha-utils) not installed";
+    if (!test::onPath("jlha")) GTEST_SKIP() << "jlha (jlha-utils) not installed";
     test::TempDir work;
     const std::string source = work / "source";
     fs::create_directory(source);
@@ -117,7 +87,7 @@ TEST(InteropPeers, JlhaArchivesExtractIdenticallyEverywhere) {
         const std::string archive = work / ("a" + v.options + ".lzh");
         std::vector<std::string> args = {"jlha", v.options, archive};
         args.insert(args.end(), names.begin(), names.end());
-        ASSERT_EQ(runTool(args, source), 0);
+        ASSERT_EQ(test::runTool(args, source), 0);
 
         // The archive holds what the variant claims.
         auto reader = ArchiveReader::open(archive);
@@ -137,16 +107,16 @@ TEST(InteropPeers, JlhaArchivesExtractIdenticallyEverywhere) {
             << output;
         expectSameFiles(files, ours, "unlha");
 
-        if (haveTool("lhasa")) {
+        if (test::onPath("lhasa")) {
             const std::string theirs = work / ("lhasa" + v.options);
             fs::create_directory(theirs);
-            EXPECT_EQ(runTool({"lhasa", "xq", archive}, theirs), 0);
+            EXPECT_EQ(test::runTool({"lhasa", "xq", archive}, theirs), 0);
             expectSameFiles(files, theirs, "lhasa");
         }
-        if (haveTool("bsdtar")) {
+        if (test::onPath("bsdtar")) {
             const std::string theirs = work / ("bsdtar" + v.options);
             fs::create_directory(theirs);
-            EXPECT_EQ(runTool({"bsdtar", "-xf", archive}, theirs), 0);
+            EXPECT_EQ(test::runTool({"bsdtar", "-xf", archive}, theirs), 0);
             expectSameFiles(files, theirs, "bsdtar");
         }
     }

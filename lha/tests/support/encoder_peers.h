@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "codec/method.h"
+#include "support/peer_tools.h"
 
 namespace lha::enctest {
 
@@ -31,10 +32,8 @@ struct Member {
 // A level-2 archive of the members, closed by the end marker.
 Bytes buildArchive(const std::vector<Member>& members);
 
-bool onPath(const std::string& tool);
-
-// Runs a program with an argument vector in `cwd`, output discarded; its exit code or -1.
-int runTool(const std::vector<std::string>& args, const std::filesystem::path& cwd);
+using test::onPath;
+using test::runTool;
 
 struct TempDir {
     TempDir();
