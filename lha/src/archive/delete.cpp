@@ -8,6 +8,7 @@
 #include "archive/archive_writer.h"
 #include "archive/atomic_file.h"
 #include "archive/name_match.h"
+#include "command/archive_session.h"
 #include "common/codepage.h"
 
 namespace lha {
@@ -21,15 +22,8 @@ std::int16_t deleteFromArchive(const std::string& archive, const std::vector<std
     if (names.empty()) return fail(result::kBadCommand, "d: no entry named");
     auto archiveFs = cp932ToUtf8(archive);
     if (!archiveFs) return fail(result::kNameEncoding, archive + ": not a valid CP932 name");
-
-    auto reader = ArchiveReader::open(*archiveFs);
-    if (!reader) {
-        Error e = reader.error();
-        return fail(e == Error::NotArchive ? result::kNotArchive
-                    : e == Error::Io       ? result::kCannotOpen
-                                           : result::kBrokenArchive,
-                    archive + ": cannot open the archive");
-    }
+    auto reader = openArchive(archive, output);
+    if (!reader) return output.result();
     // Rewriting a damaged archive would silently drop whatever follows the damage.
     if (!reader->walkStatus())
         return fail(result::kBrokenArchive, archive + ": the archive is damaged; nothing deleted");

@@ -6,6 +6,7 @@
 
 #include "archive/archive_reader.h"
 #include "archive/atomic_file.h"
+#include "command/archive_session.h"
 #include "common/codepage.h"
 #include "sfx/sfx_layout.h"
 #include "sfx/sfx_stub_image.h"
@@ -44,14 +45,8 @@ std::int16_t makeSelfExtractor(const std::string& archive, const std::string& fo
     auto folderFs = cp932ToUtf8(folder);
     if (!archiveFs || !folderFs) return fail(result::kNameEncoding, "s: not a valid CP932 name");
 
-    auto reader = ArchiveReader::open(*archiveFs);
-    if (!reader) {
-        Error e = reader.error();
-        return fail(e == Error::NotArchive ? result::kNotArchive
-                    : e == Error::Io       ? result::kCannotOpen
-                                           : result::kBrokenArchive,
-                    archive + ": cannot open the archive");
-    }
+    auto reader = openArchive(archive, output);
+    if (!reader) return output.result();
     if (!reader->walkStatus())
         return fail(result::kBrokenArchive, archive + ": the archive is damaged");
 
