@@ -31,7 +31,8 @@ TEST(SplitArgs, CutsAtSingleSpaces) {
         FakePlatform platform;
         Form1 form(window, platform);
         ASSERT_EQ(form.SplitArgs(c.text), static_cast<std::int16_t>(c.words.size()));
-        for (std::size_t i = 0; i < c.words.size(); ++i) EXPECT_EQ(form.ArgWords[static_cast<int>(i) + 1], c.words[i]);
+        for (std::size_t i = 0; i < c.words.size(); ++i)
+            EXPECT_EQ(form.ArgWords[static_cast<int>(i) + 1], c.words[i]);
     }
 }
 

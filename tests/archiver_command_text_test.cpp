@@ -35,7 +35,8 @@ TEST(CommandText, QuotesOnlyWhatWouldChangeTheCommand) {
 TEST(CommandText, TheCommandsAsTheLibraryReadsThem) {
     EXPECT_EQ(ListCommand("/a/DATA.LZH"), "l /a/DATA.LZH");
     EXPECT_EQ(AddCommand("/a/NEW.LZH", "memo.txt"), "a /a/NEW.LZH memo.txt");
-    EXPECT_EQ(ExtractCommand("/a/DATA.LZH", "/out/", "doc/README.TXT"), "x -c /a/DATA.LZH /out/ doc/README.TXT");
+    EXPECT_EQ(ExtractCommand("/a/DATA.LZH", "/out/", "doc/README.TXT"),
+              "x -c /a/DATA.LZH /out/ doc/README.TXT");
     EXPECT_EQ(ExtractAllCommand("/a/DATA.LZH", "/my out/"), "x -c /a/DATA.LZH \"/my out/\" *.*");
     EXPECT_EQ(DeleteCommand("/a/DATA.LZH", "/a/", "-x"), "d /a/DATA.LZH /a/ \"-x\"");
     EXPECT_EQ(SelfExtractCommand("/a/DATA.LZH", "/a/"), "s /a/DATA.LZH /a/ -jw2");
@@ -48,7 +49,8 @@ TEST(CommandText, SplitCommandLine) {
     };
     const Case cases[] = {
         {"/usr/bin/mousepad", {"/usr/bin/mousepad"}},
-        {"/usr/bin/gedit --new-window \"/tmp/my file.txt\"", {"/usr/bin/gedit", "--new-window", "/tmp/my file.txt"}},
+        {"/usr/bin/gedit --new-window \"/tmp/my file.txt\"",
+         {"/usr/bin/gedit", "--new-window", "/tmp/my file.txt"}},
         {"  a   b  ", {"a", "b"}},
         {"\"\"", {""}},
         {"a\"b c\"d", {"ab cd"}},

@@ -17,14 +17,15 @@ std::string entryLine(const std::string& name, int size) {
     std::string field = name + std::string(12 - name.size(), ' ');
     std::string digits = std::to_string(size);
     digits = std::string(8 - digits.size(), ' ') + digits;
-    return "  " + field + "  " + digits + "  " + digits + " 100.0% 97-08-01 12:34:56\t" + std::to_string(size) +
-           "\t" + std::to_string(size) + "\tdir/" + name + "\n";
+    return "  " + field + "  " + digits + "  " + digits + " 100.0% 97-08-01 12:34:56\t" +
+           std::to_string(size) + "\t" + std::to_string(size) + "\tdir/" + name + "\n";
 }
 
 std::string listText(const std::vector<std::string>& names) {
     std::string text = "Listing of archive\n" + kSeparator;
     for (const auto& name : names) text += entryLine(name, 10);
-    return text + kSeparator + "     2 files      20        20 100.0% 97-08-01 12:34:56\t20\t20\t\n";
+    return text + kSeparator +
+           "     2 files      20        20 100.0% 97-08-01 12:34:56\t20\t20\t\n";
 }
 
 struct ListingRun : ::testing::Test {

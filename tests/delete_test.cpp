@@ -10,7 +10,7 @@ namespace {
 using Strings = std::vector<std::string>;
 
 class DeleteTest : public OperationTest {
-protected:
+  protected:
     void SetUp() override {
         form.ArchivePath = "/arc/FOO.LZH";
         window.dialog.fileName = "/arc/FOO.LZH";  // as the Open dialog leaves it
@@ -32,11 +32,12 @@ TEST_F(DeleteTest, SecondAndFifthOfTenEntries) {
     list(paths(10), {1, 4});
     form.DeleteSelected();
     EXPECT_EQ(platform.commands, (Strings{
-        "d /arc/FOO.LZH /arc/ dir/ENTRY2.TXT",
-        "d /arc/FOO.LZH /arc/ dir/ENTRY5.TXT",
-    }));
+                                     "d /arc/FOO.LZH /arc/ dir/ENTRY2.TXT",
+                                     "d /arc/FOO.LZH /arc/ dir/ENTRY5.TXT",
+                                 }));
     EXPECT_EQ(platform.sizes, (std::vector<std::int16_t>{20000, 20000}));
-    EXPECT_EQ(window.calls, (Strings{"pointer hourglass", "remove 4", "remove 1", "pointer default"}));
+    EXPECT_EQ(window.calls,
+              (Strings{"pointer hourglass", "remove 4", "remove 1", "pointer default"}));
     Strings expected = paths(10);
     expected.erase(expected.begin() + 4);
     expected.erase(expected.begin() + 1);
@@ -51,10 +52,10 @@ TEST_F(DeleteTest, SelectAllLeavesOnlyTheTotalsLineStillSelected) {
     form.ALLSEL_Click();
     form.DeleteSelected();
     EXPECT_EQ(platform.commands, (Strings{
-        "d /arc/FOO.LZH /arc/ dir/ENTRY1.TXT",
-        "d /arc/FOO.LZH /arc/ dir/ENTRY2.TXT",
-        "d /arc/FOO.LZH /arc/ dir/ENTRY3.TXT",
-    }));
+                                     "d /arc/FOO.LZH /arc/ dir/ENTRY1.TXT",
+                                     "d /arc/FOO.LZH /arc/ dir/ENTRY2.TXT",
+                                     "d /arc/FOO.LZH /arc/ dir/ENTRY3.TXT",
+                                 }));
     EXPECT_EQ(remainingNames(), Strings{"3 files"});
     EXPECT_EQ(window.selectedIndices(), std::vector<int>{0});
 }
@@ -65,7 +66,8 @@ TEST_F(DeleteTest, AFailedDeletionShowsErrGoesOnAndKeepsItsLineSelected) {
     platform.answer(0);
     form.DeleteSelected();
     EXPECT_EQ(platform.commands.size(), 2u);
-    EXPECT_EQ(window.calls, (Strings{"pointer hourglass", "message err", "remove 2", "pointer default"}));
+    EXPECT_EQ(window.calls,
+              (Strings{"pointer hourglass", "message err", "remove 2", "pointer default"}));
     EXPECT_EQ(remainingNames(), (Strings{"dir/ENTRY1.TXT", "dir/ENTRY2.TXT", "3 files"}));
     EXPECT_EQ(window.selectedIndices(), std::vector<int>{0});
 }
@@ -96,9 +98,9 @@ TEST_F(DeleteTest, TheFolderArgumentIsWhatTheLastDialogLeft) {
     form.ExtractSelected();
     form.DeleteSelected();
     EXPECT_EQ(platform.commands, (Strings{
-        "x -c /arc/FOO.LZH /out/ dir/ENTRY2.TXT",
-        "d /arc/FOO.LZH /out/ dir/ENTRY2.TXT",
-    }));
+                                     "x -c /arc/FOO.LZH /out/ dir/ENTRY2.TXT",
+                                     "d /arc/FOO.LZH /out/ dir/ENTRY2.TXT",
+                                 }));
 }
 
 }  // namespace

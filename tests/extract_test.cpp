@@ -11,7 +11,7 @@ namespace {
 using Strings = std::vector<std::string>;
 
 class ExtractTest : public OperationTest {
-protected:
+  protected:
     void SetUp() override {
         form.ArchivePath = "/arc/FOO.LZH";
         list({"README.TXT", "docs/MANUAL.DOC", "SRC.C", "data/long file name.text"});
@@ -27,12 +27,13 @@ TEST_F(ExtractTest, SelectedEntriesOneCommandEachInListOrderAndAFailureDoesNotSt
     form.ExtractSelected();
 
     EXPECT_EQ(platform.commands, (Strings{
-        "x -c /arc/FOO.LZH /out/ README.TXT",
-        "x -c /arc/FOO.LZH /out/ docs/MANUAL.DOC",
-        "x -c /arc/FOO.LZH /out/ \"data/long file name.text\"",
-    }));
+                                     "x -c /arc/FOO.LZH /out/ README.TXT",
+                                     "x -c /arc/FOO.LZH /out/ docs/MANUAL.DOC",
+                                     "x -c /arc/FOO.LZH /out/ \"data/long file name.text\"",
+                                 }));
     EXPECT_EQ(platform.sizes, (std::vector<std::int16_t>{20000, 20000, 20000}));
-    EXPECT_EQ(window.calls, (Strings{"show save", "pointer hourglass", "message err", "pointer default"}));
+    EXPECT_EQ(window.calls,
+              (Strings{"show save", "pointer hourglass", "message err", "pointer default"}));
 
     ASSERT_EQ(window.dialogShows.size(), 1u);
     const CommonDialog& shown = window.dialogShows[0].properties;
@@ -54,7 +55,8 @@ TEST_F(ExtractTest, TheTotalsLineIsNeverExtractedAndTheProposedNameIsTheFirstSel
     window.answerDialog("/out/whatever");
     form.ExtractSelected();
     EXPECT_EQ(window.dialogShows.at(0).properties.fileName, "MANUAL.DOC");  // without its folder
-    EXPECT_EQ(platform.commands, (Strings{"x -c /arc/FOO.LZH /out/ docs/MANUAL.DOC", "x -c /arc/FOO.LZH /out/ SRC.C"}));
+    EXPECT_EQ(platform.commands, (Strings{"x -c /arc/FOO.LZH /out/ docs/MANUAL.DOC",
+                                          "x -c /arc/FOO.LZH /out/ SRC.C"}));
 }
 
 TEST_F(ExtractTest, NothingToExtractShowsNoDialogAndSendsNothing) {
@@ -108,10 +110,11 @@ TEST_F(ExtractTest, ArgumentsThatCouldChangeTheCommandAreQuoted) {
     list({"-rf", "a b/c\"d.txt"}, {0, 1});
     window.answerDialog("/out/x");
     form.ExtractSelected();
-    EXPECT_EQ(platform.commands, (Strings{
-        "x -c \"/home/u/old \"\"best\"\" archives/a.lzh\" /out/ \"-rf\"",
-        "x -c \"/home/u/old \"\"best\"\" archives/a.lzh\" /out/ \"a b/c\"\"d.txt\"",
-    }));
+    EXPECT_EQ(platform.commands,
+              (Strings{
+                  "x -c \"/home/u/old \"\"best\"\" archives/a.lzh\" /out/ \"-rf\"",
+                  "x -c \"/home/u/old \"\"best\"\" archives/a.lzh\" /out/ \"a b/c\"\"d.txt\"",
+              }));
 }
 
 TEST_F(ExtractTest, ExtractAllRunsOneCommandWhateverIsSelected) {
@@ -119,11 +122,13 @@ TEST_F(ExtractTest, ExtractAllRunsOneCommandWhateverIsSelected) {
     window.answerDialog("/out/README.TXT");
     platform.answer(5);
     form.ExtractAll();
-    EXPECT_EQ(window.dialogShows.at(0).properties.fileName, "README.TXT");  // line 0, not the selection
+    EXPECT_EQ(window.dialogShows.at(0).properties.fileName,
+              "README.TXT");  // line 0, not the selection
     EXPECT_EQ(window.dialogShows.at(0).properties.initDir, "/arc/");
     EXPECT_EQ(platform.commands, Strings{"x -c /arc/FOO.LZH /out/ *.*"});
     EXPECT_EQ(platform.sizes, std::vector<std::int16_t>{20000});
-    EXPECT_EQ(window.calls, (Strings{"show save", "pointer hourglass", "message err", "pointer default"}));
+    EXPECT_EQ(window.calls,
+              (Strings{"show save", "pointer hourglass", "message err", "pointer default"}));
 }
 
 TEST_F(ExtractTest, WithOnlyTheTotalsLineExtractAllStillRunsAndExtractSelectedDoesNothing) {

@@ -6,9 +6,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <cstring>
 #include <sstream>
 #include <thread>
 
@@ -40,8 +40,10 @@ std::string withoutComments(const std::string& code) {
         const char c = code[i];
         if (inString) {
             out += c;
-            if (c == '\\' && i + 1 < code.size()) out += code[++i];
-            else if (c == '"') inString = false;
+            if (c == '\\' && i + 1 < code.size())
+                out += code[++i];
+            else if (c == '"')
+                inString = false;
         } else if (c == '"') {
             inString = true;
             out += c;
@@ -67,7 +69,8 @@ std::string shellUse(const std::string& code) {
     // Calls of the C library's shells (not members such as x.system()).
     for (const char* call : {"system", "popen", "wordexp"}) {
         const std::size_t length = std::strlen(call);
-        for (std::size_t at = code.find(call); at != std::string::npos; at = code.find(call, at + 1)) {
+        for (std::size_t at = code.find(call); at != std::string::npos;
+             at = code.find(call, at + 1)) {
             const char before = at == 0 ? ' ' : code[at - 1];
             if (isWordByte(before) || before == '.' || before == '>') continue;
             std::size_t next = at + length;
@@ -80,7 +83,8 @@ std::string shellUse(const std::string& code) {
                              "QProcess::execute", "startCommand"}) {
         if (code.find(text) != std::string::npos) return text;
     }
-    for (std::size_t at = code.find("sh -c"); at != std::string::npos; at = code.find("sh -c", at + 1)) {
+    for (std::size_t at = code.find("sh -c"); at != std::string::npos;
+         at = code.find("sh -c", at + 1)) {
         const std::size_t start = at >= 2 && code.compare(at - 2, 2, "ba") == 0 ? at - 2 : at;
         if (start == 0 || !isWordByte(code[start - 1])) return "sh -c";
     }
@@ -150,8 +154,9 @@ TEST_F(HostileViewerFake, EachNameIsOneArgumentForTheEngineAndTheViewer) {
         EXPECT_EQ(parsed.request.names, Strings{name});
         // The viewer gets the extracted file as one argument, starting with the folder: a
         // leading "-" cannot reach it as an option.
-        EXPECT_EQ(platform.started,
-                  (std::vector<Strings>{{"/usr/bin/mousepad", "--new-window", "/home/u/tmp/" + name}}));
+        EXPECT_EQ(
+            platform.started,
+            (std::vector<Strings>{{"/usr/bin/mousepad", "--new-window", "/home/u/tmp/" + name}}));
     }
 }
 

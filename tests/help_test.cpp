@@ -25,9 +25,9 @@ TEST_F(HelpTest, HelpCallsGoToTheHelpEngineWithTheWindowHandle) {
 
 TEST_F(HelpTest, VersionBoxTextByteForByte) {
     form.VARSION_Click();
-    const char expected[] = {'M', 'o', 'k', 'u', 'r', 'e', 'n', ' ', 'V', 'e', 'r', '.', '9', '7', '.', '0', '8', ' ',
-                             10, 13, 'm', 'a', 'd', 'e', ' ', 'b', 'y', ' ', 'Q', 'o', 'r', 'v', 'a', 'l', 'l', 'e',
-                             10, 13};
+    const char expected[] = {'M', 'o', 'k', 'u', 'r', 'e', 'n', ' ', 'V', 'e', 'r', '.', '9',
+                             '7', '.', '0', '8', ' ', 10,  13,  'm', 'a', 'd', 'e', ' ', 'b',
+                             'y', ' ', 'Q', 'o', 'r', 'v', 'a', 'l', 'l', 'e', 10,  13};
     ASSERT_EQ(window.messages.size(), 1u);
     EXPECT_EQ(window.messages[0], std::string(expected, sizeof expected));
 }

@@ -57,10 +57,10 @@ TEST(ListingEndToEnd, CorpusArchivesListEveryEntry) {
     if (!fs::exists(std::string(LHA_CORPUS_DIR) + "/MANIFEST.tsv"))
         GTEST_SKIP() << "corpus not found at " << LHA_CORPUS_DIR;
     const char* archives[] = {
-        "commons-compress/test-msdos-l2.lha",   // folders
-        "jca02266-lha/lha-test20-sjis.lzh",     // a Japanese name longer than 12 bytes
-        "jca02266-lha/lha-test20-utf8.lzh",     // the same name stored in UTF-8
-        "jca02266-lha/lha-test52-4G.lzh",       // sizes past 32 bits
+        "commons-compress/test-msdos-l2.lha",  // folders
+        "jca02266-lha/lha-test20-sjis.lzh",    // a Japanese name longer than 12 bytes
+        "jca02266-lha/lha-test20-utf8.lzh",    // the same name stored in UTF-8
+        "jca02266-lha/lha-test52-4G.lzh",      // sizes past 32 bits
     };
     for (const char* archive : archives) {
         SCOPED_TRACE(archive);
@@ -114,7 +114,8 @@ TEST(ListingEndToEnd, AnArchiveOfMoreThanAThousandEntriesListsWhole) {
     constexpr int kFiles = 1200;
     fs::create_directories("many files/sub");
     for (int i = 0; i < kFiles; ++i)
-        std::ofstream("many files/sub/entry_with_a_long_name_" + std::to_string(i) + ".txt") << "line " << i << "\n";
+        std::ofstream("many files/sub/entry_with_a_long_name_" + std::to_string(i) + ".txt")
+            << "line " << i << "\n";
     std::ofstream("many files/日本語の名前.txt") << "テキスト\n";
 
     testing::FakeWindow window;
@@ -129,9 +130,11 @@ TEST(ListingEndToEnd, AnArchiveOfMoreThanAThousandEntriesListsWhole) {
     EXPECT_GT(window.clipboard.size(), 20000u);
 
     std::set<std::string> listed;
-    for (int i = 0; i + 1 < static_cast<int>(window.lines.size()); ++i) listed.insert(form.EntryName(i));
+    for (int i = 0; i + 1 < static_cast<int>(window.lines.size()); ++i)
+        listed.insert(form.EntryName(i));
     for (int i = 0; i < kFiles; ++i) {
-        const std::string name = "many files/sub/entry_with_a_long_name_" + std::to_string(i) + ".txt";
+        const std::string name =
+            "many files/sub/entry_with_a_long_name_" + std::to_string(i) + ".txt";
         EXPECT_TRUE(listed.count(name)) << name;
     }
     EXPECT_TRUE(listed.count(*Utf8ToCp932("many files/日本語の名前.txt")));

@@ -19,11 +19,12 @@ std::string libraryLine(std::string name, std::string original, std::string comp
                         std::string ratio = " 45.9%", std::string date = "97-08-01",
                         std::string time = "12:34:56", std::string tail = "") {
     auto pad = [](std::string s, std::size_t n, bool right) {
-        if (s.size() < n) s = right ? std::string(n - s.size(), ' ') + s : s + std::string(n - s.size(), ' ');
+        if (s.size() < n)
+            s = right ? std::string(n - s.size(), ' ') + s : s + std::string(n - s.size(), ' ');
         return s;
     };
-    return "  " + pad(name, 12, false) + "  " + pad(original, 8, true) + "  " + pad(compressed, 8, true) +
-           " " + ratio + " " + date + " " + time + tail + "\n";
+    return "  " + pad(name, 12, false) + "  " + pad(original, 8, true) + "  " +
+           pad(compressed, 8, true) + " " + ratio + " " + date + " " + time + tail + "\n";
 }
 
 const std::string kHeader = "Listing of archive: DATA.LZH\n";
@@ -36,12 +37,12 @@ std::vector<std::string> texts(const std::vector<ListingLine>& lines) {
 }
 
 TEST(ListingParser, FormsTheFixedColumnLine) {
-    const std::string text = kHeader + kSeparator + libraryLine("README.TXT", "1000", "567") + kSeparator +
-                             libraryLine("   1 files", "1000", "567");
+    const std::string text = kHeader + kSeparator + libraryLine("README.TXT", "1000", "567") +
+                             kSeparator + libraryLine("   1 files", "1000", "567");
     const auto lines = ParseListingText(text);
     ASSERT_EQ(lines.size(), 2u);
-    const std::string expected = "README.TXT" + std::string(10, ' ') + "1,000" + std::string(10, ' ') + "567" +
-                                 "  45.9% 97-08-01 12:34:56";
+    const std::string expected = "README.TXT" + std::string(10, ' ') + "1,000" +
+                                 std::string(10, ' ') + "567" + "  45.9% 97-08-01 12:34:56";
     EXPECT_EQ(lines[0].text, expected);
     EXPECT_EQ(lines[0].text.size(), 63u);
     EXPECT_FALSE(lines[0].entry.has_value());
@@ -65,16 +66,16 @@ TEST(ListingParser, SizeFields) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.field);
-        const std::string line = "  " + std::string("A.TXT       ") + "  " + c.field + "  " + c.field +
-                                 "  50.0% 97-08-01 12:34:56\n";
+        const std::string line = "  " + std::string("A.TXT       ") + "  " + c.field + "  " +
+                                 c.field + "  50.0% 97-08-01 12:34:56\n";
         const auto lines = ParseListingText(kSeparator + line + kSeparator + line);
         ASSERT_EQ(lines.size(), 2u);
         EXPECT_EQ(lines[0].text.substr(13, 12), c.formatted);
         EXPECT_EQ(lines[0].text.substr(26, 12), c.formatted);
     }
     EXPECT_EQ(FormatSize(0), std::string(11, ' ') + "0");
-    EXPECT_EQ(FormatSize(123456789012ULL), "123456789012");        // too long with separators
-    EXPECT_EQ(FormatSize(99999999999ULL), " 99999999999");         // 14 bytes with them
+    EXPECT_EQ(FormatSize(123456789012ULL), "123456789012");  // too long with separators
+    EXPECT_EQ(FormatSize(99999999999ULL), " 99999999999");   // 14 bytes with them
 }
 
 TEST(ListingParser, StructureOfTheText) {
@@ -87,10 +88,12 @@ TEST(ListingParser, StructureOfTheText) {
         std::vector<std::string> names;  // name columns of the lines, totals last
     };
     const Case cases[] = {
-        {"entries between separators", kHeader + kSeparator + a + b + kSeparator + totals,
+        {"entries between separators",
+         kHeader + kSeparator + a + b + kSeparator + totals,
          {"A.TXT       ", "B.TXT       ", "   2 files  "}},
         {"no entries", kHeader + kSeparator + kSeparator + totals, {"   2 files  "}},
-        {"an empty line ends the entries", kHeader + kSeparator + a + "\n" + totals + b,
+        {"an empty line ends the entries",
+         kHeader + kSeparator + a + "\n" + totals + b,
          {"A.TXT       ", "   2 files  "}},
         {"a dash in a header line makes it the separator line",
          "Archive: C:\\ARC\\NEW-1.LZH\n" + a + b + kSeparator + totals,
@@ -113,8 +116,9 @@ TEST(ListingParser, StructureOfTheText) {
 
 TEST(ListingParser, FieldsPastTheEndOfTheTextReadAsSpaces) {
     const std::string blank(12, ' ');
-    const std::string emptyTotals = blank + " " + std::string(11, ' ') + "0 " + std::string(11, ' ') + "0 " +
-                                    std::string(6, ' ') + " " + std::string(8, ' ') + " " + std::string(8, ' ');
+    const std::string emptyTotals = blank + " " + std::string(11, ' ') + "0 " +
+                                    std::string(11, ' ') + "0 " + std::string(6, ' ') + " " +
+                                    std::string(8, ' ') + " " + std::string(8, ' ');
     struct Case {
         const char* what;
         std::string text;
@@ -123,10 +127,13 @@ TEST(ListingParser, FieldsPastTheEndOfTheTextReadAsSpaces) {
     const Case cases[] = {
         {"empty text", "", {emptyTotals}},
         {"only a separator", kSeparator, {emptyTotals}},
-        {"ends inside an entry line", kSeparator + "  SHORT.TXT",
+        {"ends inside an entry line",
+         kSeparator + "  SHORT.TXT",
          {"SHORT.TXT   " + emptyTotals.substr(12), emptyTotals}},
-        {"ends after the entries", kSeparator + libraryLine("A.TXT", "5", "5"),
-         {"A.TXT       " + std::string(12, ' ') + "5" + std::string(12, ' ') + "5  45.9% 97-08-01 12:34:56",
+        {"ends after the entries",
+         kSeparator + libraryLine("A.TXT", "5", "5"),
+         {"A.TXT       " + std::string(12, ' ') + "5" + std::string(12, ' ') +
+              "5  45.9% 97-08-01 12:34:56",
           emptyTotals}},
     };
     for (const auto& c : cases) {
@@ -145,15 +152,18 @@ TEST(ListingParser, ShortLinesTakeTheBytesThatFollowThem) {
 }
 
 TEST(ListingParser, TailGivesFullPathAndExactSizes) {
-    const std::string longName = libraryLine("longfilename", "99999999", "99999999", " 50.0%", "97-08-01",
-                                             "12:34:56", "\t123456789012\t61728394506\tdoc/longfilename.txt");
+    const std::string longName =
+        libraryLine("longfilename", "99999999", "99999999", " 50.0%", "97-08-01", "12:34:56",
+                    "\t123456789012\t61728394506\tdoc/longfilename.txt");
     const std::string escaped = libraryLine("a\\b?c", "3", "3", "100.0%", "97-08-01", "12:34:56",
                                             "\t3\t3\tsub\\x5Cdir/a\\x5Cb\\x0Ac");
-    const std::string japanese = libraryLine("\x93\xFA\x96\x7B.TXT", "1000", "10", "  1.0%", "97-08-01",
-                                             "12:34:56", "\t1000\t10\t\x95\\x5C/\x93\xFA\x96\x7B.TXT\r");
-    const std::string totals = libraryLine("   3 files", "99999999", "99999999", " 50.0%", "97-08-01",
-                                           "12:34:56", "\t123456790015\t61728394519\t");
-    const auto lines = ParseListingText(kSeparator + longName + escaped + japanese + kSeparator + totals);
+    const std::string japanese =
+        libraryLine("\x93\xFA\x96\x7B.TXT", "1000", "10", "  1.0%", "97-08-01", "12:34:56",
+                    "\t1000\t10\t\x95\\x5C/\x93\xFA\x96\x7B.TXT\r");
+    const std::string totals = libraryLine("   3 files", "99999999", "99999999", " 50.0%",
+                                           "97-08-01", "12:34:56", "\t123456790015\t61728394519\t");
+    const auto lines =
+        ParseListingText(kSeparator + longName + escaped + japanese + kSeparator + totals);
     ASSERT_EQ(lines.size(), 4u);
 
     ASSERT_TRUE(lines[0].entry.has_value());
@@ -175,11 +185,13 @@ TEST(ListingParser, TailGivesFullPathAndExactSizes) {
 }
 
 TEST(ListingParser, MalformedTailsAreIgnored) {
-    const char* tails[] = {"\t12\t", "\tx\t1\tA", "\t1\t1\tbad\\x4", "\t1\t1\tbad\\y41", " \t1\t1\tA"};
+    const char* tails[] = {"\t12\t", "\tx\t1\tA", "\t1\t1\tbad\\x4", "\t1\t1\tbad\\y41",
+                           " \t1\t1\tA"};
     for (const char* tail : tails) {
         SCOPED_TRACE(tail);
-        const auto lines = ParseListingText(kSeparator + libraryLine("A", "7", "7", " 45.9%", "97-08-01",
-                                                                     "12:34:56", tail) + kSeparator);
+        const auto lines = ParseListingText(
+            kSeparator + libraryLine("A", "7", "7", " 45.9%", "97-08-01", "12:34:56", tail) +
+            kSeparator);
         ASSERT_EQ(lines.size(), 2u);
         EXPECT_FALSE(lines[0].entry.has_value());
         EXPECT_EQ(lines[0].text.substr(13, 12), std::string(11, ' ') + "7");
@@ -189,9 +201,10 @@ TEST(ListingParser, MalformedTailsAreIgnored) {
 TEST(ListingParser, AnyTextGivesWholeLinesEndingInTheTotalsLine) {
     // Texts cut from a real listing at every length, and bytes from a fixed-seed generator:
     // whatever the text, every line is 63 bytes and nothing is read outside it.
-    const std::string real = kHeader + kSeparator +
-                             libraryLine("A.TXT", "12", "10", " 83.3%", "97-08-01", "12:34:56", "\t12\t10\tdir/A.TXT") +
-                             kSeparator + libraryLine("   1 files", "12", "10");
+    const std::string real =
+        kHeader + kSeparator +
+        libraryLine("A.TXT", "12", "10", " 83.3%", "97-08-01", "12:34:56", "\t12\t10\tdir/A.TXT") +
+        kSeparator + libraryLine("   1 files", "12", "10");
     std::vector<std::string> samples;
     for (std::size_t n = 0; n <= real.size(); ++n) samples.push_back(real.substr(0, n));
     std::uint32_t state = 12345;
@@ -201,7 +214,8 @@ TEST(ListingParser, AnyTextGivesWholeLinesEndingInTheTotalsLine) {
         for (std::size_t k = 0; k < length; ++k) {
             state = state * 1664525u + 1013904223u;
             const char alphabet[] = "-\n\t\\x5C0123456789 A";
-            text += (state >> 24) % 4 == 0 ? static_cast<char>(state >> 16) : alphabet[(state >> 16) % (sizeof alphabet - 1)];
+            text += (state >> 24) % 4 == 0 ? static_cast<char>(state >> 16)
+                                           : alphabet[(state >> 16) % (sizeof alphabet - 1)];
         }
         samples.push_back(std::move(text));
     }
@@ -217,9 +231,10 @@ TEST(ListingParser, ParseListingReadsTheOutputBufferAndKeepsEntriesBesideTheLine
     testing::FakeWindow window;
     testing::FakePlatform platform;
     Form1 form(window, platform);
-    const std::string text = kSeparator +
-                             libraryLine("b.txt", "1", "1", "100.0%", "97-08-01", "12:34:56", "\t1\t1\tdir/b.txt") +
-                             kSeparator + libraryLine("   1 files", "1", "1");
+    const std::string text =
+        kSeparator +
+        libraryLine("b.txt", "1", "1", "100.0%", "97-08-01", "12:34:56", "\t1\t1\tdir/b.txt") +
+        kSeparator + libraryLine("   1 files", "1", "1");
     form.OutputBuffer.assign("");
     std::memcpy(form.OutputBuffer.data(), text.c_str(), text.size() + 1);
     form.ParseListing();

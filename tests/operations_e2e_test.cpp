@@ -1,7 +1,7 @@
 // The entry operations end to end: the real engine through the POSIX platform, on archives in
 // temporary folders, with the fake window standing in for the dialogs and the list.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -26,7 +26,7 @@ using Strings = std::vector<std::string>;
 
 // The POSIX platform, except that viewers are recorded instead of started.
 class RecordingPlatform : public PosixPlatform {
-public:
+  public:
     RecordingPlatform() : PosixPlatform({}) {}
     bool startProgram(const std::vector<std::string>& argv) override {
         started.push_back(argv);
@@ -82,7 +82,7 @@ const std::vector<std::pair<std::string, std::string>> kSources = {
 };
 
 class OperationsEndToEnd : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         root = makeTempFolder();
         ASSERT_FALSE(root.empty());
@@ -118,7 +118,9 @@ protected:
     int indexOf(std::string_view path) const {
         const std::string stored = Cp932(path);
         for (int i = 0; i < window.listCount(); ++i)
-            if (const CatalogueEntry* entry = form.Entries.at(i); entry && entry->fullPath == stored) return i;
+            if (const CatalogueEntry* entry = form.Entries.at(i);
+                entry && entry->fullPath == stored)
+                return i;
         ADD_FAILURE() << "no list line for " << path;
         return 0;
     }
@@ -128,7 +130,8 @@ protected:
     }
     Strings storedPaths() const {
         Strings out;
-        for (int i = 0; i + 1 < window.listCount(); ++i) out.push_back(form.Entries.at(i)->fullPath);
+        for (int i = 0; i + 1 < window.listCount(); ++i)
+            out.push_back(form.Entries.at(i)->fullPath);
         return out;
     }
 
@@ -157,7 +160,8 @@ TEST_F(OperationsEndToEnd, ExtractAllKeepsFolders) {
     window.answerDialog((root / "all" / "README.TXT").string());
     form.ExtractAll();
     EXPECT_TRUE(window.messages.empty());
-    for (const auto& [name, text] : kSources) EXPECT_EQ(readFile(root / "all" / name), text) << name;
+    for (const auto& [name, text] : kSources)
+        EXPECT_EQ(readFile(root / "all" / name), text) << name;
 }
 
 TEST_F(OperationsEndToEnd, DeleteTwoEntriesThenListAgain) {
@@ -180,7 +184,8 @@ TEST_F(OperationsEndToEnd, AFailedDeletionKeepsItsLine) {
     selectOnly({"README.TXT", kLongName});
     form.DeleteSelected();
     EXPECT_EQ(window.messages, Strings{"err"});
-    EXPECT_EQ(storedPaths(), (Strings{"README.TXT", Cp932(kJapaneseName), "docs/", "docs/guide.txt"}));
+    EXPECT_EQ(storedPaths(),
+              (Strings{"README.TXT", Cp932(kJapaneseName), "docs/", "docs/guide.txt"}));
 }
 
 TEST_F(OperationsEndToEnd, ViewStartsTheViewerOnTheExtractedCopy) {
@@ -194,10 +199,11 @@ TEST_F(OperationsEndToEnd, ViewStartsTheViewerOnTheExtractedCopy) {
 
     EXPECT_TRUE(window.messages.empty());
     const std::string folder = tmp.string() + "/";
-    EXPECT_EQ(platform.started, (std::vector<Strings>{
-        {"/usr/bin/mousepad", "--new-window", folder + Cp932(kJapaneseName)},
-        {"/usr/bin/mousepad", "--new-window", folder + "docs/guide.txt"},
-    }));
+    EXPECT_EQ(platform.started,
+              (std::vector<Strings>{
+                  {"/usr/bin/mousepad", "--new-window", folder + Cp932(kJapaneseName)},
+                  {"/usr/bin/mousepad", "--new-window", folder + "docs/guide.txt"},
+              }));
     EXPECT_EQ(readFile(tmp / kJapaneseName), kSources[1].second);
     EXPECT_EQ(readFile(tmp / "docs/guide.txt"), kSources[3].second);
 
@@ -221,7 +227,8 @@ TEST_F(OperationsEndToEnd, ViewInASharedTemporaryFolderUsesAPrivateFolderInside)
     form.ViewSelected();
 
     const fs::path own = shared / ("mokuren-" + std::to_string(getuid()));
-    ASSERT_EQ(platform.started, (std::vector<Strings>{{"/usr/bin/mousepad", own.string() + "/README.TXT"}}));
+    ASSERT_EQ(platform.started,
+              (std::vector<Strings>{{"/usr/bin/mousepad", own.string() + "/README.TXT"}}));
     struct stat st {};
     ASSERT_EQ(lstat(own.c_str(), &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));
@@ -252,7 +259,8 @@ TEST_F(OperationsEndToEnd, MakeASelfExtractingFileAndRunIt) {
 
     fs::create_directories(root / "unpacked");
     ASSERT_EQ(runProgram({program.string(), (root / "unpacked").string()}, root), 0);
-    for (const auto& [name, text] : kSources) EXPECT_EQ(readFile(root / "unpacked" / name), text) << name;
+    for (const auto& [name, text] : kSources)
+        EXPECT_EQ(readFile(root / "unpacked" / name), text) << name;
 }
 
 TEST(OperationsOnACorpusArchive, ExtractAJapaneseNameWrittenByAnotherTool) {

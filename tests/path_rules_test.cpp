@@ -54,12 +54,19 @@ TEST(PathRules, StripBackslashKeepsTheSecondByteOfADoubleByteCharacter) {
 
 TEST(PathRules, FolderOfAndFolderSlash) {
     const PathCase folderOf[] = {
-        {"C:\\WORK\\A.LZH", "C:\\WORK"}, {"C:\\A.LZH", "C:\\"}, {"C:\\WORK\\", "C:\\WORK"},
-        {"\\A.LZH", "\\"},               {"A.LZH", "A.LZH\\"},  {"", "\\"},
+        {"C:\\WORK\\A.LZH", "C:\\WORK"},
+        {"C:\\A.LZH", "C:\\"},
+        {"C:\\WORK\\", "C:\\WORK"},
+        {"\\A.LZH", "\\"},
+        {"A.LZH", "A.LZH\\"},
+        {"", "\\"},
     };
     const PathCase folderSlash[] = {
-        {"C:\\WORK\\SUB\\A.LZH", "C:\\WORK\\SUB\\"}, {"C:\\A.LZH", "C:\\"}, {"A.LZH", "A.LZH\\"},
-        {"", "\\"}, {"C:\\WORK\\A.LZH", "C:\\WORK\\"},
+        {"C:\\WORK\\SUB\\A.LZH", "C:\\WORK\\SUB\\"},
+        {"C:\\A.LZH", "C:\\"},
+        {"A.LZH", "A.LZH\\"},
+        {"", "\\"},
+        {"C:\\WORK\\A.LZH", "C:\\WORK\\"},
     };
     for (char sep : {'\\', '/'}) {
         auto form = [sep](const std::string& s) { return sep == '\\' ? s : slashed(s); };
@@ -99,7 +106,8 @@ TEST(PathRules, EntryNameOfALineWithAFullPathIsThatPath) {
     form.ListAppend("LONGFILENAME      1              1  100.0% 97-08-01 12:34:56",
                     CatalogueEntry{"doc/longfilename.txt", 1, 1});
     form.ListAppend("README.TXT        1              1  100.0% 97-08-01 12:34:56", std::nullopt);
-    form.ListAppend("SUB               0              0    0.0% 97-08-01 12:34:56", CatalogueEntry{"doc/sub/", 0, 0});
+    form.ListAppend("SUB               0              0    0.0% 97-08-01 12:34:56",
+                    CatalogueEntry{"doc/sub/", 0, 0});
     EXPECT_EQ(form.EntryName(0), "doc/longfilename.txt");
     EXPECT_EQ(form.EntryFileName(0), "longfilename.txt");
     EXPECT_EQ(form.EntryName(1), "README.TXT");
@@ -119,8 +127,9 @@ TEST(PathRules, ChooseFileSetsTheDialogAndReturnsTheChosenPath) {
     window.dialog.defaultExt = "LZH";  // set by an earlier dialog: kept
 
     window.answerDialog("/home/user/out/README.TXT");
-    EXPECT_EQ(form.ChooseFile("README.TXT", "全てのﾌｧｲﾙ(*.*)|*.*|", "/home/user/", "Lha ファイル解凍"),
-              "/home/user/out/README.TXT");
+    EXPECT_EQ(
+        form.ChooseFile("README.TXT", "全てのﾌｧｲﾙ(*.*)|*.*|", "/home/user/", "Lha ファイル解凍"),
+        "/home/user/out/README.TXT");
     ASSERT_EQ(window.dialogShows.size(), 1u);
     const CommonDialog& shown = window.dialogShows[0].properties;
     EXPECT_EQ(window.dialogShows[0].kind, "save");

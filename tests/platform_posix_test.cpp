@@ -36,23 +36,28 @@ struct TempFolder {
     std::string str() const { return path.string(); }
 };
 
-void writeFile(const fs::path& path, const std::string& content, fs::perms perms = fs::perms::owner_read | fs::perms::owner_write) {
+void writeFile(const fs::path& path, const std::string& content,
+               fs::perms perms = fs::perms::owner_read | fs::perms::owner_write) {
     fs::create_directories(path.parent_path());
     std::ofstream(path) << content;
     fs::permissions(path, perms);
 }
 
 TEST(CodePage, ConvertsBothWaysAndRefusesWhatHasNoCounterpart) {
-    EXPECT_EQ(Utf8ToCp932("ファイル名"), std::optional<std::string>("\x83t\x83@\x83""C\x83\x8B\x96\xBC"));
-    EXPECT_EQ(Cp932ToUtf8("\x83t\x83@\x83""C\x83\x8B\x96\xBC"), std::optional<std::string>("ファイル名"));
+    EXPECT_EQ(Utf8ToCp932("ファイル名"), std::optional<std::string>("\x83t\x83@\x83"
+                                                                    "C\x83\x8B\x96\xBC"));
+    EXPECT_EQ(Cp932ToUtf8("\x83t\x83@\x83"
+                          "C\x83\x8B\x96\xBC"),
+              std::optional<std::string>("ファイル名"));
     EXPECT_EQ(Utf8ToCp932("ﾌｧｲﾙ"), std::optional<std::string>("\xCC\xA7\xB2\xD9"));
-    EXPECT_EQ(Utf8ToCp932("C:\\~"), std::optional<std::string>("C:\\~"));  // 0x5C and 0x7E stay ASCII
-    EXPECT_EQ(Cp932ToUtf8("\x87\x40"), std::optional<std::string>("①"));    // NEC extension
+    EXPECT_EQ(Utf8ToCp932("C:\\~"),
+              std::optional<std::string>("C:\\~"));  // 0x5C and 0x7E stay ASCII
+    EXPECT_EQ(Cp932ToUtf8("\x87\x40"), std::optional<std::string>("①"));  // NEC extension
     EXPECT_EQ(Utf8ToCp932(""), std::optional<std::string>(""));
     EXPECT_EQ(Utf8ToCp932("ü€😀"), std::nullopt);
-    EXPECT_EQ(Cp932ToUtf8("\x83"), std::nullopt);       // a lead byte without its second byte
+    EXPECT_EQ(Cp932ToUtf8("\x83"), std::nullopt);  // a lead byte without its second byte
     EXPECT_EQ(Cp932ToUtf8("\xFF\xFF"), std::nullopt);
-    EXPECT_EQ(Utf8ToCp932("\xE3\x81"), std::nullopt);   // broken UTF-8
+    EXPECT_EQ(Utf8ToCp932("\xE3\x81"), std::nullopt);  // broken UTF-8
 }
 
 TEST(PosixPlatform, FileSearchProbeAndDelete) {
@@ -128,7 +133,8 @@ TEST(PosixPlatform, StartsAProgramWithoutAShellAndLeavesNoZombie) {
     TempFolder dir;
     const std::string marker = (dir.path / "it ran; $(touch pwned)").string();
     ASSERT_TRUE(SpawnDetached({"/usr/bin/touch", marker}));
-    for (int i = 0; i < 500 && !fs::exists(marker); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int i = 0; i < 500 && !fs::exists(marker); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_TRUE(fs::exists(marker));
     EXPECT_FALSE(fs::exists("pwned"));
     EXPECT_FALSE(SpawnDetached({"/nonexistent/program"}));
@@ -219,21 +225,25 @@ TEST_F(XdgLookup, PrecedenceAddedAssociationsCacheAndNothing) {
     EXPECT_EQ(program(), std::nullopt);
     desktop("share", "gedit.desktop", "Exec=gedit --new-window %U\n");
     desktop("data", "mousepad.desktop", "Exec=mousepad\n");
-    writeFile(dir.path / "share/applications/mimeinfo.cache", "[MIME Cache]\ntext/plain=gedit.desktop;\n");
+    writeFile(dir.path / "share/applications/mimeinfo.cache",
+              "[MIME Cache]\ntext/plain=gedit.desktop;\n");
     EXPECT_EQ(program(), dir.str() + "/bin/gedit");
     auto a = FindAssociation("text/plain", env);
     EXPECT_EQ(a->arguments, std::vector<std::string>{"--new-window"});
 
-    writeFile(dir.path / "etc/mimeapps.list", "[Added Associations]\ntext/plain=mousepad.desktop;\n");
+    writeFile(dir.path / "etc/mimeapps.list",
+              "[Added Associations]\ntext/plain=mousepad.desktop;\n");
     EXPECT_EQ(program(), dir.str() + "/bin/mousepad");
 
     // A user's removal beats a system's addition.
-    writeFile(dir.path / "config/mimeapps.list", "[Removed Associations]\ntext/plain=mousepad.desktop;\n");
+    writeFile(dir.path / "config/mimeapps.list",
+              "[Removed Associations]\ntext/plain=mousepad.desktop;\n");
     EXPECT_EQ(program(), dir.str() + "/bin/gedit");
 
     // The desktop's own list comes first.
     vars["XDG_CURRENT_DESKTOP"] = "XFCE";
-    writeFile(dir.path / "config/xfce-mimeapps.list", "[Default Applications]\ntext/plain=mousepad.desktop\n");
+    writeFile(dir.path / "config/xfce-mimeapps.list",
+              "[Default Applications]\ntext/plain=mousepad.desktop\n");
     EXPECT_EQ(program(), dir.str() + "/bin/mousepad");
 }
 
@@ -252,7 +262,8 @@ TEST_F(XdgLookup, EntriesThatCannotRunAreSkipped) {
     fs::create_directories(dir.path / "share/applications/org/gnome");
     fs::rename(dir.path / "share/applications/org-gnome-gedit.desktop",
                dir.path / "share/applications/org/gnome/gedit.desktop");
-    writeFile(dir.path / "config/mimeapps.list", "[Default Applications]\ntext/plain=org-gnome-gedit.desktop\n");
+    writeFile(dir.path / "config/mimeapps.list",
+              "[Default Applications]\ntext/plain=org-gnome-gedit.desktop\n");
     auto a = FindAssociation("text/plain", env);
     ASSERT_TRUE(a.has_value());
     EXPECT_EQ(a->program, dir.str() + "/bin/gedit");

@@ -11,7 +11,7 @@ namespace {
 using Strings = std::vector<std::string>;
 
 class SfxTest : public OperationTest {
-protected:
+  protected:
     void SetUp() override {
         form.ArchivePath = "/arc/DOCS.LZH";
         list({"README.TXT"});
@@ -76,7 +76,8 @@ TEST_F(SfxTest, AFailingCommandShowsErrOnce) {
     window.answerDialog("/out/DOCS.EXE");
     platform.answer(7);
     form.File_Exe();
-    EXPECT_EQ(window.calls, (Strings{"show save", "pointer hourglass", "message err", "pointer default"}));
+    EXPECT_EQ(window.calls,
+              (Strings{"show save", "pointer hourglass", "message err", "pointer default"}));
 }
 
 }  // namespace

@@ -21,19 +21,20 @@ struct Startup : ::testing::Test {
 TEST_F(Startup, WithATextFileTheLookupUsesIt) {
     platform.files = {"/home/user/memo.TXT", "/home/user/a.doc"};
     form.Form_Load();
-    EXPECT_EQ(platform.calls, (std::vector<std::string>{
-                                  "cwd", "find /home/user *.txt", "findExecutable memo.TXT /home/user",
-                                  "env TMP", "env TMPDIR", "cursor 1"}));
+    EXPECT_EQ(platform.calls, (std::vector<std::string>{"cwd", "find /home/user *.txt",
+                                                        "findExecutable memo.TXT /home/user",
+                                                        "env TMP", "env TMPDIR", "cursor 1"}));
     EXPECT_EQ(form.ViewerPath, "/usr/bin/mousepad");
     EXPECT_EQ(platform.files.size(), 2u);
 }
 
 TEST_F(Startup, WithoutATextFileAProbeFileIsCreatedUsedAndDeleted) {
     form.Form_Load();
-    EXPECT_EQ(platform.calls, (std::vector<std::string>{
-                                  "cwd", "find /home/user *.txt", "probe /home/user/test.txt",
-                                  "findExecutable test.txt /home/user", "delete /home/user/test.txt",
-                                  "env TMP", "env TMPDIR", "cursor 1"}));
+    EXPECT_EQ(platform.calls,
+              (std::vector<std::string>{"cwd", "find /home/user *.txt", "probe /home/user/test.txt",
+                                        "findExecutable test.txt /home/user",
+                                        "delete /home/user/test.txt", "env TMP", "env TMPDIR",
+                                        "cursor 1"}));
     EXPECT_TRUE(platform.files.empty());
     EXPECT_EQ(platform.cursorMode, 1);
 }
@@ -42,7 +43,8 @@ TEST_F(Startup, AnEntryNamedLikeTheProbeIsNeitherReplacedNorDeleted) {
     // Not an ordinary file, so the search skips it: a folder or a dangling link named test.txt.
     platform.others = {"/home/user/test.txt"};
     form.Form_Load();
-    EXPECT_EQ(platform.callsStartingWith("probe"), (std::vector<std::string>{"probe /home/user/test.txt"}));
+    EXPECT_EQ(platform.callsStartingWith("probe"),
+              (std::vector<std::string>{"probe /home/user/test.txt"}));
     EXPECT_EQ(platform.callsStartingWith("findExecutable"),
               (std::vector<std::string>{"findExecutable test.txt /home/user"}));
     EXPECT_TRUE(platform.callsStartingWith("delete").empty());
@@ -61,7 +63,8 @@ TEST_F(Startup, TheRootFolderLosesItsSeparatorBeforeTheProbeName) {
     platform.cwd = "/";
     form.Form_Load();
     EXPECT_EQ(platform.callsStartingWith("probe"), (std::vector<std::string>{"probe /test.txt"}));
-    EXPECT_EQ(platform.callsStartingWith("findExecutable"), (std::vector<std::string>{"findExecutable test.txt "}));
+    EXPECT_EQ(platform.callsStartingWith("findExecutable"),
+              (std::vector<std::string>{"findExecutable test.txt "}));
 }
 
 TEST_F(Startup, AnUnknownCurrentFolderGetsNoProbe) {
@@ -112,8 +115,8 @@ TEST(StartupTemporaryFolder, ReadmePath) {
 TEST(StartupCommandLine, WhatTheWordsLeadTo) {
     struct Case {
         std::vector<std::string> words;
-        bool lists;         // ListArchive ran (its "l" command)
-        int dialogShows;    // the Save As dialog of AddArgFiles
+        bool lists;       // ListArchive ran (its "l" command)
+        int dialogShows;  // the Save As dialog of AddArgFiles
         std::string archivePath;
     };
     const Case cases[] = {

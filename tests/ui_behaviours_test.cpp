@@ -22,8 +22,8 @@ TEST_F(UiBehaviourTest, ListSizingFollowsTheOuterSizeAboveTheLimits) {
         {1000, 200, {"height 0", "width 0"}},
         {700, 6400, {}},
         {5000, 120, {}},
-        {800, 6400, {}},   // above the limit, but the height would be negative
-        {5000, 150, {}},   // the same for the width
+        {800, 6400, {}},  // above the limit, but the height would be negative
+        {5000, 150, {}},  // the same for the width
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.outerHeight) + " x " + std::to_string(c.outerWidth));
@@ -48,11 +48,13 @@ TEST_F(UiBehaviourTest, ContextMenuOnTheRightButtonOnly) {
     }
 
     form.List1_MouseDown(2);  // empty list: still pops up, items disabled
-    EXPECT_EQ(window.calls, (Strings{"enable FREE_P 0", "enable DEL_P 0", "enable READ_P 0", "popup POPUP"}));
+    EXPECT_EQ(window.calls,
+              (Strings{"enable FREE_P 0", "enable DEL_P 0", "enable READ_P 0", "popup POPUP"}));
 
     list({"A.TXT", "B.TXT"});  // nothing selected: enabled all the same
     form.List1_MouseDown(2);
-    EXPECT_EQ(window.calls, (Strings{"enable FREE_P 1", "enable DEL_P 1", "enable READ_P 1", "popup POPUP"}));
+    EXPECT_EQ(window.calls,
+              (Strings{"enable FREE_P 1", "enable DEL_P 1", "enable READ_P 1", "popup POPUP"}));
 
     // A chosen item runs inside the pop-up, on the selection as it was before the press.
     form.ArchivePath = "/a.lzh";
@@ -64,10 +66,12 @@ TEST_F(UiBehaviourTest, ContextMenuOnTheRightButtonOnly) {
 
 TEST_F(UiBehaviourTest, FileMenuEnablesTheEntryCommandsWhileTheListHasLines) {
     form.FILES_Click();
-    EXPECT_EQ(window.calls, (Strings{"enable FREE 0", "enable ALLF 0", "enable DEL 0", "enable READ 0", "enable MKE 0"}));
+    EXPECT_EQ(window.calls, (Strings{"enable FREE 0", "enable ALLF 0", "enable DEL 0",
+                                     "enable READ 0", "enable MKE 0"}));
     list({});  // a totals line alone counts as lines
     form.FILES_Click();
-    EXPECT_EQ(window.calls, (Strings{"enable FREE 1", "enable ALLF 1", "enable DEL 1", "enable READ 1", "enable MKE 1"}));
+    EXPECT_EQ(window.calls, (Strings{"enable FREE 1", "enable ALLF 1", "enable DEL 1",
+                                     "enable READ 1", "enable MKE 1"}));
     EXPECT_TRUE(window.menuEnabled(MenuItem::OPEN));
     EXPECT_TRUE(window.menuEnabled(MenuItem::END));
     // The context items are separate items with their own flags.
@@ -87,7 +91,8 @@ TEST_F(UiBehaviourTest, EditMenuEnablesCopyOnlyWithASelection) {
 }
 
 TEST_F(UiBehaviourTest, CopyPutsTheHeaderAndTheSelectedLinesEachEndingInALineFeed) {
-    const std::string header = Cp932("ファイル名      オリジナル      圧縮後 圧縮率   日付     時間");
+    const std::string header =
+        Cp932("ファイル名      オリジナル      圧縮後 圧縮率   日付     時間");
     ASSERT_EQ(header.size(), 61u);
     list({"A.TXT", "B.TXT"}, {0, 2});
     form.copy_Click();
@@ -103,9 +108,11 @@ TEST_F(UiBehaviourTest, SelectAllThenCopyTakesEveryLineInOrder) {
     list({"A.TXT", "B.TXT", "C.TXT"}, {1});
     form.ALLSEL_Click();
     EXPECT_EQ(window.selectedIndices(), (std::vector<int>{0, 1, 2, 3}));
-    EXPECT_EQ(window.callsStartingWith("select"), (Strings{"select 0 1", "select 1 1", "select 2 1", "select 3 1"}));
+    EXPECT_EQ(window.callsStartingWith("select"),
+              (Strings{"select 0 1", "select 1 1", "select 2 1", "select 3 1"}));
     form.copy_Click();
-    std::string expected = Cp932("ファイル名      オリジナル      圧縮後 圧縮率   日付     時間") + "\n";
+    std::string expected =
+        Cp932("ファイル名      オリジナル      圧縮後 圧縮率   日付     時間") + "\n";
     for (const auto& line : window.lines) expected += line + "\n";
     EXPECT_EQ(window.clipboard, expected);
 

@@ -11,7 +11,7 @@ namespace {
 using Strings = std::vector<std::string>;
 
 class ViewTest : public OperationTest {
-protected:
+  protected:
     void SetUp() override {
         form.ArchivePath = "/arc/DOCS.LZH";
         form.ReadmePath = "/tmp/readme.txt";
@@ -22,7 +22,8 @@ protected:
     Strings platformTrace() const {
         Strings out;
         for (const auto& call : platform.calls)
-            if (call.rfind("unlha", 0) == 0 || call.rfind("start", 0) == 0 || call.rfind("private", 0) == 0)
+            if (call.rfind("unlha", 0) == 0 || call.rfind("start", 0) == 0 ||
+                call.rfind("private", 0) == 0)
                 out.push_back(call);
         return out;
     }
@@ -32,14 +33,14 @@ TEST_F(ViewTest, EachSelectedEntryIsExtractedThenShownBeforeTheNext) {
     select({0, 1, 2, 3});  // the totals line too: it is never viewed
     form.ViewSelected();
     EXPECT_EQ(platformTrace(), (Strings{
-        "private /tmp/",
-        "unlha 20000 x -c /arc/DOCS.LZH /tmp/ README.TXT",
-        "start /usr/bin/mousepad|/tmp/README.TXT",
-        "unlha 20000 x -c /arc/DOCS.LZH /tmp/ doc/INSTALL",
-        "start /usr/bin/mousepad|/tmp/doc/INSTALL",
-        "unlha 20000 x -c /arc/DOCS.LZH /tmp/ NEWS",
-        "start /usr/bin/mousepad|/tmp/NEWS",
-    }));
+                                   "private /tmp/",
+                                   "unlha 20000 x -c /arc/DOCS.LZH /tmp/ README.TXT",
+                                   "start /usr/bin/mousepad|/tmp/README.TXT",
+                                   "unlha 20000 x -c /arc/DOCS.LZH /tmp/ doc/INSTALL",
+                                   "start /usr/bin/mousepad|/tmp/doc/INSTALL",
+                                   "unlha 20000 x -c /arc/DOCS.LZH /tmp/ NEWS",
+                                   "start /usr/bin/mousepad|/tmp/NEWS",
+                               }));
     EXPECT_EQ(window.calls, (Strings{"pointer hourglass", "pointer default"}));
 }
 
@@ -88,10 +89,15 @@ TEST_F(ViewTest, TheTemporaryFolderComesFromReadmePath) {
         Strings argv;
     };
     const Case cases[] = {
-        {"/tmp/readme.txt", "x -c /arc/DOCS.LZH /tmp/ README.TXT", {"/usr/bin/mousepad", "/tmp/README.TXT"}},
-        {"/tmp//readme.txt", "x -c /arc/DOCS.LZH /tmp/ README.TXT", {"/usr/bin/mousepad", "/tmp/README.TXT"}},
+        {"/tmp/readme.txt",
+         "x -c /arc/DOCS.LZH /tmp/ README.TXT",
+         {"/usr/bin/mousepad", "/tmp/README.TXT"}},
+        {"/tmp//readme.txt",
+         "x -c /arc/DOCS.LZH /tmp/ README.TXT",
+         {"/usr/bin/mousepad", "/tmp/README.TXT"}},
         {"//readme.txt", "x -c /arc/DOCS.LZH / README.TXT", {"/usr/bin/mousepad", "/README.TXT"}},
-        {"/home/u/my tmp/readme.txt", "x -c /arc/DOCS.LZH \"/home/u/my tmp/\" README.TXT",
+        {"/home/u/my tmp/readme.txt",
+         "x -c /arc/DOCS.LZH \"/home/u/my tmp/\" README.TXT",
          {"/usr/bin/mousepad", "/home/u/my tmp/README.TXT"}},
     };
     select({0});
@@ -112,10 +118,11 @@ TEST_F(ViewTest, ASharedTemporaryFolderIsReplacedByThePrivateOne) {
     form.ViewSelected();
     EXPECT_EQ(platform.callsStartingWith("private"), Strings{"private /tmp/"});  // asked once
     EXPECT_EQ(platform.commands, (Strings{
-        "x -c /arc/DOCS.LZH /tmp/mokuren-1000/ README.TXT",
-        "x -c /arc/DOCS.LZH /tmp/mokuren-1000/ doc/INSTALL",
-    }));
-    EXPECT_EQ(platform.started.at(1), (Strings{"/usr/bin/mousepad", "/tmp/mokuren-1000/doc/INSTALL"}));
+                                     "x -c /arc/DOCS.LZH /tmp/mokuren-1000/ README.TXT",
+                                     "x -c /arc/DOCS.LZH /tmp/mokuren-1000/ doc/INSTALL",
+                                 }));
+    EXPECT_EQ(platform.started.at(1),
+              (Strings{"/usr/bin/mousepad", "/tmp/mokuren-1000/doc/INSTALL"}));
 }
 
 TEST_F(ViewTest, NoSafeFolderMeansOneErrAndNoExtraction) {
@@ -133,20 +140,22 @@ TEST_F(ViewTest, NamesReachTheViewerAsOneArgumentEach) {
     list({"a b; rm -rf ~.txt", "$(evil)\".txt"}, {0, 1});
     form.ViewSelected();
     EXPECT_EQ(platform.commands, (Strings{
-        "x -c /arc/DOCS.LZH /tmp/ \"a b; rm -rf ~.txt\"",
-        "x -c /arc/DOCS.LZH /tmp/ \"$(evil)\"\".txt\"",
-    }));
-    EXPECT_EQ(platform.started, (std::vector<Strings>{
-        {"/opt/My Viewer/view", "--new-window", "/tmp/a b; rm -rf ~.txt"},
-        {"/opt/My Viewer/view", "--new-window", "/tmp/$(evil)\".txt"},
-    }));
+                                     "x -c /arc/DOCS.LZH /tmp/ \"a b; rm -rf ~.txt\"",
+                                     "x -c /arc/DOCS.LZH /tmp/ \"$(evil)\"\".txt\"",
+                                 }));
+    EXPECT_EQ(platform.started,
+              (std::vector<Strings>{
+                  {"/opt/My Viewer/view", "--new-window", "/tmp/a b; rm -rf ~.txt"},
+                  {"/opt/My Viewer/view", "--new-window", "/tmp/$(evil)\".txt"},
+              }));
 }
 
 TEST_F(ViewTest, WithoutAnAssociationTheOwnViewerStandsIn) {
     form.ViewerPath.clear();
     select({0});
     form.ViewSelected();
-    EXPECT_EQ(platform.started, (std::vector<Strings>{{"/usr/libexec/mokuren/viewer", "/tmp/README.TXT"}}));
+    EXPECT_EQ(platform.started,
+              (std::vector<Strings>{{"/usr/libexec/mokuren/viewer", "/tmp/README.TXT"}}));
 
     // No viewer at all, or one that cannot be started: the entry is extracted, then "err".
     for (bool ownViewerInstalled : {false, true}) {

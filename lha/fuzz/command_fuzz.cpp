@@ -91,7 +91,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(nul != nullptr, "the output ends with NUL inside the buffer");
     }
     require(buffer[static_cast<std::size_t>(room)] == 'X', "nothing written past the buffer");
-    if (!parsed.ok) require(code == lha::result::kBadCommand, "an unparsable text is a bad command");
+    if (!parsed.ok)
+        require(code == lha::result::kBadCommand, "an unparsable text is a bad command");
     if (::chdir(home.c_str()) != 0) lha::fuzz::fail("cannot go back to the first folder");
     return 0;
 }

@@ -24,7 +24,7 @@ constexpr std::uint64_t kMaxOriginal = 1u << 20;
 constexpr std::size_t kMaxChunk = (std::size_t{256} << 10) + 512;
 
 class CountingSink final : public lha::OutputSink {
-public:
+  public:
     explicit CountingSink(std::uint64_t limit) : limit_(limit) {}
     lha::Status write(std::span<const std::uint8_t> data) override {
         require(data.size() <= kMaxChunk, "a decoder hands over at most a chunk at once");
@@ -36,7 +36,7 @@ public:
     }
     std::uint64_t produced() const { return produced_; }
 
-private:
+  private:
     std::uint64_t limit_;
     std::uint64_t produced_ = 0;
     unsigned sum_ = 0;

@@ -44,7 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(line.size() > 60 && line[59] == '\t', "the tail starts at position 60");
         const std::string escaped = lha::escapeListPath(e.path);
         for (char c : escaped)
-            require(static_cast<unsigned char>(c) >= 0x20 && c != 0x7F, "no control byte in the tail");
+            require(static_cast<unsigned char>(c) >= 0x20 && c != 0x7F,
+                    "no control byte in the tail");
 
         if (auto parts = lha::safeComponents(e)) {
             for (const std::string& part : *parts) {
@@ -54,8 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
         }
     }
-    const std::string totals =
-        lha::formatTotalsLine(reader->entries().size(), original, packed, 0);
+    const std::string totals = lha::formatTotalsLine(reader->entries().size(), original, packed, 0);
     require(!totals.empty() && totals.back() == '\n', "the totals line ends in a line feed");
     return 0;
 }

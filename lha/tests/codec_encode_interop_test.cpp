@@ -30,7 +30,7 @@ std::vector<Member> interopMembers() {
         {"one", Bytes{'A'}},  // a single literal: the C table needs a second code
         {"a300", Bytes(300, 'a')},
         {"zeros70000", Bytes(70000, 0)},
-        {"each", each},  // no matches: the P table is a shortcut
+        {"each", each},                         // no matches: the P table is a shortcut
         {"fib", enctest::fibonacciSkewed(26)},  // lengths limited to 16 bits
         {"text", enctest::textLike(200'000, 41)},
         {"binary", enctest::binaryLike(200'000, 42)},
@@ -40,8 +40,8 @@ std::vector<Member> interopMembers() {
         const std::string m(methodId(method).substr(3, 1));
         for (int level : {1, 5, 9}) {
             for (const auto& [name, bytes] : cases) {
-                members.push_back(encodeMember("m" + m + "l" + std::to_string(level) + name + ".bin",
-                                               method, level, bytes));
+                members.push_back(encodeMember(
+                    "m" + m + "l" + std::to_string(level) + name + ".bin", method, level, bytes));
             }
             if (level == 1) continue;
             // Streams that end just after a maximal match, in every bit alignment jlha trips on.
@@ -50,14 +50,16 @@ std::vector<Member> interopMembers() {
                     Bytes run = enctest::randomBytes(prefix, prefix + k);
                     run.insert(run.end(), 257 + k, 'a');
                     members.push_back(encodeMember("m" + m + "l" + std::to_string(level) + "run" +
-                                                       std::to_string(prefix) + "_" + std::to_string(k) + ".bin",
+                                                       std::to_string(prefix) + "_" +
+                                                       std::to_string(k) + ".bin",
                                                    method, level, run));
                     Bytes lit = enctest::randomBytes(prefix, 99 + prefix + k);
                     lit.insert(lit.end(), 257, 'a');
                     const Bytes tail = enctest::randomBytes(k, 7 * k);
                     lit.insert(lit.end(), tail.begin(), tail.end());
                     members.push_back(encodeMember("m" + m + "l" + std::to_string(level) + "lit" +
-                                                       std::to_string(prefix) + "_" + std::to_string(k) + ".bin",
+                                                       std::to_string(prefix) + "_" +
+                                                       std::to_string(k) + ".bin",
                                                    method, level, lit));
                 }
             }
@@ -71,7 +73,9 @@ struct Reader {
     std::vector<std::string> args;  // the archive path is appended
 };
 
-void PrintTo(const Reader& reader, std::ostream* os) { *os << reader.tool; }
+void PrintTo(const Reader& reader, std::ostream* os) {
+    *os << reader.tool;
+}
 
 class EncodeInterop : public ::testing::TestWithParam<Reader> {};
 

@@ -70,7 +70,8 @@ TEST(EncodeRoundTrip, EveryMethodAndLevelDecodesToTheInput) {
     for (Method method : {Method::Lh5, Method::Lh6, Method::Lh7}) {
         for (int level : {1, 3, 5, 7, 8, 9}) {
             for (const Input& in : inputs) {
-                SCOPED_TRACE(std::string(methodId(method)) + " level " + std::to_string(level) + ": " + in.name);
+                SCOPED_TRACE(std::string(methodId(method)) + " level " + std::to_string(level) +
+                             ": " + in.name);
                 const Bytes packed = encodeOrDie(in.bytes, method, level);
                 if (in.bytes.empty()) {
                     EXPECT_TRUE(packed.empty());
@@ -89,7 +90,8 @@ TEST(EncodeRoundTrip, SeveralMegabytesInManyBlocks) {
     Bytes big = enctest::textLike(1'500'000, 11);
     const Bytes bin = enctest::binaryLike(1'500'000, 12);
     big.insert(big.end(), bin.begin(), bin.end());
-    for (auto [method, level] : {std::pair{Method::Lh5, 5}, std::pair{Method::Lh7, 1}, std::pair{Method::Lh7, 9}}) {
+    for (auto [method, level] :
+         {std::pair{Method::Lh5, 5}, std::pair{Method::Lh7, 1}, std::pair{Method::Lh7, 9}}) {
         SCOPED_TRACE(std::string(methodId(method)) + " level " + std::to_string(level));
         const Bytes packed = encodeOrDie(big, method, level);
         EXPECT_LT(packed.size(), big.size() / 2);
@@ -116,7 +118,7 @@ TEST(EncodeRatio, HigherLevelsAndLargerWindowsDoNotLoseOnText) {
 // Stops the encoder once more than `limit` bytes arrived, as the archive writer does when a
 // stream would not shrink.
 class LimitSink final : public OutputSink {
-public:
+  public:
     explicit LimitSink(std::size_t limit) : limit_(limit) {}
     Status write(std::span<const std::uint8_t> data) override {
         received += data.size();
@@ -127,7 +129,7 @@ public:
     std::size_t received = 0;
     int calls = 0;
 
-private:
+  private:
     std::size_t limit_;
 };
 
@@ -173,7 +175,8 @@ TEST(HuffmanBuilder, LengthsAreCompleteAndLimited) {
     std::vector<std::uint32_t> fib{1, 1};
     while (fib.size() < 40) fib.push_back(fib[fib.size() - 1] + fib[fib.size() - 2]);
     cases.push_back({"fibonacci 40 (depth 39 unlimited)", fib, 16});
-    cases.push_back({"fibonacci 19 into 5 bits", std::vector<std::uint32_t>(fib.begin(), fib.begin() + 19), 5});
+    cases.push_back(
+        {"fibonacci 19 into 5 bits", std::vector<std::uint32_t>(fib.begin(), fib.begin() + 19), 5});
     std::vector<std::uint32_t> doubling;
     for (unsigned i = 0; i < 32; ++i) doubling.push_back(1u << (i % 31));
     cases.push_back({"powers of two", doubling, 16});

@@ -45,7 +45,7 @@ constexpr int kTrials = 200;
 #endif
 
 class NullSink final : public lha::OutputSink {
-public:
+  public:
     lha::Status write(std::span<const std::uint8_t>) override { return {}; }
 };
 
@@ -107,7 +107,9 @@ int runWithFileLimit(const std::vector<std::string>& args, rlim_t limit) {
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::signal(SIGXFSZ, SIG_IGN);
-        struct rlimit rl {limit, limit};
+        struct rlimit rl {
+            limit, limit
+        };
         ::setrlimit(RLIMIT_FSIZE, &rl);
         const int null = ::open("/dev/null", O_WRONLY);
         ::dup2(null, 1);
@@ -125,7 +127,7 @@ int runWithFileLimit(const std::vector<std::string>& args, rlim_t limit) {
 // and what the complete new file holds.
 struct Rewrite {
     const char* verb;
-    std::string target;              // the file the command replaces
+    std::string target;                // the file the command replaces
     std::vector<std::string> folders;  // where its temporary files go
     Bytes oldBytes;
     std::vector<std::string> args;
@@ -133,7 +135,7 @@ struct Rewrite {
 };
 
 class CrashRewrite : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         // Eight entries of incompressible data (stored), 4 MiB in all, and a text to add.
         for (int i = 0; i < 8; ++i) {
@@ -152,14 +154,22 @@ protected:
     Rewrite adding() {
         std::set<std::string> entries = storedNames();
         entries.insert(storedPathOf(dir_ / "added.txt"));
-        return {"a", archive_, {dir_.path()}, readFile(archive_), {"a", archive_, dir_ / "added.txt"},
+        return {"a",
+                archive_,
+                {dir_.path()},
+                readFile(archive_),
+                {"a", archive_, dir_ / "added.txt"},
                 entries};
     }
     Rewrite deleting() {
         std::set<std::string> entries = storedNames();
         entries.erase(storedPathOf(dir_ / "part3.bin"));
-        return {"d", archive_, {dir_.path()}, readFile(archive_),
-                {"d", archive_, dir_.path() + "/", "part3.bin"}, entries};
+        return {"d",
+                archive_,
+                {dir_.path()},
+                readFile(archive_),
+                {"d", archive_, dir_.path() + "/", "part3.bin"},
+                entries};
     }
     Rewrite selfExtractor() {
         // The old program is one made from a small archive, so old and new differ.
@@ -196,9 +206,7 @@ protected:
         EXPECT_EQ(*entries, w.newEntries) << when;
     }
 
-    static void restore(const Rewrite& w) {
-        writeFile(w.target, w.oldBytes);
-    }
+    static void restore(const Rewrite& w) { writeFile(w.target, w.oldBytes); }
 
     void killTrials(const Rewrite& w) {
         // How long an undisturbed run takes sets the range of the kill moments.
@@ -266,9 +274,15 @@ protected:
 };
 
 #ifdef UNLHA_PATH
-TEST_F(CrashRewrite, KilledAddLeavesOldOrNew) { killTrials(adding()); }
-TEST_F(CrashRewrite, KilledDeleteLeavesOldOrNew) { killTrials(deleting()); }
-TEST_F(CrashRewrite, KilledSelfExtractorLeavesOldOrNew) { killTrials(selfExtractor()); }
+TEST_F(CrashRewrite, KilledAddLeavesOldOrNew) {
+    killTrials(adding());
+}
+TEST_F(CrashRewrite, KilledDeleteLeavesOldOrNew) {
+    killTrials(deleting());
+}
+TEST_F(CrashRewrite, KilledSelfExtractorLeavesOldOrNew) {
+    killTrials(selfExtractor());
+}
 
 TEST_F(CrashRewrite, FullDiskLeavesTheOldBytes) {
     fullDiskTrials(adding());
@@ -279,7 +293,7 @@ TEST_F(CrashRewrite, FullDiskLeavesTheOldBytes) {
 
 // A folder in which nothing can be created (immutable, which binds root too).
 class ImmutableFolder {
-public:
+  public:
     explicit ImmutableFolder(std::string path) : path_(std::move(path)) {
         const int fd = ::open(path_.c_str(), O_RDONLY | O_DIRECTORY);
         int flags = 0;
@@ -301,7 +315,7 @@ public:
     }
     bool active() const { return set_; }
 
-private:
+  private:
     std::string path_;
     bool set_ = false;
 };
@@ -323,10 +337,11 @@ TEST(RewriteSafety, NoTemporaryFileIsAClearErrorBeforeAnyWork) {
         ::chmod(locked.c_str(), 0555);
     }
     std::uint64_t bytesDone = 0;
-    lha::UnLhaSetProgressCallback([&](const lha::Progress& p) { bytesDone = std::max(bytesDone, p.bytesDone); });
+    lha::UnLhaSetProgressCallback(
+        [&](const lha::Progress& p) { bytesDone = std::max(bytesDone, p.bytesDone); });
     const std::int16_t previous = UnLhaSetCursorMode(1);
-    for (const std::string& command :
-         {"a \"" + archive + "\" \"" + (dir / "input.txt") + "\"", "d \"" + archive + "\" x/ input.txt"}) {
+    for (const std::string& command : {"a \"" + archive + "\" \"" + (dir / "input.txt") + "\"",
+                                       "d \"" + archive + "\" x/ input.txt"}) {
         SCOPED_TRACE(command);
         bytesDone = 0;
         std::string output;

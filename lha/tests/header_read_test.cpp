@@ -121,7 +121,8 @@ TEST(HeaderRead, Level2SizeQuirks) {
         EntrySpec entrySpec = test::storedFile("q.txt", "data", 2);
         entrySpec.headerCrc = false;
         const std::size_t trueSize = test::buildEntry(entrySpec).size() - 4;
-        entrySpec.totalHeaderSize = static_cast<std::uint64_t>(static_cast<long>(trueSize) + c.delta);
+        entrySpec.totalHeaderSize =
+            static_cast<std::uint64_t>(static_cast<long>(trueSize) + c.delta);
         const Entry e = readOk(ArchiveBuilder().add(entrySpec).build());
         EXPECT_EQ(e.dataOffset, trueSize);
         EXPECT_EQ(e.packedSize, 4u);
@@ -131,7 +132,8 @@ TEST(HeaderRead, Level2SizeQuirks) {
         SCOPED_TRACE(pad ? "padded" : "unpadded");
         EntrySpec entrySpec = test::storedFile(std::string(256 - 26 - 5 - 3, 'n'), "data", 2);
         entrySpec.padLowByteZero = pad;
-        const Bytes archive = ArchiveBuilder().add(entrySpec).add(test::storedFile("next", "x")).build();
+        const Bytes archive =
+            ArchiveBuilder().add(entrySpec).add(test::storedFile("next", "x")).build();
         EXPECT_EQ(archive[0], pad ? 1 : 0);
         const Entry e = readOk(archive);
         EXPECT_EQ(e.packedSize, 4u);
@@ -310,9 +312,9 @@ TEST(HeaderRead, Utf16NamesWinOverLossyAnsiNames) {
     EntrySpec entrySpec = test::storedFile("___.txt", "x", 2);
     entrySpec.directory = "__\xFF";
     // "テスト.txt" and "フォルダ" in UTF-16LE.
-    entrySpec.extra.push_back({0x44,
-                          Bytes{0xC6, 0x30, 0xB9, 0x30, 0xC8, 0x30, '.', 0, 't', 0, 'x', 0, 't', 0},
-                          std::nullopt});
+    entrySpec.extra.push_back(
+        {0x44, Bytes{0xC6, 0x30, 0xB9, 0x30, 0xC8, 0x30, '.', 0, 't', 0, 'x', 0, 't', 0},
+         std::nullopt});
     entrySpec.extra.push_back(
         {0x45, Bytes{0xD5, 0x30, 0xA9, 0x30, 0xEB, 0x30, 0xC0, 0x30, 0xFF, 0xFF}, std::nullopt});
     const Entry e = readOk(ArchiveBuilder().add(entrySpec).build());

@@ -48,7 +48,8 @@ TEST(HostileCommand, OddTextsGiveTheirResults) {
         {"HugeSwitch", "x -" + longName + " \"" + a + "\"", r::kBadCommand},
         {"ArchiveIsAFolder", "l \"" + scene.outer() + "\"", r::kCannotOpen},
         {"ArchiveMissing", "l \"" + scene.outer() + "/missing.lzh\"", r::kCannotOpen},
-        {"DestinationIsAFile", "x \"" + a + "\" \"" + scene.outer() + "/keep.txt/\"", r::kCannotWrite},
+        {"DestinationIsAFile", "x \"" + a + "\" \"" + scene.outer() + "/keep.txt/\"",
+         r::kCannotWrite},
     };
     for (const CommandCase& c : cases) {
         SCOPED_TRACE(c.name);

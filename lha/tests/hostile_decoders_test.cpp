@@ -115,7 +115,10 @@ std::vector<Variant> variants() {
     const std::vector<int> brokenOrCrc{r::kBrokenArchive, r::kCrcError};
     return {
         {"Intact", [](EntrySpec&, const Stream&) {}, {r::kOk}},
-        {"WrongCrc", [](EntrySpec& s, const Stream&) { s.dataCrc = static_cast<std::uint16_t>(lha::crc16(*s.original) ^ 0x8001); },
+        {"WrongCrc",
+         [](EntrySpec& s, const Stream&) {
+             s.dataCrc = static_cast<std::uint16_t>(lha::crc16(*s.original) ^ 0x8001);
+         },
          {r::kCrcError}},
         {"CutInHalf", [](EntrySpec& s, const Stream&) { s.packed.resize(s.packed.size() / 2); },
          broken},
@@ -130,8 +133,8 @@ std::vector<Variant> variants() {
              s.originalSizeField = static_cast<std::uint32_t>(s.original->size() / 2);
          },
          brokenOrCrc},
-        {"DeclaresFourGiB",
-         [](EntrySpec& s, const Stream&) { s.originalSizeField = 0xFFFFFFFF; }, brokenOrCrc},
+        {"DeclaresFourGiB", [](EntrySpec& s, const Stream&) { s.originalSizeField = 0xFFFFFFFF; },
+         brokenOrCrc},
     };
 }
 
@@ -157,7 +160,8 @@ void expectOutcome(const EntrySpec& hostile, const std::vector<int>& results,
     ASSERT_TRUE(x.ended) << "killed by signal " << x.signal;
     EXPECT_LT(x.peakRssMb, 400);
     EXPECT_NE(std::find(results.begin(), results.end(), x.code), results.end())
-        << "result " << x.code << "\n" << x.output;
+        << "result " << x.code << "\n"
+        << x.output;
     const bool written = x.code == r::kOk;
     std::vector<std::string> tree{kFirstName};
     if (written) tree.push_back("hostile.bin");
@@ -169,22 +173,24 @@ void expectOutcome(const EntrySpec& hostile, const std::vector<int>& results,
 TEST(HostileData, EveryMethodFailsCleanlyOnBrokenStreams) {
     for (const Stream& stream : streams()) {
         for (const Variant& v : variants()) {
-            const bool stored = stream.method == "-lh0-" || stream.method == "-lz4-" ||
-                                stream.method == "-pm0-";
+            const bool stored =
+                stream.method == "-lh0-" || stream.method == "-lz4-" || stream.method == "-pm0-";
             SCOPED_TRACE(stream.method + " " + v.name);
             EntrySpec s = hostileEntry(stream);
             v.change(s, stream);
             if (stream.method == "-lh1-") {
                 // The corpus stream's CRC is the stored one; its original bytes are unknown here.
-                const auto reader = lha::ArchiveReader::fromBytes(
-                    lha::test::readFile(std::string(LHA_CORPUS_DIR) + "/lhasa/lha_amiga_122/lh1.lzh"));
-                if (!s.dataCrc) s.dataCrc = reader->entries().front().crc;
-                else s.dataCrc = static_cast<std::uint16_t>(reader->entries().front().crc ^ 0x8001);
+                const auto reader = lha::ArchiveReader::fromBytes(lha::test::readFile(
+                    std::string(LHA_CORPUS_DIR) + "/lhasa/lha_amiga_122/lh1.lzh"));
+                if (!s.dataCrc)
+                    s.dataCrc = reader->entries().front().crc;
+                else
+                    s.dataCrc = static_cast<std::uint16_t>(reader->entries().front().crc ^ 0x8001);
             }
             // For stored data a size that lies is a broken header, not a CRC error.
             std::vector<int> results = v.results;
-            const bool sizesLie = stored && std::string(v.name) != "Intact" &&
-                                  std::string(v.name) != "WrongCrc";
+            const bool sizesLie =
+                stored && std::string(v.name) != "Intact" && std::string(v.name) != "WrongCrc";
             if (sizesLie) results = {r::kBrokenArchive};
             expectOutcome(s, results, !sizesLie);
         }
@@ -220,11 +226,11 @@ TEST(HostileData, ZeroBitMatchesStopAtTheDeclaredSize) {
     for (int block = 0; block < 40; ++block) {  // 40 blocks could give 671 MB
         w.put(65535, 16);
         w.put(0, 5);
-        w.put(0, 5);    // pre-table: one symbol
+        w.put(0, 5);  // pre-table: one symbol
         w.put(0, 9);
         w.put(509, 9);  // C table: only the 256-byte match
         w.put(0, 4);
-        w.put(0, 4);    // P table: only distance 1
+        w.put(0, 4);  // P table: only distance 1
     }
     // Distance 1 from the start reads the window's pre-fill of spaces.
     std::uint16_t crc = 0;

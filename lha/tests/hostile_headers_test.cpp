@@ -31,7 +31,9 @@ struct HeaderCase {
     std::vector<std::string> written;  // what dest/ holds afterwards
 };
 
-std::ostream& operator<<(std::ostream& os, const HeaderCase& c) { return os << c.name; }
+std::ostream& operator<<(std::ostream& os, const HeaderCase& c) {
+    return os << c.name;
+}
 
 EntrySpec with(EntrySpec s, const std::function<void(EntrySpec&)>& change) {
     change(s);
@@ -77,14 +79,17 @@ std::vector<HeaderCase> headerCases() {
          [] { return afterFirst({with(stored(2), [](EntrySpec& s) { s.totalHeaderSize = 20; })}); },
          r::kBrokenArchive, kFirstOnly},
         {"Level2TotalPastTheFile",
-         [] { return afterFirst({with(stored(2), [](EntrySpec& s) { s.totalHeaderSize = 0xFFFF; })}); },
+         [] {
+             return afterFirst({with(stored(2), [](EntrySpec& s) { s.totalHeaderSize = 0xFFFF; })});
+         },
          r::kBrokenArchive, kFirstOnly},
         {"Level3TotalBelowFixedPart",
          [] { return afterFirst({with(stored(3), [](EntrySpec& s) { s.totalHeaderSize = 31; })}); },
          r::kBrokenArchive, kFirstOnly},
         {"Level3TotalOf4GiB",
          [] {
-             return afterFirst({with(stored(3), [](EntrySpec& s) { s.totalHeaderSize = 0xFFFFFFFF; })});
+             return afterFirst(
+                 {with(stored(3), [](EntrySpec& s) { s.totalHeaderSize = 0xFFFFFFFF; })});
          },
          r::kLimitExceeded, kFirstOnly},
         {"Level3WordSizeNot4",
@@ -103,10 +108,14 @@ std::vector<HeaderCase> headerCases() {
          [] { return afterFirst({with(stored(1), [](EntrySpec& s) { s.checksum = 0x5A; })}); },
          r::kBrokenArchive, kFirstOnly},
         {"Level2BadHeaderCrc",
-         [] { return afterFirst({with(stored(2), [](EntrySpec& s) { s.headerCrcValue = 0x1234; })}); },
+         [] {
+             return afterFirst({with(stored(2), [](EntrySpec& s) { s.headerCrcValue = 0x1234; })});
+         },
          r::kBrokenArchive, kFirstOnly},
         {"Level3BadHeaderCrc",
-         [] { return afterFirst({with(stored(3), [](EntrySpec& s) { s.headerCrcValue = 0x1234; })}); },
+         [] {
+             return afterFirst({with(stored(3), [](EntrySpec& s) { s.headerCrcValue = 0x1234; })});
+         },
          r::kBrokenArchive, kFirstOnly},
         {"Level0NameLengthPastHeader",
          [] { return afterFirst({with(stored(0), [](EntrySpec& s) { s.nameLength = 200; })}); },
@@ -127,20 +136,26 @@ std::vector<HeaderCase> headerCases() {
          },
          r::kBrokenArchive, kFirstOnly},
         {"StoredSizesDisagree",
-         [] { return afterFirst({with(stored(2), [](EntrySpec& s) { s.originalSizeField = 5; })}); },
+         [] {
+             return afterFirst({with(stored(2), [](EntrySpec& s) { s.originalSizeField = 5; })});
+         },
          r::kBrokenArchive, kFirstOnly},
         {"UnknownMethodIsRefusedOthersExtract",
          [] {
-             return afterFirst({with(stored(2, "odd.bin"), [](EntrySpec& s) { s.method = "-lhz-"; }),
-                                stored(1, "last.txt")});
+             return afterFirst(
+                 {with(stored(2, "odd.bin"), [](EntrySpec& s) { s.method = "-lhz-"; }),
+                  stored(1, "last.txt")});
          },
-         r::kUnsupportedMethod, {kFirstName, "last.txt"}},
+         r::kUnsupportedMethod,
+         {kFirstName, "last.txt"}},
         {"KnownButUndecodableMethod",
          [] {
-             return afterFirst({with(stored(2, "pm2.bin"), [](EntrySpec& s) { s.method = "-pm2-"; }),
-                                stored(1, "last.txt")});
+             return afterFirst(
+                 {with(stored(2, "pm2.bin"), [](EntrySpec& s) { s.method = "-pm2-"; }),
+                  stored(1, "last.txt")});
          },
-         r::kUnsupportedMethod, {kFirstName, "last.txt"}},
+         r::kUnsupportedMethod,
+         {kFirstName, "last.txt"}},
         {"StubWithFakeMethodIds",
          [] {
              // Method ids with plausible level bytes that do not read as headers, then the archive.
@@ -148,15 +163,17 @@ std::vector<HeaderCase> headerCases() {
              for (int i = 0; i < 40; ++i) {
                  // Header size, checksum, id, packed size 4 GiB, original 4 KiB, time, attribute,
                  // level.
-                 Bytes fake = {0x16, 0x00, '-', 'l', 'h', '5', '-', 0xFF, 0xFF, 0xFF, 0xFF,
-                               0x00, 0x10, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x20,
-                               static_cast<std::uint8_t>(i % 4)};
+                 Bytes fake = {
+                     0x16, 0x00, '-',  'l',  'h',  '5',  '-',
+                     0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x10, 0x00,
+                     0x00, 0x00, 0x00, 0x00, 0x00, 0x20, static_cast<std::uint8_t>(i % 4)};
                  stub.insert(stub.end(), fake.begin(), fake.end());
                  stub.push_back(static_cast<std::uint8_t>(i));
              }
              return ArchiveBuilder().stub(stub).add(stored(1, "payload.txt")).build();
          },
-         r::kOk, {"payload.txt"}},
+         r::kOk,
+         {"payload.txt"}},
 
     };
 
@@ -175,38 +192,45 @@ std::vector<HeaderCase> headerCases() {
     for (unsigned level : {2u, 3u}) {
         for (unsigned size : {1u, 2u, 4u}) {
             if (level == 2 && size == 4) continue;  // a valid size for 2-byte fields
-            cases.push_back({"Level" + std::to_string(level) + "ExtendedSize" + std::to_string(size),
-                             [level, size] {
-                                 return afterFirst({with(stored(static_cast<int>(level)),
-                                                         [size](EntrySpec& s) {
-                                                             s.extra = {{0x7E, Bytes{1, 2, 3}, size}};
-                                                         })});
-                             },
-                             r::kBrokenArchive, kFirstOnly});
+            cases.push_back(
+                {"Level" + std::to_string(level) + "ExtendedSize" + std::to_string(size),
+                 [level, size] {
+                     return afterFirst({with(stored(static_cast<int>(level)), [size](EntrySpec& s) {
+                         s.extra = {{0x7E, Bytes{1, 2, 3}, size}};
+                     })});
+                 },
+                 r::kBrokenArchive, kFirstOnly});
         }
         cases.push_back({"Level" + std::to_string(level) + "ExtendedSize0EndsTheChain",
                          [level] {
-                             return afterFirst({with(stored(static_cast<int>(level)), [](EntrySpec& s) {
-                                 s.headerCrc = false;
-                                 s.extra = {{0x01, toBytes("ignored.txt"), 0}};
-                             })});
+                             return afterFirst(
+                                 {with(stored(static_cast<int>(level)), [](EntrySpec& s) {
+                                     s.headerCrc = false;
+                                     s.extra = {{0x01, toBytes("ignored.txt"), 0}};
+                                 })});
                          },
-                         r::kOk, {kFirstName, "second.txt"}});
+                         r::kOk,
+                         {kFirstName, "second.txt"}});
         cases.push_back({"Level" + std::to_string(level) + "ExtendedSizePastTheHeader",
                          [level] {
-                             return afterFirst({with(stored(static_cast<int>(level)), [](EntrySpec& s) {
-                                 s.extra = {{0x7E, Bytes{1, 2, 3}, 400}};
-                             }), stored(1, "padding.txt")});
+                             return afterFirst({with(stored(static_cast<int>(level)),
+                                                     [](EntrySpec& s) {
+                                                         s.extra = {{0x7E, Bytes{1, 2, 3}, 400}};
+                                                     }),
+                                                stored(1, "padding.txt")});
                          },
                          r::kBrokenArchive, kFirstOnly});
     }
     cases.push_back({"Level1ExtendedPastThePackedSize",
                      [] {
-                         return afterFirst({with(stored(1), [](EntrySpec& s) {
-                             // The chain claims more than the skip size holds.
-                             s.extra = {{0x7E, Bytes(40, 0), std::nullopt}};
-                             s.packedSizeField = 20;
-                         }), stored(1, "padding.txt")});
+                         return afterFirst({with(stored(1),
+                                                 [](EntrySpec& s) {
+                                                     // The chain claims more than the skip size
+                                                     // holds.
+                                                     s.extra = {{0x7E, Bytes(40, 0), std::nullopt}};
+                                                     s.packedSizeField = 20;
+                                                 }),
+                                            stored(1, "padding.txt")});
                      },
                      r::kBrokenArchive, kFirstOnly});
     for (int level : {1, 3}) {
@@ -225,20 +249,23 @@ std::vector<HeaderCase> headerCases() {
                          })});
                      },
                      r::kBrokenArchive, kFirstOnly});
-    cases.push_back({"SizeHeaderClaims2To63Original",
-                     [] {
-                         auto s = compressedFile("huge.txt", someText(3000));
-                         s.extra = {{0x42, u64le(s.packed.size(), std::uint64_t{1} << 63), std::nullopt}};
-                         return afterFirst({s});
-                     },
-                     r::kBrokenArchive, kFirstOnly});
-    cases.push_back({"Level3NameOf64KiB",
-                     [] {
-                         return afterFirst({with(stored(3), [](EntrySpec& s) {
-                             s.name = std::string(65536, 'n');
-                         }), stored(1, "last.txt")});
-                     },
-                     r::kCannotWrite, {kFirstName, "last.txt"}});
+    cases.push_back(
+        {"SizeHeaderClaims2To63Original",
+         [] {
+             auto s = compressedFile("huge.txt", someText(3000));
+             s.extra = {{0x42, u64le(s.packed.size(), std::uint64_t{1} << 63), std::nullopt}};
+             return afterFirst({s});
+         },
+         r::kBrokenArchive, kFirstOnly});
+    cases.push_back(
+        {"Level3NameOf64KiB",
+         [] {
+             return afterFirst(
+                 {with(stored(3), [](EntrySpec& s) { s.name = std::string(65536, 'n'); }),
+                  stored(1, "last.txt")});
+         },
+         r::kCannotWrite,
+         {kFirstName, "last.txt"}});
     return cases;
 }
 
@@ -274,8 +301,9 @@ TEST(HostileHeader, EveryCutOfAValidArchiveFailsCleanly) {
     const std::string path = dir / "cut.lzh";
     for (int level = 0; level <= 3; ++level) {
         SCOPED_TRACE("level " + std::to_string(level));
-        std::vector<EntrySpec> entryList = {storedFile("a.txt", "first entry\n", level),
-                                        compressedFile("b.txt", someText(700), lha::Method::Lh5, level)};
+        std::vector<EntrySpec> entryList = {
+            storedFile("a.txt", "first entry\n", level),
+            compressedFile("b.txt", someText(700), lha::Method::Lh5, level)};
         if (level > 0) entryList[1].directory = std::string("dir\xFF");
         Bytes whole;
         std::vector<std::size_t> boundaries;
@@ -286,7 +314,8 @@ TEST(HostileHeader, EveryCutOfAValidArchiveFailsCleanly) {
         }
         whole.push_back(0);
         for (std::size_t cut = 0; cut < whole.size(); ++cut) {
-            lha::test::writeFile(path, Bytes(whole.begin(), whole.begin() + static_cast<long>(cut)));
+            lha::test::writeFile(path,
+                                 Bytes(whole.begin(), whole.begin() + static_cast<long>(cut)));
             std::string output;
             const int code = UnLha("t \"" + path + "\"", output);
             const bool atBoundary =
@@ -295,10 +324,12 @@ TEST(HostileHeader, EveryCutOfAValidArchiveFailsCleanly) {
                 EXPECT_EQ(code, r::kOk) << "cut at " << cut << "\n" << output;
             } else {
                 EXPECT_TRUE(code == r::kNotArchive || code == r::kBrokenArchive)
-                    << "cut at " << cut << " gave " << code << "\n" << output;
+                    << "cut at " << cut << " gave " << code << "\n"
+                    << output;
             }
             std::string listing;
-            EXPECT_EQ(UnLha("l \"" + path + "\"", listing) == r::kOk, atBoundary) << "cut at " << cut;
+            EXPECT_EQ(UnLha("l \"" + path + "\"", listing) == r::kOk, atBoundary)
+                << "cut at " << cut;
         }
     }
 }
@@ -312,7 +343,7 @@ TEST(HostileHeader, UnixModesGiveOnlyPlainPermissions) {
         mode_t expected;
     };
     const ModeCase modes[] = {
-        {"setuid", 0104755, 0755}, {"setgid", 0102750, 0750}, {"sticky", 0101777, 0777},
+        {"setuid", 0104755, 0755},  {"setgid", 0102750, 0750},   {"sticky", 0101777, 0777},
         {"chardev", 0020644, 0644}, {"blockdev", 0060600, 0600}, {"fifo", 0010644, 0644},
         {"socket", 0140644, 0644},
     };
@@ -320,8 +351,10 @@ TEST(HostileHeader, UnixModesGiveOnlyPlainPermissions) {
     for (const auto& m : modes) {
         auto s = storedFile(m.name, "mode test\n");
         s.osId = 'U';
-        s.extra = {{0x50, Bytes{static_cast<std::uint8_t>(m.mode & 0xFF),
-                                static_cast<std::uint8_t>(m.mode >> 8)}, std::nullopt}};
+        s.extra = {{0x50,
+                    Bytes{static_cast<std::uint8_t>(m.mode & 0xFF),
+                          static_cast<std::uint8_t>(m.mode >> 8)},
+                    std::nullopt}};
         entryList.push_back(s);
     }
     Scene scene(afterFirst(entryList));
@@ -356,7 +389,8 @@ TEST(HostileHeader, TwoNameHeadersListAndExtractAlike) {
         // The entry line's tail ends with the full stored path.
         const std::string& file = tree[1];
         EXPECT_NE(list.output.find("\t" + file + "\n"), std::string::npos)
-            << "listed:\n" << list.output << "extracted: " << file;
+            << "listed:\n"
+            << list.output << "extracted: " << file;
         scene.expectNothingOutside();
     }
 }

@@ -62,16 +62,21 @@ TEST(HostileLink, LinksThatLeadOutAreRefusedAndFilesNeverGoThroughThem) {
          r::kUnsafeName,
          {"abs", "abs/planted.txt", kFirstName}},
         {"OutFromADeepFolder",
-         {directoryEntry("a\xFF" "b\xFF"), [] {
+         {directoryEntry("a\xFF"
+                         "b\xFF"),
+          [] {
               auto s = symlinkEntry("up", "../../../keep.txt");
-              s.directory = "a\xFF" "b\xFF";
+              s.directory =
+                  "a\xFF"
+                  "b\xFF";
               return s;
           }()},
          r::kUnsafeName,
          {"a", "a/b", kFirstName}},
         // A link that stays inside is made, but nothing is written through it.
         {"InsideThenFileThroughIt",
-         {directoryEntry("real\xFF"), symlinkEntry("alias", "real"), fileIn("alias", "through.txt")},
+         {directoryEntry("real\xFF"), symlinkEntry("alias", "real"),
+          fileIn("alias", "through.txt")},
          r::kUnsafeName,
          {"alias@", kFirstName, "real"}},
         {"LinkWithoutTarget",
@@ -96,7 +101,7 @@ TEST(HostileLink, LinksThatLeadOutAreRefusedAndFilesNeverGoThroughThem) {
 // Links planted in the destination by someone else (these scenes check "outside" by hand,
 // since the planted link itself leads out).
 class PlantedLink : public ::testing::Test {
-protected:
+  protected:
     void plant(const Scene& scene, const std::string& name, const std::string& target) {
         ASSERT_EQ(::symlink(target.c_str(), scene.inDest(name).c_str()), 0);
     }
@@ -162,7 +167,8 @@ TEST_F(PlantedLink, FileLinkIsReplacedWithCAndKeptWithout) {
 // An archive that makes a link and then a file of the same name: the file replaces the link
 // (with -c), never writes through it.
 TEST(HostileLink, FileAfterLinkOfTheSameNameReplacesTheLink) {
-    Scene scene(afterFirst({symlinkEntry("twice", kFirstName), storedFile("twice", "plain file\n")}));
+    Scene scene(
+        afterFirst({symlinkEntry("twice", kFirstName), storedFile("twice", "plain file\n")}));
     const GuardedRun x = scene.extract();
     EXPECT_EQ(x.code, r::kOk) << x.output;
     struct stat st {};

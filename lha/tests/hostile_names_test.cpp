@@ -26,7 +26,9 @@ struct NameCase {
     int expected;
 };
 
-std::ostream& operator<<(std::ostream& os, const NameCase& c) { return os << c.name; }
+std::ostream& operator<<(std::ostream& os, const NameCase& c) {
+    return os << c.name;
+}
 
 EntrySpec named(std::string name, int level, std::optional<std::string> directory = std::nullopt) {
     EntrySpec s = storedFile(std::move(name), "hostile name\n", level);
@@ -189,7 +191,8 @@ TEST(HostileName, ListShowsNoRawControlBytes) {
     EXPECT_EQ(listed, names);
     for (const auto& path : listed) {
         SCOPED_TRACE(path);
-        const GuardedRun t = runGuarded("t \"" + scene.archive() + "\" " + lha::quoteArgument(path));
+        const GuardedRun t =
+            runGuarded("t \"" + scene.archive() + "\" " + lha::quoteArgument(path));
         EXPECT_EQ(t.code, r::kOk) << t.output;
     }
 }

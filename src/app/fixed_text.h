@@ -12,7 +12,7 @@ namespace mokuren {
 
 template <std::size_t N>
 class FixedText {
-public:
+  public:
     FixedText() { bytes_.fill('\0'); }
 
     // Stores `text` (cut to N bytes) and fills the rest with spaces.
@@ -25,7 +25,8 @@ public:
     // The bytes before the first NUL (all N when there is none).
     std::string_view text() const {
         const void* nul = std::memchr(bytes_.data(), '\0', N);
-        const std::size_t n = nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - bytes_.data()) : N;
+        const std::size_t n =
+            nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - bytes_.data()) : N;
         return {bytes_.data(), n};
     }
 
@@ -33,7 +34,7 @@ public:
     const char* data() const { return bytes_.data(); }
     static constexpr std::size_t size() { return N; }
 
-private:
+  private:
     std::array<char, N> bytes_;
 };
 

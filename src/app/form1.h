@@ -35,15 +35,17 @@ struct ArgWordTable {
 
     // Word i, counted from 1 (slots first, then the words beyond them).
     std::string& operator[](int i) {
-        return i <= kSlots ? slots[static_cast<std::size_t>(i - 1)] : beyond[static_cast<std::size_t>(i - kSlots - 1)];
+        return i <= kSlots ? slots[static_cast<std::size_t>(i - 1)]
+                           : beyond[static_cast<std::size_t>(i - kSlots - 1)];
     }
     const std::string& operator[](int i) const {
-        return i <= kSlots ? slots[static_cast<std::size_t>(i - 1)] : beyond[static_cast<std::size_t>(i - kSlots - 1)];
+        return i <= kSlots ? slots[static_cast<std::size_t>(i - 1)]
+                           : beyond[static_cast<std::size_t>(i - kSlots - 1)];
     }
 };
 
 class Form1 {
-public:
+  public:
     Form1(WindowPort& window, PlatformPort& platform) : window_(window), platform_(platform) {}
 
     // ---- Program state ----
@@ -104,16 +106,16 @@ public:
     void File_Exe();
 
     // ---- Window behaviours (src/ui/*.cpp, no Qt) ----
-    void Form_Resize();                   // list sizing: first show and every size change
-    void List1_MouseDown(int button);     // context-menu rule; 2 is the right button
+    void Form_Resize();                // list sizing: first show and every size change
+    void List1_MouseDown(int button);  // context-menu rule; 2 is the right button
     void List1_DblClick() { ViewSelected(); }
-    void FILES_Click();                   // File-menu enabling rule, before the menu shows
-    void EDIT_Click();                    // Edit-menu enabling rule, before the menu shows
-    void ALLSEL_Click();                  // select all
-    void copy_Click();                    // header line and selected lines to the clipboard
+    void FILES_Click();   // File-menu enabling rule, before the menu shows
+    void EDIT_Click();    // Edit-menu enabling rule, before the menu shows
+    void ALLSEL_Click();  // select all
+    void copy_Click();    // header line and selected lines to the clipboard
 
     // ---- Menu items ----
-    void OPEN_Click();                    // src/catalogue/open_archive.cpp
+    void OPEN_Click();  // src/catalogue/open_archive.cpp
     void FREE_Click() { ExtractSelected(); }
     void ALLF_Click() { ExtractAll(); }
     void DEL_Click() { DeleteSelected(); }
@@ -132,7 +134,7 @@ public:
     WindowPort& window() { return window_; }
     PlatformPort& platform() { return platform_; }
 
-private:
+  private:
     WindowPort& window_;
     PlatformPort& platform_;
 };

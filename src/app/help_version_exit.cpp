@@ -21,10 +21,14 @@ void Form1::KEYW_Click() {
     platform_.winHelp(window_.windowHandle(), kHelpFile, kHelpPartialKey, 0);
 }
 
-void Form1::VARSION_Click() { window_.messageBox(kVersionText); }
+void Form1::VARSION_Click() {
+    window_.messageBox(kVersionText);
+}
 
 // Closing the only window ends the program; nothing is asked or saved, and viewers and help
 // windows that were started stay open.
-void Form1::END_Click() { window_.closeWindow(); }
+void Form1::END_Click() {
+    window_.closeWindow();
+}
 
 }  // namespace mokuren

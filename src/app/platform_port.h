@@ -12,11 +12,11 @@
 namespace mokuren {
 
 // Help-engine commands (the values of the original help calls).
-inline constexpr std::uint16_t kHelpContext = 1;      // show the topic with the context number
+inline constexpr std::uint16_t kHelpContext = 1;          // show the topic with the context number
 inline constexpr std::uint16_t kHelpPartialKey = 0x0101;  // keyword search
 
 class PlatformPort {
-public:
+  public:
     virtual ~PlatformPort() = default;
 
     // The program's arguments, one word each (spaces inside a word kept), without its own name.

@@ -45,7 +45,8 @@ void Form1::Form_Load() {
     } else {
         ViewerPath = platform_.findExecutable(found, folder);
     }
-    if (const std::size_t nul = ViewerPath.find('\0'); nul != std::string::npos) ViewerPath.resize(nul);
+    if (const std::size_t nul = ViewerPath.find('\0'); nul != std::string::npos)
+        ViewerPath.resize(nul);
 
     // TMP, then TMPDIR, then /tmp: the root folder is never a usable temporary folder here.
     std::string tmp = platform_.environment("TMP").value_or("");

@@ -51,17 +51,17 @@ inline constexpr int kFlagHideReadOnly = 4;
 // After a successful show, fileName holds the full path chosen; after Cancel it is unchanged.
 struct CommonDialog {
     std::string fileName;
-    std::string filter;       // "desc|pattern|desc|pattern|"
-    int filterIndex = 0;      // 1 is the first pair
-    std::string initDir;      // initial folder
+    std::string filter;   // "desc|pattern|desc|pattern|"
+    int filterIndex = 0;  // 1 is the first pair
+    std::string initDir;  // initial folder
     std::string dialogTitle;
     int flags = 0;
-    std::string defaultExt;   // appended (with a dot) to a typed name without extension
-    bool cancelError = false; // Cancel makes show return kCancelError
+    std::string defaultExt;    // appended (with a dot) to a typed name without extension
+    bool cancelError = false;  // Cancel makes show return kCancelError
 };
 
 class WindowPort {
-public:
+  public:
     virtual ~WindowPort() = default;
 
     // List1: lines in insertion order, extended multiple selection. Indices run from 0.

@@ -12,6 +12,8 @@ void Form1::PrepareOutput() {
     OutputBuffer.assign("");
 }
 
-void Form1::ShowError() { window_.messageBox(kErrorText); }
+void Form1::ShowError() {
+    window_.messageBox(kErrorText);
+}
 
 }  // namespace mokuren

@@ -52,13 +52,16 @@ std::vector<std::string> SplitCommandLine(std::string_view line) {
     return words;
 }
 
-std::string ListCommand(std::string_view archive) { return "l " + QuoteArg(archive); }
+std::string ListCommand(std::string_view archive) {
+    return "l " + QuoteArg(archive);
+}
 
 std::string AddCommand(std::string_view archive, std::string_view file) {
     return "a " + QuoteArg(archive) + " " + QuoteArg(file);
 }
 
-std::string ExtractCommand(std::string_view archive, std::string_view folderSlash, std::string_view name) {
+std::string ExtractCommand(std::string_view archive, std::string_view folderSlash,
+                           std::string_view name) {
     return "x -c " + QuoteArg(archive) + " " + QuoteArg(folderSlash) + " " + QuoteArg(name);
 }
 
@@ -66,7 +69,8 @@ std::string ExtractAllCommand(std::string_view archive, std::string_view folderS
     return "x -c " + QuoteArg(archive) + " " + QuoteArg(folderSlash) + " *.*";
 }
 
-std::string DeleteCommand(std::string_view archive, std::string_view folderSlash, std::string_view name) {
+std::string DeleteCommand(std::string_view archive, std::string_view folderSlash,
+                          std::string_view name) {
     return "d " + QuoteArg(archive) + " " + QuoteArg(folderSlash) + " " + QuoteArg(name);
 }
 

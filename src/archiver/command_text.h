@@ -21,11 +21,13 @@ std::string ListCommand(std::string_view archive);
 // "a " + archive + " " + file
 std::string AddCommand(std::string_view archive, std::string_view file);
 // "x -c " + archive + " " + folder + " " + name; folder ends in its separator
-std::string ExtractCommand(std::string_view archive, std::string_view folderSlash, std::string_view name);
+std::string ExtractCommand(std::string_view archive, std::string_view folderSlash,
+                           std::string_view name);
 // "x -c " + archive + " " + folder + " *.*"
 std::string ExtractAllCommand(std::string_view archive, std::string_view folderSlash);
 // "d " + archive + " " + folder + " " + name
-std::string DeleteCommand(std::string_view archive, std::string_view folderSlash, std::string_view name);
+std::string DeleteCommand(std::string_view archive, std::string_view folderSlash,
+                          std::string_view name);
 // "s " + archive + " " + folder + " -jw2"
 std::string SelfExtractCommand(std::string_view archive, std::string_view folderSlash);
 

@@ -18,7 +18,7 @@ struct CatalogueEntry {
 };
 
 class EntryCatalogue {
-public:
+  public:
     void clear() { entries_.clear(); }
     void append(std::optional<CatalogueEntry> entry) { entries_.push_back(std::move(entry)); }
     void remove(int index) {
@@ -33,7 +33,7 @@ public:
     }
     std::size_t size() const { return entries_.size(); }
 
-private:
+  private:
     std::vector<std::optional<CatalogueEntry>> entries_;
 };
 

@@ -75,10 +75,13 @@ std::size_t nextLineEnd(std::string_view text, std::size_t pos) {
 
 ListingLine formLine(std::string_view text, std::size_t start) {
     const std::size_t lineEnd = std::min(text.find('\n', start), text.size());
-    const std::optional<Tail> tail = start < text.size() ? readTail(text, start, lineEnd) : std::nullopt;
+    const std::optional<Tail> tail =
+        start < text.size() ? readTail(text, start, lineEnd) : std::nullopt;
 
-    const std::uint64_t original = tail ? tail->originalSize : readNumber(field(text, start, 17, 8));
-    const std::uint64_t compressed = tail ? tail->compressedSize : readNumber(field(text, start, 27, 8));
+    const std::uint64_t original =
+        tail ? tail->originalSize : readNumber(field(text, start, 17, 8));
+    const std::uint64_t compressed =
+        tail ? tail->compressedSize : readNumber(field(text, start, 27, 8));
 
     ListingLine line;
     line.text.reserve(63);
@@ -154,7 +157,9 @@ std::vector<ListingLine> ParseListingText(std::string_view text) {
     return lines;
 }
 
-void Form1::ParseListing() { ParseListing(OutputBuffer.text()); }
+void Form1::ParseListing() {
+    ParseListing(OutputBuffer.text());
+}
 
 void Form1::ParseListing(std::string_view text) {
     std::vector<ListingLine> parsed = ParseListingText(text);

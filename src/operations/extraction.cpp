@@ -14,8 +14,8 @@ void Form1::ExtractSelected() {
         if (window_.listSelected(i)) first = i;
     if (first < 0) return;
 
-    const std::string chosen =
-        ChooseFile(EntryFileName(first), text::kAllFilesFilter, FolderSlash(ArchivePath), kExtractTitle);
+    const std::string chosen = ChooseFile(EntryFileName(first), text::kAllFilesFilter,
+                                          FolderSlash(ArchivePath), kExtractTitle);
     if (chosen.empty()) return;
 
     PrepareOutput();
@@ -33,7 +33,8 @@ void Form1::ExtractAll() {
     // With only the totals line this proposes that line's name column, as the original does; an
     // empty list (the menu item is disabled then) proposes nothing.
     const std::string proposed = window_.listCount() > 0 ? EntryFileName(0) : std::string();
-    const std::string chosen = ChooseFile(proposed, text::kAllFilesFilter, FolderSlash(ArchivePath), kExtractTitle);
+    const std::string chosen =
+        ChooseFile(proposed, text::kAllFilesFilter, FolderSlash(ArchivePath), kExtractTitle);
     if (chosen.empty()) return;
 
     PrepareOutput();

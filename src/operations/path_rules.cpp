@@ -19,7 +19,9 @@ bool endsInSeparator(std::string_view path, char separator) {
     std::size_t lastStart = 0;
     while (i < path.size()) {
         lastStart = i;
-        i += (IsLeadByte(static_cast<unsigned char>(path[i])) && i + 1 < path.size()) ? std::size_t{2} : std::size_t{1};
+        i += (IsLeadByte(static_cast<unsigned char>(path[i])) && i + 1 < path.size())
+                 ? std::size_t{2}
+                 : std::size_t{1};
     }
     return lastStart == path.size() - 1;
 }

@@ -11,8 +11,10 @@ void Form1::File_Exe() {
     // chosen folder reaches the library, which names the file after the archive itself. A path
     // without any "." proposes ".EXE" alone.
     const std::size_t dot = ArchivePath.find('.');
-    const std::string proposed = (dot == std::string::npos ? std::string() : ArchivePath.substr(0, dot)) + ".EXE";
-    const std::string chosen = ChooseFile(proposed, kExeFilter, FolderSlash(ArchivePath), kExeTitle);
+    const std::string proposed =
+        (dot == std::string::npos ? std::string() : ArchivePath.substr(0, dot)) + ".EXE";
+    const std::string chosen =
+        ChooseFile(proposed, kExeFilter, FolderSlash(ArchivePath), kExeTitle);
     if (chosen.empty()) return;
 
     PrepareOutput();

@@ -31,7 +31,8 @@ void Form1::ViewSelected() {
             ShowError();
             continue;
         }
-        const std::string viewer = ViewerPath.empty() ? QuoteArg(platform_.ownTextViewer()) : ViewerPath;
+        const std::string viewer =
+            ViewerPath.empty() ? QuoteArg(platform_.ownTextViewer()) : ViewerPath;
         const std::vector<std::string> argv = ViewerArguments(viewer, folder + name);
         if (argv.empty() || !platform_.startProgram(argv)) ShowError();
     }

@@ -11,7 +11,7 @@ namespace mokuren {
 namespace {
 
 class Converter {
-public:
+  public:
     Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
     ~Converter() {
         if (cd_ != reinterpret_cast<iconv_t>(-1)) iconv_close(cd_);
@@ -30,7 +30,8 @@ public:
         while (true) {
             char* outPtr = out.data() + done;
             std::size_t outLeft = out.size() - done;
-            const std::size_t rc = iconv(cd_, inLeft ? &inPtr : nullptr, &inLeft, &outPtr, &outLeft);
+            const std::size_t rc =
+                iconv(cd_, inLeft ? &inPtr : nullptr, &inLeft, &outPtr, &outLeft);
             done = out.size() - outLeft;
             if (rc != static_cast<std::size_t>(-1)) {
                 if (inLeft == 0) break;
@@ -46,7 +47,7 @@ public:
         return out;
     }
 
-private:
+  private:
     iconv_t cd_;
     std::mutex mutex_;
 };

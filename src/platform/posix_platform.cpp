@@ -63,7 +63,9 @@ PosixPlatform::PosixPlatform(std::vector<std::string> arguments) {
         ownViewer_ = folder + "/mokuren-viewer";
 }
 
-std::vector<std::string> PosixPlatform::commandLineWords() const { return words_; }
+std::vector<std::string> PosixPlatform::commandLineWords() const {
+    return words_;
+}
 
 std::optional<std::string> PosixPlatform::environment(std::string_view name) const {
     const char* value = std::getenv(std::string(name).c_str());
@@ -224,6 +226,8 @@ std::int16_t PosixPlatform::UnLha(const std::string& command, std::string& outpu
     return ::UnLha(std::string_view(command), output);
 }
 
-std::int16_t PosixPlatform::UnLhaSetCursorMode(std::int16_t mode) { return ::UnLhaSetCursorMode(mode); }
+std::int16_t PosixPlatform::UnLhaSetCursorMode(std::int16_t mode) {
+    return ::UnLhaSetCursorMode(mode);
+}
 
 }  // namespace mokuren

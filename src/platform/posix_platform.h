@@ -16,7 +16,7 @@ using HelpEngine = std::function<void(std::uintptr_t window, std::string_view he
                                       std::uint16_t command, std::uint32_t data)>;
 
 class PosixPlatform : public PlatformPort {
-public:
+  public:
     // `arguments` are the program's arguments (UTF-8), without its own name.
     explicit PosixPlatform(std::vector<std::string> arguments);
 
@@ -45,7 +45,7 @@ public:
     std::int16_t UnLha(const std::string& command, std::string& output) override;
     std::int16_t UnLhaSetCursorMode(std::int16_t mode) override;
 
-private:
+  private:
     std::vector<std::string> words_;
     std::vector<std::string> unconvertible_;
     HelpEngine helpEngine_;

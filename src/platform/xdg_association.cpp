@@ -30,7 +30,8 @@ std::string trim(const std::string& s) {
 }
 
 // The groups of a key file: group name -> key -> value (unlocalised keys only).
-using KeyFile = std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>>;
+using KeyFile =
+    std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>>;
 
 std::optional<KeyFile> readKeyFile(const std::string& path) {
     std::ifstream in(path);
@@ -51,7 +52,8 @@ std::optional<KeyFile> readKeyFile(const std::string& path) {
     return groups;
 }
 
-std::optional<std::string> value(const KeyFile& file, const std::string& group, const std::string& key) {
+std::optional<std::string> value(const KeyFile& file, const std::string& group,
+                                 const std::string& key) {
     for (const auto& [name, entries] : file) {
         if (name != group) continue;
         for (const auto& [k, v] : entries)
@@ -70,11 +72,21 @@ std::string unescapeValue(const std::string& raw) {
         }
         const char c = raw[++i];
         switch (c) {
-            case 's': out += ' '; break;
-            case 'n': out += '\n'; break;
-            case 't': out += '\t'; break;
-            case 'r': out += '\r'; break;
-            default: out += c; break;
+            case 's':
+                out += ' ';
+                break;
+            case 'n':
+                out += '\n';
+                break;
+            case 't':
+                out += '\t';
+                break;
+            case 'r':
+                out += '\r';
+                break;
+            default:
+                out += c;
+                break;
         }
     }
     return out;
@@ -94,7 +106,8 @@ Dirs xdgDirs(const XdgEnvironment& env) {
     const std::string dataHome = var("XDG_DATA_HOME", env.home + "/.local/share");
     Dirs dirs;
     dirs.config.push_back(configHome);
-    for (const auto& d : splitList(var("XDG_CONFIG_DIRS", "/etc/xdg"), ':')) dirs.config.push_back(d);
+    for (const auto& d : splitList(var("XDG_CONFIG_DIRS", "/etc/xdg"), ':'))
+        dirs.config.push_back(d);
     dirs.applications.push_back(dataHome + "/applications");
     for (const auto& d : splitList(var("XDG_DATA_DIRS", "/usr/local/share:/usr/share"), ':'))
         dirs.applications.push_back(d + "/applications");
@@ -102,12 +115,14 @@ Dirs xdgDirs(const XdgEnvironment& env) {
 }
 
 // The desktop entry file of an id: "a-b.desktop" may also live at "a/b.desktop".
-std::optional<std::string> findDesktopFile(const std::string& id, const std::vector<std::string>& dirs) {
+std::optional<std::string> findDesktopFile(const std::string& id,
+                                           const std::vector<std::string>& dirs) {
     for (const auto& dir : dirs) {
         std::string path = dir + "/" + id;
         if (access(path.c_str(), R_OK) == 0) return path;
         std::string nested = id;
-        for (std::size_t dash = nested.find('-'); dash != std::string::npos; dash = nested.find('-', dash + 1)) {
+        for (std::size_t dash = nested.find('-'); dash != std::string::npos;
+             dash = nested.find('-', dash + 1)) {
             nested[dash] = '/';
             path = dir + "/" + nested;
             if (access(path.c_str(), R_OK) == 0) return path;
@@ -136,7 +151,8 @@ std::optional<std::string> resolveProgram(const std::string& program, const XdgE
     return std::nullopt;
 }
 
-std::optional<Association> loadApplication(const std::string& id, const Dirs& dirs, const XdgEnvironment& env) {
+std::optional<Association> loadApplication(const std::string& id, const Dirs& dirs,
+                                           const XdgEnvironment& env) {
     const auto path = findDesktopFile(id, dirs.applications);
     if (!path) return std::nullopt;
     const auto file = readKeyFile(*path);
@@ -146,7 +162,8 @@ std::optional<Association> loadApplication(const std::string& id, const Dirs& di
     if (value(*file, group, "Hidden").value_or("false") == "true") return std::nullopt;
     // A terminal program would start with no terminal to show it: useless as a viewer.
     if (value(*file, group, "Terminal").value_or("false") == "true") return std::nullopt;
-    if (auto tryExec = value(*file, group, "TryExec"); tryExec && !resolveProgram(unescapeValue(*tryExec), env))
+    if (auto tryExec = value(*file, group, "TryExec");
+        tryExec && !resolveProgram(unescapeValue(*tryExec), env))
         return std::nullopt;
     const auto exec = value(*file, group, "Exec");
     if (!exec) return std::nullopt;
@@ -182,7 +199,8 @@ std::optional<std::vector<std::string>> SplitExec(const std::string& exec) {
         if (inQuotes) {
             if (c == '"') {
                 inQuotes = false;
-            } else if (c == '\\' && i + 1 < exec.size() && std::string_view("\"`$\\").find(exec[i + 1]) != std::string_view::npos) {
+            } else if (c == '\\' && i + 1 < exec.size() &&
+                       std::string_view("\"`$\\").find(exec[i + 1]) != std::string_view::npos) {
                 word += exec[++i];
             } else {
                 word += c;
@@ -225,14 +243,16 @@ std::optional<Association> FindAssociation(const std::string& mimeType, const Xd
     std::vector<std::string> desktops;
     if (auto current = env.getenv("XDG_CURRENT_DESKTOP")) {
         for (auto name : splitList(*current, ':')) {
-            for (char& ch : name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+            for (char& ch : name)
+                ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
             desktops.push_back(name);
         }
     }
     // mimeapps.list files in order of precedence: per folder, the desktop's own list first.
     std::vector<std::string> lists;
     auto addFolder = [&](const std::string& dir) {
-        for (const auto& desktop : desktops) lists.push_back(dir + "/" + desktop + "-mimeapps.list");
+        for (const auto& desktop : desktops)
+            lists.push_back(dir + "/" + desktop + "-mimeapps.list");
         lists.push_back(dir + "/mimeapps.list");
     };
     for (const auto& dir : dirs.config) addFolder(dir);

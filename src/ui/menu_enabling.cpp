@@ -6,7 +6,8 @@ namespace mokuren {
 void Form1::FILES_Click() {
     // OPEN and END stay enabled whatever the list holds.
     const bool hasLines = window_.listCount() > 0;
-    for (MenuItem item : {MenuItem::FREE, MenuItem::ALLF, MenuItem::DEL, MenuItem::READ, MenuItem::MKE})
+    for (MenuItem item :
+         {MenuItem::FREE, MenuItem::ALLF, MenuItem::DEL, MenuItem::READ, MenuItem::MKE})
         window_.setMenuEnabled(item, hasLines);
 }
 

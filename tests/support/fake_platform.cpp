@@ -79,7 +79,8 @@ std::string FakePlatform::privateFolderIn(const std::string& folder) {
 
 void FakePlatform::winHelp(std::uintptr_t window, std::string_view helpFile, std::uint16_t command,
                            std::uint32_t data) {
-    calls.push_back("help " + std::string(helpFile) + " " + std::to_string(command) + " " + std::to_string(data));
+    calls.push_back("help " + std::string(helpFile) + " " + std::to_string(command) + " " +
+                    std::to_string(data));
     helpCalls.push_back({window, std::string(helpFile), command, data});
 }
 

@@ -16,7 +16,7 @@
 namespace mokuren::testing {
 
 class FakePlatform : public PlatformPort {
-public:
+  public:
     // One scripted archiver answer.
     struct Answer {
         std::int16_t result = 0;
@@ -30,14 +30,14 @@ public:
     };
 
     // ---- Scripting ----
-    std::vector<std::string> words;                       // the command line
-    std::map<std::string, std::string> env;               // unset names are absent
+    std::vector<std::string> words;          // the command line
+    std::map<std::string, std::string> env;  // unset names are absent
     std::string cwd = "/home/user";
-    std::set<std::string> files;                          // existing ordinary files, full paths
-    std::set<std::string> others;                         // existing folders, links, ...: no files
-    std::set<std::string> undeletable;                    // deleteFile fails on these
-    bool probeCreatable = true;                           // false: createProbeFile fails
-    std::string association = "/usr/bin/mousepad";        // findExecutable's answer
+    std::set<std::string> files;                    // existing ordinary files, full paths
+    std::set<std::string> others;                   // existing folders, links, ...: no files
+    std::set<std::string> undeletable;              // deleteFile fails on these
+    bool probeCreatable = true;                     // false: createProbeFile fails
+    std::string association = "/usr/bin/mousepad";  // findExecutable's answer
     std::string ownViewer = "/usr/libexec/mokuren/viewer";
     bool startSucceeds = true;
     std::function<std::string(const std::string&)> privateFolder;  // default: the folder itself
@@ -45,7 +45,9 @@ public:
     // order and an empty queue answers {0, ""}.
     std::function<Answer(const std::string&)> unlhaHandler;
     std::deque<Answer> unlhaAnswers;
-    void answer(std::int16_t result, std::string output = {}) { unlhaAnswers.push_back({result, std::move(output)}); }
+    void answer(std::int16_t result, std::string output = {}) {
+        unlhaAnswers.push_back({result, std::move(output)});
+    }
 
     // ---- What happened ----
     // "env NAME", "cwd", "find FOLDER PATTERN", "probe PATH", "delete PATH", "exists PATH",
@@ -79,7 +81,7 @@ public:
     std::int16_t UnLha(const std::string& command, std::string& output) override;
     std::int16_t UnLhaSetCursorMode(std::int16_t mode) override;
 
-private:
+  private:
     Answer next(const std::string& command);
 };
 

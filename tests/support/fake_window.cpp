@@ -35,7 +35,9 @@ void FakeWindow::checkIndex(int index) const {
     }
 }
 
-int FakeWindow::listCount() const { return static_cast<int>(lines.size()); }
+int FakeWindow::listCount() const {
+    return static_cast<int>(lines.size());
+}
 
 std::string FakeWindow::listText(int index) const {
     checkIndex(index);
@@ -114,7 +116,8 @@ void FakeWindow::messageBox(std::string_view text) {
 
 void FakeWindow::setMousePointer(MousePointer newPointer) {
     pointer = newPointer;
-    calls.push_back(newPointer == MousePointer::Hourglass ? "pointer hourglass" : "pointer default");
+    calls.push_back(newPointer == MousePointer::Hourglass ? "pointer hourglass"
+                                                          : "pointer default");
 }
 
 void FakeWindow::setClipboardText(std::string_view text) {
@@ -136,7 +139,11 @@ int FakeWindow::show(const char* kind) {
     return answer.error;
 }
 
-int FakeWindow::showOpen() { return show("open"); }
-int FakeWindow::showSave() { return show("save"); }
+int FakeWindow::showOpen() {
+    return show("open");
+}
+int FakeWindow::showSave() {
+    return show("save");
+}
 
 }  // namespace mokuren::testing

@@ -13,7 +13,7 @@
 namespace mokuren::testing {
 
 class FakeWindow : public WindowPort {
-public:
+  public:
     // One scripted answer of showOpen/showSave: the error number and, for 0, the path chosen.
     struct DialogAnswer {
         int error = 0;
@@ -91,7 +91,7 @@ public:
     int showOpen() override;
     int showSave() override;
 
-private:
+  private:
     void checkIndex(int index) const;
     int show(const char* kind);
 };

@@ -43,7 +43,7 @@ inline std::string ListLine(std::string_view nameColumn) {
 }
 
 class OperationTest : public ::testing::Test {
-protected:
+  protected:
     FakeWindow window;
     FakePlatform platform;
     Form1 form{window, platform};
@@ -54,7 +54,8 @@ protected:
         form.ListClear();
         for (const auto& path : paths)
             form.ListAppend(ListLine(BaseName(path)), CatalogueEntry{path, 1000, 567});
-        form.ListAppend(ListLine("   " + std::to_string(paths.size()) + " files"), CatalogueEntry{});
+        form.ListAppend(ListLine("   " + std::to_string(paths.size()) + " files"),
+                        CatalogueEntry{});
         select(selected);
         window.calls.clear();
     }

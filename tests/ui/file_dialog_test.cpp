@@ -36,7 +36,7 @@ TEST(FileDialogFilter, PairsBecomeNameFiltersWithDosPatternsWidened) {
 }
 
 class DialogTest : public WindowTest {
-protected:
+  protected:
     void SetUp() override {
         WindowTest::SetUp();
         ASSERT_TRUE(dir.isValid());
@@ -56,7 +56,8 @@ protected:
         auto* view = d.findChild<QListView*>(QStringLiteral("listView"));
         QStringList names;
         if (!view) return names;
-        if (!QTest::qWaitFor([&] { return view->model()->rowCount(view->rootIndex()) > 0; }, 20000)) return names;
+        if (!QTest::qWaitFor([&] { return view->model()->rowCount(view->rootIndex()) > 0; }, 20000))
+            return names;
         for (int r = 0; r < view->model()->rowCount(view->rootIndex()); ++r)
             names << view->model()->index(r, 0, view->rootIndex()).data().toString();
         names.sort();
@@ -65,10 +66,13 @@ protected:
 
     // Types `name` into the dialog and presses the default button once the dialog runs.
     static void typeAndAccept(QFileDialog& d, const QString& name) {
-        QMetaObject::invokeMethod(&d, [&d, name] {
-            d.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(name);
-            QMetaObject::invokeMethod(&d, "accept", Qt::DirectConnection);
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &d,
+            [&d, name] {
+                d.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(name);
+                QMetaObject::invokeMethod(&d, "accept", Qt::DirectConnection);
+            },
+            Qt::QueuedConnection);
     }
 
     QTemporaryDir dir;
@@ -113,7 +117,8 @@ TEST_F(DialogTest, PropertiesPersistBetweenUsesAndCancelKeepsTheFileName) {
     p.cancelError = true;
 
     // Cancel: the cancel error, and the file name as it was.
-    window.setDialogHook([](QFileDialog& d) { QMetaObject::invokeMethod(&d, "reject", Qt::QueuedConnection); });
+    window.setDialogHook(
+        [](QFileDialog& d) { QMetaObject::invokeMethod(&d, "reject", Qt::QueuedConnection); });
     EXPECT_EQ(window.showSave(), kCancelError);
     EXPECT_EQ(p.fileName, "*.LZH");
 
@@ -153,12 +158,14 @@ TEST_F(DialogTest, APathWithoutACp932FormFailsTheDialogWithAMessage) {
     p.cancelError = true;
     window.setDialogHook([&](QFileDialog& d) { typeAndAccept(d, QStringLiteral("雪☃.lzh")); });
     QString boxTitle, boxText;
-    whenShown([&](QWidget* w) {
-        auto* box = static_cast<QMessageBox*>(w);
-        boxTitle = box->windowTitle();
-        boxText = box->text();
-        box->accept();
-    }, nullptr, 2000, [](QWidget* w) { return qobject_cast<QMessageBox*>(w) != nullptr; });
+    whenShown(
+        [&](QWidget* w) {
+            auto* box = static_cast<QMessageBox*>(w);
+            boxTitle = box->windowTitle();
+            boxText = box->text();
+            box->accept();
+        },
+        nullptr, 2000, [](QWidget* w) { return qobject_cast<QMessageBox*>(w) != nullptr; });
     const int rc = window.showSave();
     EXPECT_EQ(rc, qt::kInvalidFileNameError);
     EXPECT_NE(rc, kCancelError);

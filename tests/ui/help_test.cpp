@@ -29,8 +29,9 @@ TEST(HelpFile, HasTheIntroductionEveryCommandAndNoDanglingLink) {
     const HelpDocument doc = shippedHelp();
     ASSERT_NE(doc.byContext(99), nullptr);
     EXPECT_EQ(doc.byContext(99)->title, QStringLiteral("初めに"));
-    for (const char* id : {"open", "extract", "extractall", "delete", "read", "sfx", "exit", "selectall", "copy",
-                           "popup", "columns", "keywordsearch", "version", "pack"}) {
+    for (const char* id :
+         {"open", "extract", "extractall", "delete", "read", "sfx", "exit", "selectall", "copy",
+          "popup", "columns", "keywordsearch", "version", "pack"}) {
         SCOPED_TRACE(id);
         const Topic* t = doc.byId(QString::fromLatin1(id));
         ASSERT_NE(t, nullptr);
@@ -41,7 +42,8 @@ TEST(HelpFile, HasTheIntroductionEveryCommandAndNoDanglingLink) {
     for (const Topic& t : doc.topics()) {
         for (auto it = link.globalMatch(t.html); it.hasNext();) {
             const QString target = it.next().captured(1);
-            EXPECT_NE(doc.byId(target), nullptr) << t.id.toStdString() << " -> " << target.toStdString();
+            EXPECT_NE(doc.byId(target), nullptr)
+                << t.id.toStdString() << " -> " << target.toStdString();
         }
     }
 }
@@ -51,7 +53,8 @@ TEST(HelpFile, MalformedTextIsRefusedWithAReason) {
     EXPECT_FALSE(HelpDocument::parse(QStringLiteral("# nothing but a comment\n"), &error));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_FALSE(HelpDocument::parse(QStringLiteral("[topic x intro]\n\nbody\n"), &error));
-    const auto doc = HelpDocument::parse(QStringLiteral("[topic 99 a]\r\ntitle: T\r\nkeywords: b; a\r\n\r\n<p>x</p>\r\n"));
+    const auto doc = HelpDocument::parse(
+        QStringLiteral("[topic 99 a]\r\ntitle: T\r\nkeywords: b; a\r\n\r\n<p>x</p>\r\n"));
     ASSERT_TRUE(doc);
     EXPECT_EQ(doc->byContext(99)->html, QStringLiteral("<p>x</p>\n"));
     ASSERT_EQ(doc->keywordIndex().size(), 2u);
@@ -68,7 +71,8 @@ TEST(HelpWindow, ContextOpensItsTopicAndTheKeywordSearchFilters) {
     EXPECT_GT(w.keywordList().count(), 20);
     w.searchField().setText(QStringLiteral("削除"));
     ASSERT_GE(w.keywordList().count(), 1);
-    for (int i = 0; i < w.keywordList().count(); ++i) EXPECT_TRUE(w.keywordList().item(i)->text().contains(QStringLiteral("削除")));
+    for (int i = 0; i < w.keywordList().count(); ++i)
+        EXPECT_TRUE(w.keywordList().item(i)->text().contains(QStringLiteral("削除")));
     Q_EMIT w.searchField().returnPressed();
     EXPECT_EQ(w.currentTopicId(), QStringLiteral("delete"));
     // A link in a page opens its topic.
@@ -78,14 +82,16 @@ TEST(HelpWindow, ContextOpensItsTopicAndTheKeywordSearchFilters) {
 
 TEST(HelpLauncher, WinHelpCommandsMapToTheHelpWindowsArguments) {
     EXPECT_EQ(qt::helpArguments("MKR9708.hlp", kHelpContext, 99),
-              (QStringList{QStringLiteral("--context"), QStringLiteral("99"), QStringLiteral("MKR9708.hlp")}));
+              (QStringList{QStringLiteral("--context"), QStringLiteral("99"),
+                           QStringLiteral("MKR9708.hlp")}));
     EXPECT_EQ(qt::helpArguments("MKR9708.hlp", kHelpPartialKey, 0),
               (QStringList{QStringLiteral("--keyword"), QStringLiteral("MKR9708.hlp")}));
     EXPECT_EQ(qt::helpArguments("MKR9708.hlp", 2, 0), std::nullopt);  // closing help shows nothing
 }
 
 TEST(HelpSearch, TheProgramsOwnCopyComesFirst) {
-    const QStringList paths = helpSearchPaths(QStringLiteral("MKR9708.hlp"), QStringLiteral("/opt/mk/bin"));
+    const QStringList paths =
+        helpSearchPaths(QStringLiteral("MKR9708.hlp"), QStringLiteral("/opt/mk/bin"));
     ASSERT_GE(paths.size(), 2);
     EXPECT_EQ(paths.first(), QStringLiteral("/opt/mk/share/mokuren/MKR9708.hlp"));
     EXPECT_EQ(paths.last(), QStringLiteral("/opt/mk/bin/MKR9708.hlp"));

@@ -27,10 +27,12 @@ QStringList texts(const QList<QAction*>& actions) {
 TEST_F(WindowTest, MenuTreeHasTheCaptionsInOrderAndNoShortcutKeys) {
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Mokuren MK4 16bit Ver.97.08"));
     EXPECT_EQ(texts(window.menuBar()->actions()),
-              (QStringList{QStringLiteral("ﾌｧｲﾙ(&F)"), QStringLiteral("編集(&E)"), QStringLiteral("ﾍﾙﾌﾟ(&H)")}));
+              (QStringList{QStringLiteral("ﾌｧｲﾙ(&F)"), QStringLiteral("編集(&E)"),
+                           QStringLiteral("ﾍﾙﾌﾟ(&H)")}));
     EXPECT_EQ(texts(window.menu(MenuItem::FILES)->actions()),
-              (QStringList{QStringLiteral("ｵｰﾌﾟﾝ(&O)"), QStringLiteral("解凍(&F)"), QStringLiteral("全解凍(&A)"),
-                           QStringLiteral("削除(&D)"), QStringLiteral("ﾃｷｽﾄ読込(&R)"), QStringLiteral("実行ﾌｧｲﾙ(&E)"),
+              (QStringList{QStringLiteral("ｵｰﾌﾟﾝ(&O)"), QStringLiteral("解凍(&F)"),
+                           QStringLiteral("全解凍(&A)"), QStringLiteral("削除(&D)"),
+                           QStringLiteral("ﾃｷｽﾄ読込(&R)"), QStringLiteral("実行ﾌｧｲﾙ(&E)"),
                            QStringLiteral("-"), QStringLiteral("終了(&X)")}));
     EXPECT_EQ(texts(window.menu(MenuItem::EDIT)->actions()),
               (QStringList{QStringLiteral("全て選択(&A)"), QStringLiteral("コピー(&C)")}));
@@ -41,7 +43,8 @@ TEST_F(WindowTest, MenuTreeHasTheCaptionsInOrderAndNoShortcutKeys) {
     EXPECT_EQ(window.menu(MenuItem::POPUP)->title(), QStringLiteral("ポップアップ"));
     EXPECT_FALSE(window.menuBar()->actions().contains(window.menu(MenuItem::POPUP)->menuAction()));
     EXPECT_EQ(texts(window.menu(MenuItem::POPUP)->actions()),
-              (QStringList{QStringLiteral("解凍(&F)"), QStringLiteral("削除(&D)"), QStringLiteral("ﾃｷｽﾄ読込(&R)")}));
+              (QStringList{QStringLiteral("解凍(&F)"), QStringLiteral("削除(&D)"),
+                           QStringLiteral("ﾃｷｽﾄ読込(&R)")}));
     for (QAction* a : window.findChildren<QAction*>()) {
         SCOPED_TRACE(a->text().toStdString());
         EXPECT_TRUE(a->shortcut().isEmpty());
@@ -64,7 +67,8 @@ TEST_F(WindowTest, FileAndEditMenusRunTheirRulesWhenAboutToShow) {
         {"lines, none selected", 2, {}, true, true, false},
         {"only the last line selected", 2, {2}, true, true, true},
     };
-    const MenuItem fileItems[] = {MenuItem::FREE, MenuItem::ALLF, MenuItem::DEL, MenuItem::READ, MenuItem::MKE};
+    const MenuItem fileItems[] = {MenuItem::FREE, MenuItem::ALLF, MenuItem::DEL, MenuItem::READ,
+                                  MenuItem::MKE};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         form.ListClear();
@@ -97,12 +101,15 @@ TEST_F(WindowTest, RightPressPopsUpTheContextMenuAtThePressAndKeepsTheSelection)
     QPoint shownAt;
     std::vector<bool> enabled;
     bool missed = false;
-    whenShown([&](QWidget* w) {
-        shown = w;
-        shownAt = w->pos();
-        for (MenuItem m : {MenuItem::FREE_P, MenuItem::DEL_P, MenuItem::READ_P}) enabled.push_back(window.action(m)->isEnabled());
-        w->close();
-    }, &missed);
+    whenShown(
+        [&](QWidget* w) {
+            shown = w;
+            shownAt = w->pos();
+            for (MenuItem m : {MenuItem::FREE_P, MenuItem::DEL_P, MenuItem::READ_P})
+                enabled.push_back(window.action(m)->isEnabled());
+            w->close();
+        },
+        &missed);
     QTest::mousePress(list().viewport(), Qt::RightButton, {}, local);
     QTest::mouseRelease(list().viewport(), Qt::RightButton, {}, local);
 
@@ -121,7 +128,8 @@ TEST_F(WindowTest, RightPressPopsUpTheContextMenuAtThePressAndKeepsTheSelection)
 TEST_F(WindowTest, ContextMenuOnAnEmptyListHasItsItemsDisabled) {
     std::vector<bool> enabled;
     whenShown([&](QWidget* w) {
-        for (MenuItem m : {MenuItem::FREE_P, MenuItem::DEL_P, MenuItem::READ_P}) enabled.push_back(window.action(m)->isEnabled());
+        for (MenuItem m : {MenuItem::FREE_P, MenuItem::DEL_P, MenuItem::READ_P})
+            enabled.push_back(window.action(m)->isEnabled());
         w->close();
     });
     QTest::mousePress(list().viewport(), Qt::RightButton, {}, QPoint(20, 20));
@@ -192,7 +200,9 @@ TEST_F(WindowTest, EveryCommandRunsItsOperation) {
         {"DEL_P", popupItem(MenuItem::DEL_P, 'd'), commandStarts("d ")},
         {"READ", trigger(MenuItem::READ), viewed},
         {"READ_P", popupItem(MenuItem::READ_P, 'r'), viewed},
-        {"double-click", [this] { QTest::mouseDClick(list().viewport(), Qt::LeftButton, {}, rowCentre(0)); }, viewed},
+        {"double-click",
+         [this] { QTest::mouseDClick(list().viewport(), Qt::LeftButton, {}, rowCentre(0)); },
+         viewed},
         {"BEGINH", trigger(MenuItem::BEGINH),
          [this](const QString&) {
              ASSERT_EQ(platform.helpCalls.size(), 1u);
@@ -350,7 +360,8 @@ TEST_F(WindowTest, HeaderAndListShareAFontOfDoubleWidthPitch) {
     EXPECT_EQ(list().font().pixelSize() % 2, 0);
     const QFontMetrics m(list().font());
     // The header is 63 half-width columns, as every list line is.
-    EXPECT_EQ(m.horizontalAdvance(window.Label1().text()), 63 * m.horizontalAdvance(QStringLiteral("M")));
+    EXPECT_EQ(m.horizontalAdvance(window.Label1().text()),
+              63 * m.horizontalAdvance(QStringLiteral("M")));
     EXPECT_EQ(m.horizontalAdvance(fromCp932(listLine(QStringLiteral("はじめに.txt")))),
               63 * m.horizontalAdvance(QStringLiteral("M")));
 }
@@ -374,8 +385,10 @@ TEST_F(WindowTest, HourglassAndProgressAroundALongCall) {
 
 TEST_F(WindowTest, TitleAndClipboardConvertFromCp932) {
     window.setTitle(std::string(text::kListingTitle) + sjis(QStringLiteral("/書庫/データ.LZH")));
-    EXPECT_EQ(window.windowTitle(), QStringLiteral("Mokuren MK4 16bit Ver.97.08  /書庫/データ.LZH"));
-    EXPECT_EQ(window.title(), std::string(text::kListingTitle) + sjis(QStringLiteral("/書庫/データ.LZH")));
+    EXPECT_EQ(window.windowTitle(),
+              QStringLiteral("Mokuren MK4 16bit Ver.97.08  /書庫/データ.LZH"));
+    EXPECT_EQ(window.title(),
+              std::string(text::kListingTitle) + sjis(QStringLiteral("/書庫/データ.LZH")));
     window.setClipboardText(sjis(QStringLiteral("一行目\r\n二行目\n")));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("一行目\r\n二行目\n"));
 }

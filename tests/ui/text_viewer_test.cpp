@@ -62,7 +62,8 @@ TEST(TextDecoding, DetectsEachEncodingOfJapaneseText) {
 }
 
 TEST(TextDecoding, DamagedBytesShowAsReplacementsAndTheRestStays) {
-    std::string bytes = encode(QStringLiteral("前半"), "CP932") + "\x85\xFF" + encode(QStringLiteral("後半"), "CP932");
+    std::string bytes = encode(QStringLiteral("前半"), "CP932") + "\x85\xFF" +
+                        encode(QStringLiteral("後半"), "CP932");
     const DecodedText d = decodeJapaneseText(bytes);
     EXPECT_FALSE(d.exact);
     EXPECT_TRUE(d.text.startsWith(QStringLiteral("前半")));
@@ -80,7 +81,8 @@ TEST(ViewerWindow, ShowsTheFileAndNamesTheEncoding) {
     f.close();
     ViewerWindow w;
     ASSERT_TRUE(w.openFile(path));
-    EXPECT_EQ(w.shownText(), QString(kReadme).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    EXPECT_EQ(w.shownText(),
+              QString(kReadme).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     EXPECT_TRUE(w.windowTitle().contains(QStringLiteral("読んでね.txt")));
     EXPECT_TRUE(w.windowTitle().contains(QStringLiteral("EUC-JP")));
     EXPECT_FALSE(w.openFile(dir.filePath(QStringLiteral("missing.txt"))));

@@ -43,32 +43,33 @@ inline std::string listLine(const QString& name) {
 // Runs `action` on the next pop-up or modal window (that `wanted` accepts, if given) as soon as
 // the event loop shows it. Stops looking after `attempts` turns of the timer; `missed` (if
 // given) is set then.
-inline void whenShown(std::function<void(QWidget*)> action, bool* missed = nullptr, int attempts = 2000,
-                      std::function<bool(QWidget*)> wanted = {}) {
+inline void whenShown(std::function<void(QWidget*)> action, bool* missed = nullptr,
+                      int attempts = 2000, std::function<bool(QWidget*)> wanted = {}) {
     auto* timer = new QTimer(qApp);
     timer->setObjectName(QStringLiteral("whenShown"));
     timer->setInterval(5);
     auto left = std::make_shared<int>(attempts);
-    QObject::connect(timer, &QTimer::timeout, [timer, left, action = std::move(action), missed, wanted] {
-        QWidget* w = QApplication::activePopupWidget();
-        if (!w) w = QApplication::activeModalWidget();
-        if (w && w->isVisible() && (!wanted || wanted(w))) {
-            timer->stop();
-            timer->deleteLater();
-            action(w);
-            return;
-        }
-        if (--*left <= 0) {
-            timer->stop();
-            timer->deleteLater();
-            if (missed) *missed = true;
-        }
-    });
+    QObject::connect(timer, &QTimer::timeout,
+                     [timer, left, action = std::move(action), missed, wanted] {
+                         QWidget* w = QApplication::activePopupWidget();
+                         if (!w) w = QApplication::activeModalWidget();
+                         if (w && w->isVisible() && (!wanted || wanted(w))) {
+                             timer->stop();
+                             timer->deleteLater();
+                             action(w);
+                             return;
+                         }
+                         if (--*left <= 0) {
+                             timer->stop();
+                             timer->deleteLater();
+                             if (missed) *missed = true;
+                         }
+                     });
     timer->start();
 }
 
 class WindowTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         window.attach(form);
         window.show();
@@ -80,7 +81,9 @@ protected:
         // acts on the next test's windows.
         while (QWidget* w = QApplication::activePopupWidget()) w->close();
         while (QWidget* w = QApplication::activeModalWidget()) w->close();
-        for (QTimer* t : qApp->findChildren<QTimer*>(QStringLiteral("whenShown"), Qt::FindDirectChildrenOnly)) delete t;
+        for (QTimer* t :
+             qApp->findChildren<QTimer*>(QStringLiteral("whenShown"), Qt::FindDirectChildrenOnly))
+            delete t;
     }
 
     // Entry lines for `names` and a totals line, as a listing leaves them; `selected` selected.

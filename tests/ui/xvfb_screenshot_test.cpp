@@ -88,8 +88,10 @@ bool run(const QString& program, const QStringList& args, const QString& cwd) {
 }
 
 TEST(XvfbWindow, HeaderAndListLinesShare63HalfWidthColumns) {
-    if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "no X display (run it under xvfb-run)";
-    if (!QFile::exists(QStringLiteral("/usr/bin/import"))) GTEST_SKIP() << "ImageMagick's import is missing";
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "no X display (run it under xvfb-run)";
+    if (!QFile::exists(QStringLiteral("/usr/bin/import")))
+        GTEST_SKIP() << "ImageMagick's import is missing";
 
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -105,7 +107,9 @@ TEST(XvfbWindow, HeaderAndListLinesShare63HalfWidthColumns) {
         ASSERT_TRUE(f.open(QIODevice::ReadWrite));
         ASSERT_TRUE(f.setFileTime(stamp, QFileDevice::FileModificationTime));
     }
-    ASSERT_TRUE(run(QStringLiteral(UNLHA_PATH), QStringList{QStringLiteral("a"), QStringLiteral("NAMES.LZH")} + names, dir.path()));
+    ASSERT_TRUE(run(QStringLiteral(UNLHA_PATH),
+                    QStringList{QStringLiteral("a"), QStringLiteral("NAMES.LZH")} + names,
+                    dir.path()));
 
     QProcess program;
     program.setWorkingDirectory(dir.path());
@@ -119,8 +123,8 @@ TEST(XvfbWindow, HeaderAndListLinesShare63HalfWidthColumns) {
     std::vector<Band> wide;
     for (int attempt = 0; attempt < 200; ++attempt) {
         QThread::msleep(150);
-        if (!run(QStringLiteral("/usr/bin/import"), {QStringLiteral("-window"), QStringLiteral("root"), shotPath},
-                 dir.path()))
+        if (!run(QStringLiteral("/usr/bin/import"),
+                 {QStringLiteral("-window"), QStringLiteral("root"), shotPath}, dir.path()))
             continue;
         shot = QImage(shotPath).convertToFormat(QImage::Format_RGB32);
         bands = textBands(shot);
@@ -133,7 +137,8 @@ TEST(XvfbWindow, HeaderAndListLinesShare63HalfWidthColumns) {
     program.kill();
     program.waitForFinished(10000);
 
-    ASSERT_GE(wide.size(), 6u) << "the window was not drawn; last screenshot: " << shotPath.toStdString();
+    ASSERT_GE(wide.size(), 6u) << "the window was not drawn; last screenshot: "
+                               << shotPath.toStdString();
     const Band& header = wide[0];
     // 63 columns of a whole number of pixels each.
     const int advance = static_cast<int>(std::lround(header.width() / 63.0));

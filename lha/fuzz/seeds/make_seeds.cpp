@@ -59,15 +59,18 @@ void archives() {
     const Bytes small = text(3000);
     std::vector<std::pair<std::string, Bytes>> all;
     for (int level = 0; level <= 3; ++level) {
-        all.emplace_back("level" + std::to_string(level) + "_stored",
-                         ArchiveBuilder().add(lha::test::storedFile("a.txt", "hello\n", level)).build());
+        all.emplace_back(
+            "level" + std::to_string(level) + "_stored",
+            ArchiveBuilder().add(lha::test::storedFile("a.txt", "hello\n", level)).build());
     }
     all.emplace_back("lh5_two_files", ArchiveBuilder()
                                           .add(compressed("t.txt", small, lha::Method::Lh5, 2))
                                           .add(lha::test::storedFile("b", "b", 1))
                                           .build());
-    all.emplace_back("lh6_level1", ArchiveBuilder().add(compressed("x", small, lha::Method::Lh6, 1)).build());
-    all.emplace_back("lh7_level0", ArchiveBuilder().add(compressed("y", small, lha::Method::Lh7, 0)).build());
+    all.emplace_back("lh6_level1",
+                     ArchiveBuilder().add(compressed("x", small, lha::Method::Lh6, 1)).build());
+    all.emplace_back("lh7_level0",
+                     ArchiveBuilder().add(compressed("y", small, lha::Method::Lh7, 0)).build());
     {
         EntrySpec inFolder = lha::test::storedFile("in.txt", "inside\n");
         inFolder.directory = std::string("dir\xFFsub\xFF");
@@ -92,10 +95,11 @@ void archives() {
         big.extra.push_back({0x3F, lha::test::toBytes("a comment")});
         all.emplace_back("size64_comment", ArchiveBuilder().add(big).build());
     }
-    all.emplace_back("stub_in_front", ArchiveBuilder()
-                                          .stub(lha::test::toBytes("MZ stub -lh5- -lhd- not a header"))
-                                          .add(lha::test::storedFile("s.txt", "after the stub\n", 1))
-                                          .build());
+    all.emplace_back("stub_in_front",
+                     ArchiveBuilder()
+                         .stub(lha::test::toBytes("MZ stub -lh5- -lhd- not a header"))
+                         .add(lha::test::storedFile("s.txt", "after the stub\n", 1))
+                         .build());
     all.emplace_back("traversal", ArchiveBuilder()
                                       .add(lha::test::storedFile("../up.txt", "x", 0))
                                       .add(lha::test::symlinkEntry("out", "../../etc"))
@@ -130,14 +134,17 @@ void streams() {
     const Bytes shortText = text(3000);
     put("decode", "lh4_text", stream(1, shortText, encoded(shortText, lha::Method::Lh5)));
     // LZSS: a flag byte (1 = literal) before each group of eight items.
-    put("decode", "lzs_literals", stream(5, lha::test::toBytes("abcdefgh"),
-                                         Bytes{0xFF, 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h'}));
-    put("decode", "lz5_literals", stream(6, lha::test::toBytes("abcdefgh"),
-                                         Bytes{0xFF, 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h'}));
-    put("decode", "lz5_match", stream(6, Bytes(40, ' '), Bytes{0x00, 0x00, 0xFF, 0x00, 0xFF,
-                                                                0x00, 0xFF, 0x00, 0xFF}));
+    put("decode", "lzs_literals",
+        stream(5, lha::test::toBytes("abcdefgh"),
+               Bytes{0xFF, 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h'}));
+    put("decode", "lz5_literals",
+        stream(6, lha::test::toBytes("abcdefgh"),
+               Bytes{0xFF, 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h'}));
+    put("decode", "lz5_match",
+        stream(6, Bytes(40, ' '), Bytes{0x00, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0xFF}));
     put("decode", "lh1_noise", stream(0, Bytes(64, 'a'), text(40)));
-    put("decode", "lh0_stored", stream(7, lha::test::toBytes("stored"), lha::test::toBytes("stored")));
+    put("decode", "lh0_stored",
+        stream(7, lha::test::toBytes("stored"), lha::test::toBytes("stored")));
 }
 
 void commands() {

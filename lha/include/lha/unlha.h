@@ -9,19 +9,21 @@
 // Result codes of UnLha. 0 is success; every failure has one of these values.
 namespace lha::result {
 inline constexpr std::int16_t kOk = 0;
-inline constexpr std::int16_t kBadCommand = 1;         // unknown verb, missing argument, bad switch
-inline constexpr std::int16_t kCannotOpen = 2;         // archive (or input file) cannot be opened or read
-inline constexpr std::int16_t kNotArchive = 3;         // no LHA header found
-inline constexpr std::int16_t kNoMatch = 4;            // no entry matched a name
-inline constexpr std::int16_t kCrcError = 5;           // an entry's data failed its CRC-16
-inline constexpr std::int16_t kUnsupportedMethod = 6;  // method recognised (or not) but not decodable
-inline constexpr std::int16_t kCannotWrite = 7;        // a file or folder could not be written
-inline constexpr std::int16_t kUnsafeName = 8;         // a stored name was refused ("..", drive letter, control bytes)
-inline constexpr std::int16_t kBrokenArchive = 9;      // truncated or corrupt header or data
-inline constexpr std::int16_t kLimitExceeded = 10;     // a header or size beyond the engine's limits
-inline constexpr std::int16_t kAmbiguousName = 11;     // a name selects entries in several folders
-inline constexpr std::int16_t kNameEncoding = 12;      // a name cannot be expressed in CP932 / UTF-8
-inline constexpr std::int16_t kInternal = 99;          // unexpected failure inside the engine
+inline constexpr std::int16_t kBadCommand = 1;  // unknown verb, missing argument, bad switch
+inline constexpr std::int16_t kCannotOpen = 2;  // archive (or input file) cannot be opened or read
+inline constexpr std::int16_t kNotArchive = 3;  // no LHA header found
+inline constexpr std::int16_t kNoMatch = 4;     // no entry matched a name
+inline constexpr std::int16_t kCrcError = 5;    // an entry's data failed its CRC-16
+inline constexpr std::int16_t kUnsupportedMethod =
+    6;                                           // method recognised (or not) but not decodable
+inline constexpr std::int16_t kCannotWrite = 7;  // a file or folder could not be written
+inline constexpr std::int16_t kUnsafeName =
+    8;  // a stored name was refused ("..", drive letter, control bytes)
+inline constexpr std::int16_t kBrokenArchive = 9;   // truncated or corrupt header or data
+inline constexpr std::int16_t kLimitExceeded = 10;  // a header or size beyond the engine's limits
+inline constexpr std::int16_t kAmbiguousName = 11;  // a name selects entries in several folders
+inline constexpr std::int16_t kNameEncoding = 12;   // a name cannot be expressed in CP932 / UTF-8
+inline constexpr std::int16_t kInternal = 99;       // unexpected failure inside the engine
 }  // namespace lha::result
 
 // Runs one command text (e.g. "l A.LZH", "x -c A.LZH DIR/ NAME"). Writes at most `size` bytes of

@@ -11,9 +11,9 @@
 namespace lha {
 
 // Decodes exactly `originalSize` bytes from `packed` into `sink`, in chunks of at most about
-// 1 MiB (memory is bounded by the method's window plus a fixed chunk, never by `originalSize`). Corrupt streams give Error::BadData,
-// streams that end too early Error::Truncated; methods it cannot decode
-// Error::UnsupportedMethod. The CRC is the caller's business.
+// 1 MiB (memory is bounded by the method's window plus a fixed chunk, never by `originalSize`).
+// Corrupt streams give Error::BadData, streams that end too early Error::Truncated; methods it
+// cannot decode Error::UnsupportedMethod. The CRC is the caller's business.
 [[nodiscard]] Status decode(Method method, std::span<const std::uint8_t> packed,
                             std::uint64_t originalSize, OutputSink& sink);
 

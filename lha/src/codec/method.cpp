@@ -8,11 +8,21 @@ namespace lha {
 namespace {
 
 constexpr std::array<std::pair<std::string_view, Method>, 16> kIds{{
-    {"-lh0-", Method::Lh0}, {"-lh1-", Method::Lh1}, {"-lh2-", Method::Lh2},
-    {"-lh3-", Method::Lh3}, {"-lh4-", Method::Lh4}, {"-lh5-", Method::Lh5},
-    {"-lh6-", Method::Lh6}, {"-lh7-", Method::Lh7}, {"-lhx-", Method::Lhx},
-    {"-lhd-", Method::Lhd}, {"-lzs-", Method::Lzs}, {"-lz5-", Method::Lz5},
-    {"-lz4-", Method::Lz4}, {"-pm0-", Method::Pm0}, {"-pm1-", Method::Pm1},
+    {"-lh0-", Method::Lh0},
+    {"-lh1-", Method::Lh1},
+    {"-lh2-", Method::Lh2},
+    {"-lh3-", Method::Lh3},
+    {"-lh4-", Method::Lh4},
+    {"-lh5-", Method::Lh5},
+    {"-lh6-", Method::Lh6},
+    {"-lh7-", Method::Lh7},
+    {"-lhx-", Method::Lhx},
+    {"-lhd-", Method::Lhd},
+    {"-lzs-", Method::Lzs},
+    {"-lz5-", Method::Lz5},
+    {"-lz4-", Method::Lz4},
+    {"-pm0-", Method::Pm0},
+    {"-pm1-", Method::Pm1},
     {"-pm2-", Method::Pm2},
 }};
 
@@ -32,9 +42,17 @@ std::string_view methodId(Method method) noexcept {
 
 bool isDecodable(Method m) noexcept {
     switch (m) {
-        case Method::Lh0: case Method::Lh1: case Method::Lh4: case Method::Lh5:
-        case Method::Lh6: case Method::Lh7: case Method::Lhd: case Method::Lzs:
-        case Method::Lz5: case Method::Lz4: case Method::Pm0:
+        case Method::Lh0:
+        case Method::Lh1:
+        case Method::Lh4:
+        case Method::Lh5:
+        case Method::Lh6:
+        case Method::Lh7:
+        case Method::Lhd:
+        case Method::Lzs:
+        case Method::Lz5:
+        case Method::Lz4:
+        case Method::Pm0:
             return true;
         default:
             return false;

@@ -7,7 +7,22 @@
 namespace lha {
 
 enum class Method : std::uint8_t {
-    Lh0, Lh1, Lh2, Lh3, Lh4, Lh5, Lh6, Lh7, Lhx, Lhd, Lzs, Lz5, Lz4, Pm0, Pm1, Pm2,
+    Lh0,
+    Lh1,
+    Lh2,
+    Lh3,
+    Lh4,
+    Lh5,
+    Lh6,
+    Lh7,
+    Lhx,
+    Lhd,
+    Lzs,
+    Lz5,
+    Lz4,
+    Pm0,
+    Pm1,
+    Pm2,
     Unknown,  // any other "-l??-" / "-p??-" id: listed, refused on extraction
 };
 

@@ -11,7 +11,7 @@
 namespace lha {
 
 class OutputSink {
-public:
+  public:
     virtual ~OutputSink() = default;
     // Takes the next bytes of output. An error stops the codec, which returns that error.
     [[nodiscard]] virtual Status write(std::span<const std::uint8_t> data) = 0;
@@ -19,7 +19,7 @@ public:
 
 // Collects everything in memory (tests, small entries, the encoder's output buffer).
 class VectorSink final : public OutputSink {
-public:
+  public:
     Status write(std::span<const std::uint8_t> data) override {
         bytes.insert(bytes.end(), data.begin(), data.end());
         return {};

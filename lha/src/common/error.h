@@ -26,7 +26,7 @@ enum class Error {
 // A value or an Error, shaped like std::expected.
 template <class T>
 class [[nodiscard]] Result {
-public:
+  public:
     Result(T value) : v_(std::move(value)) {}
     Result(Error error) : v_(error) {}
     bool ok() const { return v_.index() == 0; }
@@ -52,13 +52,13 @@ public:
         return std::get<1>(v_);
     }
 
-private:
+  private:
     std::variant<T, Error> v_;
 };
 
 // Success or an Error.
 class [[nodiscard]] Status {
-public:
+  public:
     Status() = default;
     Status(Error error) : ok_(false), error_(error) {}
     static Status success() { return {}; }
@@ -69,7 +69,7 @@ public:
         return error_;
     }
 
-private:
+  private:
     bool ok_ = true;
     Error error_ = Error::BadData;
 };

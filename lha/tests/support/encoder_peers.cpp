@@ -29,13 +29,14 @@ Bytes randomBytes(std::size_t size, std::uint32_t seed) {
 
 Bytes textLike(std::size_t size, std::uint32_t seed) {
     static const char* const kWords[] = {
-        "the ", "archive ", "window ", "of ", "a ", "folder ", "and ", "file ", "to ", "is ",
-        "compressed ", "header ", "name ", "with ", "in ", "extract ", "list ", "for ", "that ",
-        "menu ", "size ", "date ", "method ", "table ", "code ", "length ", "position ", "block "};
+        "the ",  "archive ", "window ", "of ",         "a ",      "folder ",   "and ",
+        "file ", "to ",      "is ",     "compressed ", "header ", "name ",     "with ",
+        "in ",   "extract ", "list ",   "for ",        "that ",   "menu ",     "size ",
+        "date ", "method ",  "table ",  "code ",       "length ", "position ", "block "};
     std::mt19937 rng(seed);
     // Zipf-like word choice: low indices far more often.
-    std::discrete_distribution<unsigned> pick({30, 18, 14, 12, 11, 9, 8, 8, 7, 7, 6, 6, 5, 5, 5,
-                                               4, 4, 4, 3, 3, 3, 3, 2, 2, 2, 2, 2, 2});
+    std::discrete_distribution<unsigned> pick(
+        {30, 18, 14, 12, 11, 9, 8, 8, 7, 7, 6, 6, 5, 5, 5, 4, 4, 4, 3, 3, 3, 3, 2, 2, 2, 2, 2, 2});
     Bytes out;
     out.reserve(size + 16);
     unsigned column = 0;
@@ -65,7 +66,8 @@ Bytes binaryLike(std::size_t size, std::uint32_t seed) {
                     counter += static_cast<std::uint32_t>(rng() % 16);
                     const std::uint8_t op[] = {0x8B, static_cast<std::uint8_t>(0x40 + rng() % 8)};
                     out.insert(out.end(), op, op + 2);
-                    for (int k = 0; k < 4; ++k) out.push_back(static_cast<std::uint8_t>(counter >> (8 * k)));
+                    for (int k = 0; k < 4; ++k)
+                        out.push_back(static_cast<std::uint8_t>(counter >> (8 * k)));
                 }
                 break;
             case 1:  // padding
@@ -139,7 +141,8 @@ Bytes readFile(const fs::path& path) {
 
 void writeFile(const fs::path& path, const Bytes& bytes) {
     std::ofstream f(path, std::ios::binary);
-    f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    f.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
 
 }  // namespace lha::enctest

@@ -74,7 +74,9 @@ bool linkStaysBelow(const std::string& linkPath, const std::string& target) {
     return true;
 }
 
-std::string quoted(const std::string& path) { return "\"" + path + "\""; }
+std::string quoted(const std::string& path) {
+    return "\"" + path + "\"";
+}
 
 }  // namespace
 
@@ -92,7 +94,9 @@ GuardedRun runGuarded(const std::string& command, unsigned seconds, unsigned mem
         // ASan reserves terabytes of address space for its shadow; there only the peak RSS
         // below is checked.
         const rlim_t cap = rlim_t{memoryCapMb} << 20;
-        struct rlimit limit {cap, cap};
+        struct rlimit limit {
+            cap, cap
+        };
         ::setrlimit(RLIMIT_AS, &limit);
 #else
         (void)memoryCapMb;
@@ -170,6 +174,8 @@ std::vector<std::string> Scene::destTree() const {
     return tree;
 }
 
-Bytes archiveOf(const test::EntrySpec& entrySpec) { return test::ArchiveBuilder().add(entrySpec).build(); }
+Bytes archiveOf(const test::EntrySpec& entrySpec) {
+    return test::ArchiveBuilder().add(entrySpec).build();
+}
 
 }  // namespace lha::hostile

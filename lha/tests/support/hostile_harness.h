@@ -17,11 +17,11 @@ namespace lha::hostile {
 using test::Bytes;
 
 struct GuardedRun {
-    int code = -1;              // UnLha's result, or -1 when the child did not exit normally
-    bool ended = false;         // false: killed by the hang guard or a signal
-    int signal = 0;             // the signal that ended the child, if any
-    long peakRssMb = 0;         // the child's peak resident memory
-    std::string output;         // UnLha's output text
+    int code = -1;       // UnLha's result, or -1 when the child did not exit normally
+    bool ended = false;  // false: killed by the hang guard or a signal
+    int signal = 0;      // the signal that ended the child, if any
+    long peakRssMb = 0;  // the child's peak resident memory
+    std::string output;  // UnLha's output text
 };
 
 // Runs UnLha(command) in a child process. The child is killed after `seconds`; outside
@@ -30,7 +30,7 @@ GuardedRun runGuarded(const std::string& command, unsigned seconds = 120,
                       unsigned memoryCapMb = 768);
 
 class Scene {
-public:
+  public:
     explicit Scene(const Bytes& archive);
     std::string archive() const { return root_.path() + "/archive.lzh"; }
     std::string outer() const { return root_.path() + "/outer"; }
@@ -48,7 +48,7 @@ public:
     // Relative paths of everything below dest/ ("a", "a/b.txt"), sorted; links marked "@".
     std::vector<std::string> destTree() const;
 
-private:
+  private:
     test::TempDir root_;
     Bytes archiveBytes_;
 };

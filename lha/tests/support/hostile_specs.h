@@ -16,7 +16,9 @@ using test::EntrySpec;
 inline constexpr const char kFirstName[] = "first.txt";
 inline constexpr const char kFirstText[] = "the entry before the hostile one\n";
 
-inline EntrySpec firstEntry() { return test::storedFile(kFirstName, kFirstText); }
+inline EntrySpec firstEntry() {
+    return test::storedFile(kFirstName, kFirstText);
+}
 
 // An archive of the harmless first entry followed by `entryList`.
 inline Bytes afterFirst(std::vector<EntrySpec> entryList, bool endMarker = true) {

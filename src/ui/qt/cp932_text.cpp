@@ -3,15 +3,15 @@
 
 #include <QByteArray>
 
-#include <cerrno>
 #include <iconv.h>
+#include <cerrno>
 
 namespace mokuren::qt {
 namespace {
 
 // One iconv descriptor per direction and thread, opened on first use.
 class Converter {
-public:
+  public:
     Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
     ~Converter() {
         if (ok()) iconv_close(cd_);
@@ -38,7 +38,7 @@ public:
         return inSize - inLeft;
     }
 
-private:
+  private:
     iconv_t cd_;
 };
 

@@ -43,12 +43,14 @@ QStringList nameFiltersFromFilter(std::string_view cp932Filter) {
 }
 
 int showFileDialog(CommonDialog& props, DialogKind kind, QWidget* parent,
-                   const std::function<void(std::string_view)>& reportError, const DialogHook& beforeShow) {
+                   const std::function<void(std::string_view)>& reportError,
+                   const DialogHook& beforeShow) {
     QFileDialog dialog(parent, fromCp932(props.dialogTitle));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     // The descriptions already name their patterns; Qt's appended copy is hidden.
     dialog.setOption(QFileDialog::HideNameFilterDetails);
-    dialog.setAcceptMode(kind == DialogKind::SaveAs ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setAcceptMode(kind == DialogKind::SaveAs ? QFileDialog::AcceptSave
+                                                    : QFileDialog::AcceptOpen);
     const bool mustExist = kind == DialogKind::Open && (props.flags & kFlagFileMustExist) != 0;
     dialog.setFileMode(mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, (props.flags & kFlagOverwritePrompt) == 0);
@@ -57,7 +59,8 @@ int showFileDialog(CommonDialog& props, DialogKind kind, QWidget* parent,
     const QStringList filters = nameFiltersFromFilter(props.filter);
     if (!filters.isEmpty()) {
         dialog.setNameFilters(filters);
-        const int index = props.filterIndex >= 1 && props.filterIndex <= filters.size() ? props.filterIndex : 1;
+        const int index =
+            props.filterIndex >= 1 && props.filterIndex <= filters.size() ? props.filterIndex : 1;
         dialog.selectNameFilter(filters[index - 1]);
     }
 
@@ -84,7 +87,8 @@ int showFileDialog(CommonDialog& props, DialogKind kind, QWidget* parent,
     const QString path = chosen.isEmpty() ? QString() : QDir::cleanPath(chosen.first());
     const auto bytes = toCp932(path);
     if (!bytes) {
-        static const QString text = QStringLiteral("このファイル名は Shift-JIS で表せないため使えません:\n");
+        static const QString text =
+            QStringLiteral("このファイル名は Shift-JIS で表せないため使えません:\n");
         const auto message = toCp932(text).value_or(std::string("invalid file name"));
         reportError(message + toCp932Marked(path));
         return kInvalidFileNameError;

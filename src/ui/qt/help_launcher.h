@@ -12,12 +12,13 @@
 
 namespace mokuren::qt {
 
-using HelpCall = std::function<void(std::uintptr_t window, std::string_view helpFile, std::uint16_t command,
-                                    std::uint32_t data)>;
+using HelpCall = std::function<void(std::uintptr_t window, std::string_view helpFile,
+                                    std::uint16_t command, std::uint32_t data)>;
 
 // The help window's arguments for a WinHelp call; nullopt for a command that shows nothing
 // (closing help, for instance). `helpFile` is CP932.
-std::optional<QStringList> helpArguments(std::string_view helpFile, std::uint16_t command, std::uint32_t data);
+std::optional<QStringList> helpArguments(std::string_view helpFile, std::uint16_t command,
+                                         std::uint32_t data);
 
 // Starts `helpProgram` with helpArguments(...) without a shell; a failure is not reported, as the
 // original engine's result was ignored.

@@ -11,7 +11,7 @@ namespace mokuren::qt {
 // Appends are staged and announced to views in one insertion at the next commit(), so a listing
 // of many entries costs one view update instead of one per line.
 class LineListModel final : public QAbstractListModel {
-public:
+  public:
     using QAbstractListModel::QAbstractListModel;
 
     int lineCount() const { return static_cast<int>(lines_.size()); }
@@ -29,7 +29,7 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
-private:
+  private:
     std::vector<std::string> lines_;
     int committed_ = 0;  // lines the views know about: lines_[0, committed_)
 };

@@ -13,10 +13,14 @@ namespace {
 
 int buttonCode(Qt::MouseButton button) {
     switch (button) {
-    case Qt::LeftButton: return 1;
-    case Qt::RightButton: return 2;
-    case Qt::MiddleButton: return 4;
-    default: return 0;
+        case Qt::LeftButton:
+            return 1;
+        case Qt::RightButton:
+            return 2;
+        case Qt::MiddleButton:
+            return 4;
+        default:
+            return 0;
     }
 }
 
@@ -30,8 +34,9 @@ ListBox::ListBox(QWidget* parent) : QListView(parent), model_(this) {
     setTextElideMode(Qt::ElideNone);  // an elided line would hide its right-hand columns
     setWordWrap(false);
     setFocusPolicy(Qt::StrongFocus);
-    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            [this](const QItemSelection& s, const QItemSelection& d) { mirrorSelectionChange(s, d); });
+    connect(
+        selectionModel(), &QItemSelectionModel::selectionChanged, this,
+        [this](const QItemSelection& s, const QItemSelection& d) { mirrorSelectionChange(s, d); });
 }
 
 bool ListBox::selected(int index) const {
@@ -82,7 +87,8 @@ void ListBox::commit() {
     model_.commit();
     if (pendingChanges_.empty()) return;
     std::sort(pendingChanges_.begin(), pendingChanges_.end());
-    pendingChanges_.erase(std::unique(pendingChanges_.begin(), pendingChanges_.end()), pendingChanges_.end());
+    pendingChanges_.erase(std::unique(pendingChanges_.begin(), pendingChanges_.end()),
+                          pendingChanges_.end());
 
     // Runs of neighbouring lines with the same new state become one range each.
     QItemSelection toSelect;
@@ -98,7 +104,8 @@ void ListBox::commit() {
             ++i;
         }
         ++i;
-        (on ? toSelect : toDeselect).append(QItemSelectionRange(model_.index(first), model_.index(last)));
+        (on ? toSelect : toDeselect)
+            .append(QItemSelectionRange(model_.index(first), model_.index(last)));
     }
     pendingChanges_.clear();
     applyingOwnChange_ = true;
@@ -115,13 +122,15 @@ void ListBox::scheduleCommit() {
     });
 }
 
-void ListBox::mirrorSelectionChange(const QItemSelection& selectedRanges, const QItemSelection& deselectedRanges) {
+void ListBox::mirrorSelectionChange(const QItemSelection& selectedRanges,
+                                    const QItemSelection& deselectedRanges) {
     if (applyingOwnChange_) return;
     const auto apply = [this](const QItemSelection& ranges, char value) {
         for (const QItemSelectionRange& r : ranges) {
             const int top = std::max(r.top(), 0);
             const int bottom = std::min(r.bottom(), count() - 1);
-            for (int row = top; row <= bottom; ++row) mirror_[static_cast<std::size_t>(row)] = value;
+            for (int row = top; row <= bottom; ++row)
+                mirror_[static_cast<std::size_t>(row)] = value;
         }
     };
     apply(deselectedRanges, 0);

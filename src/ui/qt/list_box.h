@@ -15,7 +15,7 @@
 namespace mokuren::qt {
 
 class ListBox final : public QListView {
-public:
+  public:
     explicit ListBox(QWidget* parent = nullptr);
 
     int count() const { return model_.lineCount(); }
@@ -37,18 +37,19 @@ public:
 
     LineListModel& lineModel() { return model_; }
 
-protected:
+  protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
-private:
+  private:
     void scheduleCommit();
-    void mirrorSelectionChange(const QItemSelection& selectedRanges, const QItemSelection& deselectedRanges);
+    void mirrorSelectionChange(const QItemSelection& selectedRanges,
+                               const QItemSelection& deselectedRanges);
 
     LineListModel model_;
-    std::vector<char> mirror_;        // the selected flag of every line, as the program sees it
-    std::vector<int> pendingChanges_; // lines whose flag in mirror_ the view does not show yet
+    std::vector<char> mirror_;         // the selected flag of every line, as the program sees it
+    std::vector<int> pendingChanges_;  // lines whose flag in mirror_ the view does not show yet
     bool commitScheduled_ = false;
     bool applyingOwnChange_ = false;
 };

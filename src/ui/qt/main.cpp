@@ -26,8 +26,8 @@ int main(int argc, char** argv) {
 
     mokuren::PosixPlatform platform(std::move(arguments));
     mokuren::qt::MainWindow window;
-    platform.setHelpEngine(
-        mokuren::qt::makeHelpEngine(QDir(QApplication::applicationDirPath()).filePath(QStringLiteral("mokuren-help"))));
+    platform.setHelpEngine(mokuren::qt::makeHelpEngine(
+        QDir(QApplication::applicationDirPath()).filePath(QStringLiteral("mokuren-help"))));
     mokuren::Form1 form(window, platform);
     window.attach(form);
     lha::UnLhaSetProgressCallback([&window](const lha::Progress& p) {
@@ -36,8 +36,9 @@ int main(int argc, char** argv) {
 
     // A file name that has no CP932 form cannot reach the program's logic: say which.
     for (const std::string& name : platform.unconvertibleArguments()) {
-        const QString text = QStringLiteral("このファイル名は Shift-JIS で表せないため使えません:\n%1")
-                                 .arg(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
+        const QString text =
+            QStringLiteral("このファイル名は Shift-JIS で表せないため使えません:\n%1")
+                .arg(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
         window.messageBox(mokuren::qt::toCp932Marked(text));
     }
 

@@ -38,7 +38,7 @@ QString messageLines(std::string_view cp932) {
 struct MenuEntry {
     MenuItem item;
     std::string_view caption;  // CP932; "&" marks the access key
-    void (*handler)(Form1&);  // nullptr for the separator
+    void (*handler)(Form1&);   // nullptr for the separator
 };
 
 QString objectNameOf(MenuItem item) {
@@ -136,7 +136,8 @@ void MainWindow::buildMenus() {
             } else {
                 a = menu->addAction(fromCp932(e.caption));
                 const auto handler = e.handler;
-                connect(a, &QAction::triggered, this, [this, handler] { run([this, handler] { handler(*form_); }); });
+                connect(a, &QAction::triggered, this,
+                        [this, handler] { run([this, handler] { handler(*form_); }); });
             }
             a->setObjectName(objectNameOf(e.item));
             actions_[e.item] = a;
@@ -155,7 +156,10 @@ void MainWindow::buildMenus() {
     auto* popup = new QMenu(fromCp932(text::kCaptionPOPUP), this);
     fill(popup, kPopup);
 
-    menus_ = {{MenuItem::FILES, files}, {MenuItem::EDIT, edit}, {MenuItem::HELP, help}, {MenuItem::POPUP, popup}};
+    menus_ = {{MenuItem::FILES, files},
+              {MenuItem::EDIT, edit},
+              {MenuItem::HELP, help},
+              {MenuItem::POPUP, popup}};
     for (const auto& [item, m] : menus_) {
         m->setObjectName(objectNameOf(item));
         m->menuAction()->setObjectName(m->objectName());
@@ -168,7 +172,8 @@ void MainWindow::layoutControls() {
                         twipsToPixels(kLabelWidth, dpi), twipsToPixels(kLabelHeight, dpi));
     // The header's text starts where the list's item text does: past the list's frame and the
     // item's text margin.
-    const int textMargin = list_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list_) + 1;
+    const int textMargin =
+        list_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list_) + 1;
     label_->setContentsMargins(list_->frameWidth() + textMargin, 0, 0, 0);
     applyListGeometry();
 }
@@ -176,12 +181,16 @@ void MainWindow::layoutControls() {
 void MainWindow::applyListGeometry() {
     const double dpi = logicalDpi();
     list_->setGeometry(twipsToPixels(kListLeft, dpi), twipsToPixels(kListTop, dpi),
-                       std::max(0, twipsToPixels(listWidthTwips_, dpi)), std::max(0, twipsToPixels(listHeightTwips_, dpi)));
+                       std::max(0, twipsToPixels(listWidthTwips_, dpi)),
+                       std::max(0, twipsToPixels(listHeightTwips_, dpi)));
     progress_->adjustSize();
     const QRect area = list_->geometry();
-    const int w = std::min(std::max(progress_->sizeHint().width(), area.width() * 3 / 4), std::max(area.width(), 1));
-    progress_->setGeometry(area.x() + (area.width() - w) / 2, area.y() + std::max(0, (area.height() - progress_->sizeHint().height()) / 2),
-                           w, progress_->sizeHint().height());
+    const int w = std::min(std::max(progress_->sizeHint().width(), area.width() * 3 / 4),
+                           std::max(area.width(), 1));
+    progress_->setGeometry(
+        area.x() + (area.width() - w) / 2,
+        area.y() + std::max(0, (area.height() - progress_->sizeHint().height()) / 2), w,
+        progress_->sizeHint().height());
 }
 
 template <typename Handler>
@@ -308,7 +317,8 @@ void MainWindow::popupMenu(MenuItem item) {
 // ---- Message box, pointer, clipboard ----
 
 void MainWindow::messageBox(std::string_view text) {
-    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("MOKUREN"), messageLines(text), QMessageBox::Ok, this);
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("MOKUREN"), messageLines(text),
+                    QMessageBox::Ok, this);
     box.setTextFormat(Qt::PlainText);
     if (QAbstractButton* ok = box.button(QMessageBox::Ok)) ok->setIcon(QIcon());  // text only
     box.exec();
@@ -332,12 +342,15 @@ void MainWindow::setClipboardText(std::string_view text) {
     QGuiApplication::clipboard()->setText(fromCp932(text));
 }
 
-void MainWindow::reportProgress(std::uint64_t entriesDone, std::uint64_t entriesTotal, std::uint64_t bytesDone,
-                                std::uint64_t bytesTotal) {
-    if (!hourglass_ || !hourglassClock_.isValid() || hourglassClock_.elapsed() < progressDelayMs_) return;
+void MainWindow::reportProgress(std::uint64_t entriesDone, std::uint64_t entriesTotal,
+                                std::uint64_t bytesDone, std::uint64_t bytesTotal) {
+    if (!hourglass_ || !hourglassClock_.isValid() || hourglassClock_.elapsed() < progressDelayMs_)
+        return;
     // A repaint now and then is enough; more would slow the call down.
     constexpr int kRepaintIntervalMs = 50;
-    if (repaintClock_.isValid() && repaintClock_.elapsed() < kRepaintIntervalMs && progress_->isVisible()) return;
+    if (repaintClock_.isValid() && repaintClock_.elapsed() < kRepaintIntervalMs &&
+        progress_->isVisible())
+        return;
     repaintClock_.start();
     progress_->setProgress(entriesDone, entriesTotal, bytesDone, bytesTotal);
     if (!progress_->isVisible()) {
@@ -357,11 +370,15 @@ bool MainWindow::progressVisible() const {
 // ---- CMDialog1 ----
 
 int MainWindow::showOpen() {
-    return showFileDialog(dialog_, DialogKind::Open, this, [this](std::string_view m) { messageBox(m); }, dialogHook_);
+    return showFileDialog(
+        dialog_, DialogKind::Open, this, [this](std::string_view m) { messageBox(m); },
+        dialogHook_);
 }
 
 int MainWindow::showSave() {
-    return showFileDialog(dialog_, DialogKind::SaveAs, this, [this](std::string_view m) { messageBox(m); }, dialogHook_);
+    return showFileDialog(
+        dialog_, DialogKind::SaveAs, this, [this](std::string_view m) { messageBox(m); },
+        dialogHook_);
 }
 
 }  // namespace mokuren::qt

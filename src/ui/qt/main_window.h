@@ -30,7 +30,7 @@ class ListBox;
 class ProgressPanel;
 
 class MainWindow final : public QMainWindow, public WindowPort {
-public:
+  public:
     explicit MainWindow(QWidget* parent = nullptr);
     ~MainWindow() override;
 
@@ -70,8 +70,8 @@ public:
 
     // Progress of the archiver call in hand (from the engine's callback). Shown once the hourglass
     // has been on for progressDelay milliseconds; meanwhile the window repaints but takes no input.
-    void reportProgress(std::uint64_t entriesDone, std::uint64_t entriesTotal, std::uint64_t bytesDone,
-                        std::uint64_t bytesTotal);
+    void reportProgress(std::uint64_t entriesDone, std::uint64_t entriesTotal,
+                        std::uint64_t bytesDone, std::uint64_t bytesTotal);
     void setProgressDelay(int milliseconds) { progressDelayMs_ = milliseconds; }
     bool progressVisible() const;
 
@@ -97,12 +97,12 @@ public:
     static constexpr int kLabelWidth = 6108;
     static constexpr int kLabelHeight = 204;
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
-private:
+  private:
     void buildMenus();
     void layoutControls();
     void applyListGeometry();

@@ -32,9 +32,10 @@ ProgressPanel::ProgressPanel(QWidget* parent)
     hide();
 }
 
-void ProgressPanel::setProgress(std::uint64_t entriesDone, std::uint64_t entriesTotal, std::uint64_t bytesDone,
-                                std::uint64_t bytesTotal) {
-    QString text = QStringLiteral("処理中: %1 / %2 件").arg(grouped(entriesDone), grouped(entriesTotal));
+void ProgressPanel::setProgress(std::uint64_t entriesDone, std::uint64_t entriesTotal,
+                                std::uint64_t bytesDone, std::uint64_t bytesTotal) {
+    QString text =
+        QStringLiteral("処理中: %1 / %2 件").arg(grouped(entriesDone), grouped(entriesTotal));
     text += QStringLiteral("  %1 / %2 バイト").arg(grouped(bytesDone), grouped(bytesTotal));
     label_->setText(text);
     // Bytes measure the work best; without a byte total, entries do.

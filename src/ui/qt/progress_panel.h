@@ -12,14 +12,14 @@ class QProgressBar;
 namespace mokuren::qt {
 
 class ProgressPanel final : public QFrame {
-public:
+  public:
     explicit ProgressPanel(QWidget* parent);
 
     void setProgress(std::uint64_t entriesDone, std::uint64_t entriesTotal, std::uint64_t bytesDone,
                      std::uint64_t bytesTotal);
     QString text() const;
 
-private:
+  private:
     QLabel* label_;
     QProgressBar* bar_;
 };

@@ -40,7 +40,8 @@ bool hasDoubleWidthPitch(const QFont& font) {
     const QFontMetrics m(font);
     const int half = m.horizontalAdvance(QStringLiteral("M"));
     if (half <= 0) return false;
-    for (const QString& s : {QStringLiteral("i"), QStringLiteral("0"), QStringLiteral("ｱ"), QStringLiteral("ﾞ")}) {
+    for (const QString& s :
+         {QStringLiteral("i"), QStringLiteral("0"), QStringLiteral("ｱ"), QStringLiteral("ﾞ")}) {
         if (m.horizontalAdvance(s) != half) return false;
     }
     for (const QString& s : {QStringLiteral("あ"), QStringLiteral("漢"), QStringLiteral("ア"),
@@ -62,7 +63,8 @@ QFont windowFont(double logicalDpi) {
     for (const QString& family : standInFamilies()) {
         if (!isInstalled(family)) continue;
         QFont font = withFamily(family, pixelSize);
-        if (QFontInfo(font).family().compare(family, Qt::CaseInsensitive) == 0 && hasDoubleWidthPitch(font)) {
+        if (QFontInfo(font).family().compare(family, Qt::CaseInsensitive) == 0 &&
+            hasDoubleWidthPitch(font)) {
             // Let the window's own family name resolve to the stand-in as well.
             QFont::insertSubstitution(kWindowFontFamily, family);
             return font;

@@ -24,7 +24,8 @@ QString joinLines(const QStringList& lines) {
         if (i > 0) {
             const QString& prev = lines[i - 1];
             const QString& next = lines[i];
-            const bool glue = !prev.isEmpty() && !next.isEmpty() && isWide(prev.back()) && isWide(next.front());
+            const bool glue =
+                !prev.isEmpty() && !next.isEmpty() && isWide(prev.back()) && isWide(next.front());
             if (!glue) html += u'\n';
         }
         html += lines[i];
@@ -35,7 +36,8 @@ QString joinLines(const QStringList& lines) {
 }  // namespace
 
 std::optional<HelpDocument> HelpDocument::parse(const QString& text, QString* error) {
-    static const QRegularExpression topicLine(QStringLiteral("^\\[topic\\s+(\\d+)\\s+([A-Za-z0-9_-]+)\\]\\s*$"));
+    static const QRegularExpression topicLine(
+        QStringLiteral("^\\[topic\\s+(\\d+)\\s+([A-Za-z0-9_-]+)\\]\\s*$"));
     HelpDocument doc;
     Topic* current = nullptr;
     bool inHeader = false;
@@ -116,7 +118,8 @@ QStringList helpSearchPaths(const QString& fileName, const QString& applicationD
     // The program's own copy first, so that a build tree never shows an installed older help.
     QStringList paths;
     paths << QDir(applicationDir).filePath(QStringLiteral("../share/mokuren/") + fileName);
-    for (const QString& dir : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation)) {
+    for (const QString& dir :
+         QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation)) {
         paths << QDir(dir).filePath(QStringLiteral("mokuren/") + fileName);
     }
     paths << QDir(applicationDir).filePath(fileName);

@@ -30,7 +30,7 @@ struct KeywordEntry {
 };
 
 class HelpDocument {
-public:
+  public:
     // nullopt with `error` set when the text holds no topic or a malformed topic line.
     static std::optional<HelpDocument> parse(const QString& text, QString* error = nullptr);
 
@@ -41,7 +41,7 @@ public:
     // several topics).
     std::vector<KeywordEntry> keywordIndex() const;
 
-private:
+  private:
     std::vector<Topic> topics_;
 };
 

@@ -60,7 +60,8 @@ int fail(const QString& text) {
 // The running help window's address: in the user's private runtime folder where there is one.
 QString serverName() {
     const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    return runtime.isEmpty() ? QStringLiteral("mokuren-help") : QDir(runtime).filePath(QStringLiteral("mokuren-help"));
+    return runtime.isEmpty() ? QStringLiteral("mokuren-help")
+                             : QDir(runtime).filePath(QStringLiteral("mokuren-help"));
 }
 
 }  // namespace
@@ -71,7 +72,9 @@ int main(int argc, char** argv) {
     mokuren::qt::installQtJapanese();
     const QStringList args = QApplication::arguments().mid(1);
     const Request request = parseRequest(args);
-    if (request.file.isEmpty()) return fail(QStringLiteral("使い方: mokuren-help [--context 番号 | --keyword [語]] ファイル"));
+    if (request.file.isEmpty())
+        return fail(
+            QStringLiteral("使い方: mokuren-help [--context 番号 | --keyword [語]] ファイル"));
 
     {
         QLocalSocket running;
@@ -89,7 +92,8 @@ int main(int argc, char** argv) {
     if (request.file.contains(u'/')) {
         path = request.file;
     } else {
-        for (const QString& p : mokuren::help::helpSearchPaths(request.file, QApplication::applicationDirPath())) {
+        for (const QString& p :
+             mokuren::help::helpSearchPaths(request.file, QApplication::applicationDirPath())) {
             if (QFileInfo(p).isFile()) {
                 path = p;
                 break;
@@ -115,12 +119,14 @@ int main(int argc, char** argv) {
         QObject::connect(&server, &QLocalServer::newConnection, [&] {
             while (QLocalSocket* client = server.nextPendingConnection()) {
                 auto received = std::make_shared<QByteArray>();
-                QObject::connect(client, &QLocalSocket::readyRead, client, [client, received] { *received += client->readAll(); });
-                QObject::connect(client, &QLocalSocket::disconnected, client, [client, received, &window] {
-                    *received += client->readAll();
-                    show(window, parseRequest(QString::fromUtf8(*received).split(u'\n')));
-                    client->deleteLater();
-                });
+                QObject::connect(client, &QLocalSocket::readyRead, client,
+                                 [client, received] { *received += client->readAll(); });
+                QObject::connect(
+                    client, &QLocalSocket::disconnected, client, [client, received, &window] {
+                        *received += client->readAll();
+                        show(window, parseRequest(QString::fromUtf8(*received).split(u'\n')));
+                        client->deleteLater();
+                    });
             }
         });
     }

@@ -43,7 +43,8 @@ HelpWindow::HelpWindow(HelpDocument document, QWidget* parent)
     indexLayout->addWidget(search_);
     indexLayout->addWidget(keywords_);
     indexLayout->addWidget(showButton);
-    connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) { fillKeywords(text); });
+    connect(search_, &QLineEdit::textChanged, this,
+            [this](const QString& text) { fillKeywords(text); });
     connect(search_, &QLineEdit::returnPressed, this, [this] { openSelectedKeyword(); });
     connect(keywords_, &QListWidget::itemActivated, this, [this] { openSelectedKeyword(); });
     connect(showButton, &QPushButton::clicked, this, [this] { openSelectedKeyword(); });
@@ -53,7 +54,8 @@ HelpWindow::HelpWindow(HelpDocument document, QWidget* parent)
 
     page_->setOpenLinks(false);
     connect(page_, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) {
-        if (url.scheme().isEmpty() || url.scheme() == QStringLiteral("topic")) showTopic(url.path());
+        if (url.scheme().isEmpty() || url.scheme() == QStringLiteral("topic"))
+            showTopic(url.path());
     });
 
     auto* splitter = new QSplitter;
@@ -82,7 +84,8 @@ bool HelpWindow::showContext(int context) {
     tabs_->setCurrentIndex(0);
     if (const Topic* t = doc_.byContext(context)) return showTopic(t->id);
     currentId_.clear();
-    page_->setHtml(QStringLiteral("<p>このヘルプには番号 %1 のトピックがありません。</p>").arg(context));
+    page_->setHtml(
+        QStringLiteral("<p>このヘルプには番号 %1 のトピックがありません。</p>").arg(context));
     return false;
 }
 
@@ -110,7 +113,8 @@ void HelpWindow::fillKeywords(const QString& filter) {
 }
 
 void HelpWindow::openSelectedKeyword() {
-    if (QListWidgetItem* item = keywords_->currentItem()) showTopic(item->data(kTopicRole).toString());
+    if (QListWidgetItem* item = keywords_->currentItem())
+        showTopic(item->data(kTopicRole).toString());
 }
 
 }  // namespace mokuren::help

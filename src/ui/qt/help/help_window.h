@@ -13,7 +13,7 @@ class QTextBrowser;
 namespace mokuren::help {
 
 class HelpWindow final : public QMainWindow {
-public:
+  public:
     explicit HelpWindow(HelpDocument document, QWidget* parent = nullptr);
 
     // Shows the topic with this context number; false (and a note in the page) when none has it.
@@ -27,7 +27,7 @@ public:
     QListWidget& keywordList() { return *keywords_; }
     QTextBrowser& page() { return *page_; }
 
-private:
+  private:
     void fillKeywords(const QString& filter);
     void openSelectedKeyword();
 

@@ -1,8 +1,8 @@
 // Encoding detection by strict decoding with iconv and a small plausibility score.
 #include "ui/qt/viewer/text_decoding.h"
 
-#include <cerrno>
 #include <iconv.h>
+#include <cerrno>
 #include <optional>
 #include <string>
 
@@ -70,8 +70,10 @@ bool isAscii(std::string_view bytes) {
 }
 
 bool hasIso2022Escape(std::string_view bytes) {
-    return bytes.find("\x1b$B") != std::string_view::npos || bytes.find("\x1b$@") != std::string_view::npos ||
-           bytes.find("\x1b(J") != std::string_view::npos || bytes.find("\x1b(I") != std::string_view::npos;
+    return bytes.find("\x1b$B") != std::string_view::npos ||
+           bytes.find("\x1b$@") != std::string_view::npos ||
+           bytes.find("\x1b(J") != std::string_view::npos ||
+           bytes.find("\x1b(I") != std::string_view::npos;
 }
 
 // How much a decoded text looks like Japanese prose: kana and common kanji score, half-width
@@ -106,24 +108,33 @@ QString fromUtf8(const std::string& s) {
 
 QString encodingName(Encoding encoding) {
     switch (encoding) {
-    case Encoding::Ascii: return QStringLiteral("ASCII");
-    case Encoding::Utf8: return QStringLiteral("UTF-8");
-    case Encoding::Cp932: return QStringLiteral("Shift-JIS");
-    case Encoding::EucJp: return QStringLiteral("EUC-JP");
-    case Encoding::Iso2022Jp: return QStringLiteral("ISO-2022-JP");
+        case Encoding::Ascii:
+            return QStringLiteral("ASCII");
+        case Encoding::Utf8:
+            return QStringLiteral("UTF-8");
+        case Encoding::Cp932:
+            return QStringLiteral("Shift-JIS");
+        case Encoding::EucJp:
+            return QStringLiteral("EUC-JP");
+        case Encoding::Iso2022Jp:
+            return QStringLiteral("ISO-2022-JP");
     }
     return {};
 }
 
 DecodedText decodeJapaneseText(std::string_view bytes) {
     if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") {
-        return {Encoding::Utf8, QString::fromUtf8(bytes.data() + 3, static_cast<qsizetype>(bytes.size() - 3)), true};
+        return {Encoding::Utf8,
+                QString::fromUtf8(bytes.data() + 3, static_cast<qsizetype>(bytes.size() - 3)),
+                true};
     }
     if (hasIso2022Escape(bytes)) {
-        if (auto s = strictToUtf8("ISO-2022-JP-3", bytes)) return {Encoding::Iso2022Jp, fromUtf8(*s), true};
+        if (auto s = strictToUtf8("ISO-2022-JP-3", bytes))
+            return {Encoding::Iso2022Jp, fromUtf8(*s), true};
     }
     if (isAscii(bytes)) {
-        return {Encoding::Ascii, QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size())), true};
+        return {Encoding::Ascii,
+                QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size())), true};
     }
     // Valid UTF-8 with non-ASCII bytes is almost never an accident of another encoding.
     if (auto s = strictToUtf8("UTF-8", bytes)) return {Encoding::Utf8, fromUtf8(*s), true};

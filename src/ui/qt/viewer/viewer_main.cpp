@@ -4,8 +4,8 @@
 #include <QMessageBox>
 #include <QStringList>
 
-#include "ui/qt/viewer/viewer_window.h"
 #include "ui/qt/qt_japanese.h"
+#include "ui/qt/viewer/viewer_window.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);

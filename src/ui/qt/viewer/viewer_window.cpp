@@ -19,8 +19,9 @@ ViewerWindow::ViewerWindow(QWidget* parent) : QMainWindow(parent), text_(new QPl
     text_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     // Old read-me files are laid out for a fixed pitch with double-width Japanese characters.
     QFont font(QStringLiteral("IPAGothic"));
-    font.setFamilies({QStringLiteral("ＭＳ ゴシック"), QStringLiteral("IPAGothic"), QStringLiteral("TakaoGothic"),
-                      QStringLiteral("VL Gothic"), QStringLiteral("Noto Sans Mono CJK JP"),
+    font.setFamilies({QStringLiteral("ＭＳ ゴシック"), QStringLiteral("IPAGothic"),
+                      QStringLiteral("TakaoGothic"), QStringLiteral("VL Gothic"),
+                      QStringLiteral("Noto Sans Mono CJK JP"),
                       QFontDatabase::systemFont(QFontDatabase::FixedFont).family()});
     font.setPointSize(10);
     text_->setFont(font);
@@ -39,18 +40,22 @@ bool ViewerWindow::openFile(const QString& path) {
     const QString name = QFileInfo(path).fileName();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        text_->setPlainText(QStringLiteral("ファイルを開けません: %1\n%2").arg(path, file.errorString()));
+        text_->setPlainText(
+            QStringLiteral("ファイルを開けません: %1\n%2").arg(path, file.errorString()));
         setWindowTitle(QStringLiteral("%1 - Mokuren テキスト表示").arg(name));
         return false;
     }
     const bool cut = file.size() > kMaxBytes;
     const QByteArray bytes = file.read(kMaxBytes);
-    const DecodedText decoded =
-        decodeJapaneseText(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    const DecodedText decoded = decodeJapaneseText(
+        std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
     QString text = decoded.text;
-    if (cut) text += QStringLiteral("\n\n(ファイルが大きいため、先頭の %1 バイトだけを表示しています)").arg(kMaxBytes);
+    if (cut)
+        text += QStringLiteral("\n\n(ファイルが大きいため、先頭の %1 バイトだけを表示しています)")
+                    .arg(kMaxBytes);
     text_->setPlainText(text);
-    QString title = QStringLiteral("%1 [%2] - Mokuren テキスト表示").arg(name, encodingName(decoded.encoding));
+    QString title =
+        QStringLiteral("%1 [%2] - Mokuren テキスト表示").arg(name, encodingName(decoded.encoding));
     setWindowTitle(title);
     return true;
 }

@@ -9,7 +9,7 @@ class QPlainTextEdit;
 namespace mokuren::viewer {
 
 class ViewerWindow final : public QMainWindow {
-public:
+  public:
     explicit ViewerWindow(QWidget* parent = nullptr);
 
     // Reads and shows `path`; on failure shows why in the window and returns false.
@@ -20,7 +20,7 @@ public:
     // Files larger than this are shown up to it, with a note.
     static constexpr qint64 kMaxBytes = 64 * 1024 * 1024;
 
-private:
+  private:
     QPlainTextEdit* text_;
 };
 
