@@ -27,7 +27,7 @@ constexpr std::size_t kSyntheticSize = 4u << 20;
 
 // Counts output without keeping it: the sink is not what is measured.
 class CountingSink final : public lha::OutputSink {
-public:
+  public:
     lha::Status write(std::span<const std::uint8_t> data) override {
         bytes += data.size();
         return {};
@@ -37,8 +37,8 @@ public:
 
 Bytes makeText() {
     std::mt19937 rng(11);
-    static const char* const kSyl[] = {"ka", "to", "re", "an", "mi", "su", "lo", "ne", "ar", "est",
-                                       "ing", "ion", "the", "or", "de", "pa", "ri", "cu"};
+    static const char* const kSyl[] = {"ka",  "to",  "re",  "an",  "mi", "su", "lo", "ne", "ar",
+                                       "est", "ing", "ion", "the", "or", "de", "pa", "ri", "cu"};
     std::vector<std::string> vocab;
     for (int i = 0; i < 5000; ++i) {
         std::string w;
@@ -46,7 +46,8 @@ Bytes makeText() {
         vocab.push_back(w);
     }
     std::vector<double> weights;
-    for (std::size_t i = 0; i < vocab.size(); ++i) weights.push_back(1.0 / static_cast<double>(i + 1));
+    for (std::size_t i = 0; i < vocab.size(); ++i)
+        weights.push_back(1.0 / static_cast<double>(i + 1));
     std::discrete_distribution<std::size_t> pick(weights.begin(), weights.end());
     Bytes out;
     std::size_t column = 0;
@@ -76,14 +77,18 @@ Bytes makeBinary() {
                 for (int i = 0; i < 8; ++i) {
                     address += static_cast<std::uint32_t>(rng() % 32);
                     out.push_back(0xE8);
-                    for (int k = 0; k < 4; ++k) out.push_back(static_cast<std::uint8_t>(address >> (8 * k)));
+                    for (int k = 0; k < 4; ++k)
+                        out.push_back(static_cast<std::uint8_t>(address >> (8 * k)));
                 }
                 break;
-            case 1: out.insert(out.end(), 8 + rng() % 56, 0); break;
+            case 1:
+                out.insert(out.end(), 8 + rng() % 56, 0);
+                break;
             case 2:
                 if (out.size() > 4096) {
                     const std::size_t from = out.size() - 1 - rng() % 4000;
-                    for (std::size_t k = 0, n = 4 + rng() % 60; k < n; ++k) out.push_back(out[from + k]);
+                    for (std::size_t k = 0, n = 4 + rng() % 60; k < n; ++k)
+                        out.push_back(out[from + k]);
                 }
                 break;
             default:
@@ -114,14 +119,16 @@ void benchEncode(benchmark::State& state, const Job* job) {
         packed = 0;
         for (const Bytes& file : job->files) {
             CountingSink sink;
-            if (!lha::encode(file, {job->method, job->level}, sink)) state.SkipWithError("encode failed");
+            if (!lha::encode(file, {job->method, job->level}, sink))
+                state.SkipWithError("encode failed");
             packed += sink.bytes;
         }
         benchmark::DoNotOptimize(packed);
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(job->totalBytes));
     state.counters["packed"] = static_cast<double>(packed);
-    state.counters["ratio_pct"] = 100.0 * static_cast<double>(packed) / static_cast<double>(job->totalBytes);
+    state.counters["ratio_pct"] =
+        100.0 * static_cast<double>(packed) / static_cast<double>(job->totalBytes);
 }
 
 std::vector<std::unique_ptr<Job>> gJobs;
@@ -164,7 +171,9 @@ std::vector<std::string> split(const std::string& s, char sep) {
 
 const lha::Method kMethods[] = {lha::Method::Lh5, lha::Method::Lh6, lha::Method::Lh7};
 
-std::string methodName(lha::Method m) { return std::string(lha::methodId(m).substr(1, 3)); }
+std::string methodName(lha::Method m) {
+    return std::string(lha::methodId(m).substr(1, 3));
+}
 
 // Registration runs before the benchmark library's main parses its flags.
 const bool kRegistered = [] {
@@ -178,20 +187,22 @@ const bool kRegistered = [] {
             const std::vector<Bytes> files = readFolder(set.substr(eq + 1));
             for (lha::Method m : kMethods) {
                 for (const std::string& level : split(levelsEnv ? levelsEnv : "5,9", ',')) {
-                    addJob("encodefile/" + set.substr(0, eq) + "/" + methodName(m) + "/L" + level, files,
-                           m, std::atoi(level.c_str()), reps);
+                    addJob("encodefile/" + set.substr(0, eq) + "/" + methodName(m) + "/L" + level,
+                           files, m, std::atoi(level.c_str()), reps);
                 }
             }
         }
         return true;
     }
-    const std::pair<const char*, Bytes> kinds[] = {
-        {"text", makeText()}, {"binary", makeBinary()}, {"random", makeRandom()},
-        {"zeros", Bytes(kSyntheticSize, 0)}};
+    const std::pair<const char*, Bytes> kinds[] = {{"text", makeText()},
+                                                   {"binary", makeBinary()},
+                                                   {"random", makeRandom()},
+                                                   {"zeros", Bytes(kSyntheticSize, 0)}};
     for (const auto& [kind, bytes] : kinds) {
         for (lha::Method m : kMethods) {
             for (int level : {1, 5, 9}) {
-                addJob(std::string("encode/") + methodName(m) + "/L" + std::to_string(level) + "/" + kind,
+                addJob(std::string("encode/") + methodName(m) + "/L" + std::to_string(level) + "/" +
+                           kind,
                        {bytes}, m, level, 0);
             }
         }

@@ -14,7 +14,7 @@
 namespace lha {
 
 class BinaryTreeFinder {
-public:
+  public:
     // At most `depth` tree nodes are visited per position. Comparisons stop at `niceLength`
     // (which bounds the work in long repeats); only a match of that length is then extended
     // as far as it goes.
@@ -27,7 +27,7 @@ public:
     unsigned findMatches(std::size_t pos, Match* out) { return walk(pos, out); }
     void skip(std::size_t pos) { walk(pos, nullptr); }
 
-private:
+  private:
     unsigned walk(std::size_t pos, Match* out);
     std::uint32_t ref(std::size_t pos) {
         if (pos - base_ >= kRebaseAt) rebase();
@@ -48,7 +48,7 @@ private:
     std::size_t base_ = 0;
     std::vector<std::uint32_t> head_;   // tree roots by four-byte hash
     std::vector<std::uint32_t> head3_;  // latest position by three-byte hash
-    std::vector<std::uint32_t> tree_;  // two children per ring slot: [smaller, larger]
+    std::vector<std::uint32_t> tree_;   // two children per ring slot: [smaller, larger]
 };
 
 }  // namespace lha

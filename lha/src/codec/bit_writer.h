@@ -12,7 +12,7 @@
 namespace lha {
 
 class BitWriter {
-public:
+  public:
     // Appends the low `count` bits of `value`, most significant first. count <= 32.
     void put(std::uint32_t value, unsigned count) {
         assert(count <= 32);
@@ -54,7 +54,7 @@ public:
     // Bits written in total since the last dropBytes(), pending ones included.
     std::size_t bitCount() const { return size_ * 8 + pending_; }
 
-private:
+  private:
     void grow() { buffer_.resize(std::max<std::size_t>(4096, 2 * buffer_.size())); }
 
     std::vector<std::uint8_t> buffer_;

@@ -10,8 +10,7 @@ namespace lha {
 namespace {
 
 void chooseBlocks(std::span<const LzToken> tokens, const LhParams& params, std::size_t minCodes,
-                  std::size_t wholeBits, std::size_t offset,
-                  std::vector<std::size_t>& ends) {
+                  std::size_t wholeBits, std::size_t offset, std::vector<std::size_t>& ends) {
     if (tokens.size() >= 2 * minCodes) {
         const std::size_t half = tokens.size() / 2;
         const std::size_t leftBits = blockBits(tokens.first(half), params);
@@ -34,7 +33,8 @@ Status emitSplit(std::span<const LzToken> tokens, bool last, const LhParams& par
     chooseBlocks(tokens, params, minCodes, blockBits(tokens, params), 0, ends);
     std::size_t from = 0;
     for (std::size_t end : ends) {
-        if (Status s = emit(tokens.subspan(from, end - from), last && end == tokens.size()); !s) return s;
+        if (Status s = emit(tokens.subspan(from, end - from), last && end == tokens.size()); !s)
+            return s;
         from = end;
     }
     return {};

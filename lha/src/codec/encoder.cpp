@@ -19,13 +19,20 @@ namespace {
 // faster. Level 5 is tuned to stay at or below jlha's -lh5- size on text and programs.
 LazySettings lazySettings(int level) {
     switch (level) {
-        case 1: return {4, 16, 16, 2048, false, 4, 8, 16, 16384, kMaxBlockCodes};
-        case 2: return {8, 32, 32, 2048, false, 4, 8, 32, 32768, kMaxBlockCodes};
-        case 3: return {12, 64, 64, 2560, true, 4, 8, 16, kMaxBlockCodes, 2048};
-        case 4: return {28, 128, 256, 2560, true, 4, 8, 32, kMaxBlockCodes, 1024};
-        case 6: return {112, 256, 256, 2560, true, 4, 16, 64, kMaxBlockCodes, 1024};
-        case 7: return {384, 256, 256, 2560, true, 4, 32, 256, kMaxBlockCodes, 1024};
-        default: return {56, 128, 256, 2560, true, 4, 8, 32, kMaxBlockCodes, 1024};
+        case 1:
+            return {4, 16, 16, 2048, false, 4, 8, 16, 16384, kMaxBlockCodes};
+        case 2:
+            return {8, 32, 32, 2048, false, 4, 8, 32, 32768, kMaxBlockCodes};
+        case 3:
+            return {12, 64, 64, 2560, true, 4, 8, 16, kMaxBlockCodes, 2048};
+        case 4:
+            return {28, 128, 256, 2560, true, 4, 8, 32, kMaxBlockCodes, 1024};
+        case 6:
+            return {112, 256, 256, 2560, true, 4, 16, 64, kMaxBlockCodes, 1024};
+        case 7:
+            return {384, 256, 256, 2560, true, 4, 32, 256, kMaxBlockCodes, 1024};
+        default:
+            return {56, 128, 256, 2560, true, 4, 8, 32, kMaxBlockCodes, 1024};
     }
 }
 

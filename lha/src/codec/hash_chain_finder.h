@@ -17,7 +17,7 @@ struct Match {
 };
 
 class HashChainFinder {
-public:
+  public:
     // `maxChain` candidates are tried per search; a match of `niceLength` ends the search;
     // a 3-byte match farther than `tooFarFor3` is not worth its position bits and is ignored.
     // With `hashBytes` 4 the chains link positions that share four bytes (far fewer useless
@@ -87,7 +87,7 @@ public:
         if (hashBytes_ == 4) head3_[hash3(input_.data() + pos, kHash3Bits)] = curRef;
     }
 
-private:
+  private:
     std::uint32_t hashAt(const std::uint8_t* p) const {
         return hashBytes_ == 4 ? hash4(p, hashBits_) : hash3(p, hashBits_);
     }

@@ -78,7 +78,8 @@ void buildCodeLengths(std::span<const std::uint32_t> freqs, std::span<std::uint8
     // Shortest lengths to the most frequent symbols.
     std::size_t i = n;
     for (unsigned len = 1; len <= maxLength; ++len) {
-        for (std::uint32_t k = 0; k < count[len]; ++k) lengths[leaves[--i]] = static_cast<std::uint8_t>(len);
+        for (std::uint32_t k = 0; k < count[len]; ++k)
+            lengths[leaves[--i]] = static_cast<std::uint8_t>(len);
     }
     assert(i == 0);
 }

@@ -10,14 +10,14 @@
 namespace lha {
 
 struct LazySettings {
-    unsigned maxChain;     // candidates tried per search
-    unsigned niceLength;   // a match this long is taken at once
-    unsigned insertLimit;  // positions inside longer matches are not indexed (speed)
-    unsigned tooFarFor3;   // 3-byte matches farther than this are left as literals
-    bool lazy;             // look one byte ahead before taking a match
-    unsigned hashBytes;    // 3 or 4: bytes that chain members share
-    unsigned goodLength;   // after a match this long, the look-ahead searches a quarter chain
-    unsigned maxLazy;      // a match this long is taken without looking ahead
+    unsigned maxChain;       // candidates tried per search
+    unsigned niceLength;     // a match this long is taken at once
+    unsigned insertLimit;    // positions inside longer matches are not indexed (speed)
+    unsigned tooFarFor3;     // 3-byte matches farther than this are left as literals
+    bool lazy;               // look one byte ahead before taking a match
+    unsigned hashBytes;      // 3 or 4: bytes that chain members share
+    unsigned goodLength;     // after a match this long, the look-ahead searches a quarter chain
+    unsigned maxLazy;        // a match this long is taken without looking ahead
     unsigned blockCodes;     // codes parsed before blocks are chosen (at most 65535)
     unsigned minBlockCodes;  // those codes are split into halves down to this size, where that pays
 };

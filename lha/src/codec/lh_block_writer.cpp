@@ -50,7 +50,8 @@ void writePtTable(BitWriter& out, std::span<const std::uint8_t> lengths, unsigne
         putLength(out, lengths[i]);
         if (static_cast<int>(i) == skipAfter) {
             unsigned zeros = 0;
-            while (zeros < 3 && i + 1 + zeros < lengths.size() && lengths[i + 1 + zeros] == 0) ++zeros;
+            while (zeros < 3 && i + 1 + zeros < lengths.size() && lengths[i + 1 + zeros] == 0)
+                ++zeros;
             out.put(zeros, 2);
             i += zeros;
         }
@@ -105,10 +106,12 @@ Frequencies countSymbols(std::span<const LzToken> tokens) {
 BlockTables tablesFor(const Frequencies& f, const LhParams& params) {
     BlockTables tables;
     buildCodeLengths(f.c, tables.cLength);
-    const auto cUsed = std::count_if(f.c.begin(), f.c.end(), [](std::uint32_t n) { return n != 0; });
+    const auto cUsed =
+        std::count_if(f.c.begin(), f.c.end(), [](std::uint32_t n) { return n != 0; });
     if (cUsed == 1) {
         const auto symbol = static_cast<unsigned>(
-            std::find_if(f.c.begin(), f.c.end(), [](std::uint32_t n) { return n != 0; }) - f.c.begin());
+            std::find_if(f.c.begin(), f.c.end(), [](std::uint32_t n) { return n != 0; }) -
+            f.c.begin());
         tables.cLength[symbol ^ 1u] = 1;
     }
     buildCodeLengths(std::span<const std::uint32_t>(f.p.data(), params.np),

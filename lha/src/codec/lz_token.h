@@ -9,7 +9,7 @@
 
 namespace lha {
 
-constexpr unsigned kNumCSymbols = 510;   // 256 literals + lengths 3..256
+constexpr unsigned kNumCSymbols = 510;  // 256 literals + lengths 3..256
 constexpr unsigned kMinMatch = 3;
 constexpr unsigned kMaxMatch = 256;
 constexpr unsigned kLengthSymbolBase = 253;  // symbol = length + 253
@@ -24,19 +24,25 @@ struct LhParams {
 // lh5: 8 KiB, lh6: 32 KiB, lh7: 64 KiB. Only these three are written.
 constexpr LhParams lhParams(Method method) {
     switch (method) {
-        case Method::Lh6: return {32768, 16, 5};
-        case Method::Lh7: return {65536, 17, 5};
-        default: return {8192, 14, 4};
+        case Method::Lh6:
+            return {32768, 16, 5};
+        case Method::Lh7:
+            return {65536, 17, 5};
+        default:
+            return {8192, 14, 4};
     }
 }
 
-// A literal (symbol < 256, offset unused) or a match (symbol = length + 253, offset = distance - 1).
+// A literal (symbol < 256, offset unused) or a match (symbol = length + 253, offset = distance -
+// 1).
 struct LzToken {
     std::uint16_t symbol;
     std::uint16_t offset;
 };
 
-constexpr LzToken literalToken(std::uint8_t byte) { return {byte, 0}; }
+constexpr LzToken literalToken(std::uint8_t byte) {
+    return {byte, 0};
+}
 constexpr LzToken matchToken(unsigned length, unsigned distance) {
     return {static_cast<std::uint16_t>(length + kLengthSymbolBase),
             static_cast<std::uint16_t>(distance - 1)};

@@ -32,7 +32,8 @@ inline unsigned matchLength(const std::uint8_t* a, const std::uint8_t* b, unsign
 
 // Hash of the three bytes at `p` into `bits` bits.
 inline std::uint32_t hash3(const std::uint8_t* p, unsigned bits) {
-    const std::uint32_t v = std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16);
+    const std::uint32_t v =
+        std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16);
     return (v * 2654435761u) >> (32 - bits);
 }
 

@@ -22,10 +22,14 @@ struct Prices {
     std::array<std::uint32_t, kNumCSymbols> symbol{};
     std::array<std::uint32_t, 17> position{};  // code bits plus the extra bits of the slot
 
-    std::uint32_t distance(unsigned distance) const { return position[positionSymbol(distance - 1)]; }
+    std::uint32_t distance(unsigned distance) const {
+        return position[positionSymbol(distance - 1)];
+    }
 };
 
-std::uint32_t extraBits(unsigned slot) { return slot <= 1 ? 0 : slot - 1; }
+std::uint32_t extraBits(unsigned slot) {
+    return slot <= 1 ? 0 : slot - 1;
+}
 
 // Prices are in 1/16 bit.
 constexpr std::uint32_t kBit = 16;
@@ -37,7 +41,8 @@ Prices staticPrices(const LhParams& params) {
         const unsigned length = s - kLengthSymbolBase;
         p.symbol[s] = kBit * (length < 8 ? 5 + (length - 3) / 2 : (length < 32 ? 8 : 10));
     }
-    for (unsigned slot = 0; slot < params.np; ++slot) p.position[slot] = kBit * (4 + extraBits(slot));
+    for (unsigned slot = 0; slot < params.np; ++slot)
+        p.position[slot] = kBit * (4 + extraBits(slot));
     return p;
 }
 
@@ -81,10 +86,12 @@ struct Step {
 };
 
 class BlockParser {
-public:
+  public:
     BlockParser(std::span<const std::uint8_t> input, const LhParams& params,
                 const OptimalSettings& settings)
-        : input_(input), params_(params), settings_(settings),
+        : input_(input),
+          params_(params),
+          settings_(settings),
           finder_(input, params.windowSize, settings.depth, settings.niceLength) {}
 
     // Finds the matches of [start, ...) for about blockBytes bytes; returns the block's end.
@@ -128,7 +135,8 @@ public:
         steps_[0].cost = 0;
         std::size_t i = 0;
         while (true) {
-            const std::size_t limit = nextForced < forced_.size() ? forced_[nextForced] - start_ : n;
+            const std::size_t limit =
+                nextForced < forced_.size() ? forced_[nextForced] - start_ : n;
             if (i == limit) {
                 backtrack(segment, i, tokens);
                 if (i == n) break;
@@ -151,7 +159,8 @@ public:
                 const std::uint32_t distanceCost = base + prices.distance(m.distance);
                 const unsigned top = static_cast<unsigned>(std::min<std::size_t>(m.length, room));
                 for (; length <= top; ++length) {
-                    const std::uint32_t c = distanceCost + prices.symbol[length + kLengthSymbolBase];
+                    const std::uint32_t c =
+                        distanceCost + prices.symbol[length + kLengthSymbolBase];
                     if (c < steps_[i + length].cost) {
                         steps_[i + length] = {c, static_cast<std::uint16_t>(length),
                                               static_cast<std::uint16_t>(m.distance)};
@@ -162,7 +171,7 @@ public:
         }
     }
 
-private:
+  private:
     void backtrack(std::size_t from, std::size_t to, std::vector<LzToken>& tokens) {
         const std::size_t mark = tokens.size();
         for (std::size_t i = to; i > from;) {
@@ -184,8 +193,8 @@ private:
     std::size_t start_ = 0;
     std::size_t end_ = 0;
     std::vector<Match> matches_;
-    std::vector<std::uint32_t> first_;   // matches of position start_ + i: [first_[i], first_[i+1])
-    std::vector<std::size_t> forced_;    // positions of the long matches taken as they are
+    std::vector<std::uint32_t> first_;  // matches of position start_ + i: [first_[i], first_[i+1])
+    std::vector<std::size_t> forced_;   // positions of the long matches taken as they are
     std::vector<Step> steps_;
 };
 
@@ -203,7 +212,8 @@ Status parseOptimal(std::span<const std::uint8_t> input, const LhParams& params,
             parser.parse(prices, tokens);
             prices = pricesFromTokens(tokens, params);
         }
-        if (Status s = emitSplit(tokens, pos == input.size(), params, settings.minBlockCodes, emit); !s) {
+        if (Status s = emitSplit(tokens, pos == input.size(), params, settings.minBlockCodes, emit);
+            !s) {
             return s;
         }
     }

@@ -15,7 +15,8 @@ struct OptimalSettings {
     unsigned niceLength;  // a match this long is taken without pricing the bytes it covers
     unsigned passes;      // parses per block; each after the first uses the previous one's codes
     unsigned blockBytes;  // input bytes parsed together (at most 65280)
-    unsigned minBlockCodes;  // a parsed stretch is split into halves down to this size, where that pays
+    unsigned
+        minBlockCodes;  // a parsed stretch is split into halves down to this size, where that pays
 };
 
 [[nodiscard]] Status parseOptimal(std::span<const std::uint8_t> input, const LhParams& params,
