@@ -1,8 +1,8 @@
 // Trees group positions by a hash of four bytes, which keeps them small; a plain table of
-// the latest position per three-byte hash supplies the short matches. Each insertion re-roots its hash's tree at the new position: the walk from the old root
-// splits the tree into the nodes that sort below and above the new suffix, as in a splay of
-// a binary search tree, and remembers the longest common prefixes on both sides so that a
-// comparison never restarts from the first byte.
+// the latest position per three-byte hash supplies the short matches. Each insertion re-roots its
+// hash's tree at the new position: the walk from the old root splits the tree into the nodes that
+// sort below and above the new suffix, as in a splay of a binary search tree, and remembers the
+// longest common prefixes on both sides so that a comparison never restarts from the first byte.
 #include "codec/binary_tree_finder.h"
 
 #include <algorithm>
@@ -94,7 +94,8 @@ unsigned BinaryTreeFinder::walk(std::size_t pos, Match* out) {
     }
     if (count != 0 && out[count - 1].length == limit && limit < fullLimit) {
         Match& longest = out[count - 1];
-        longest.length += matchLength(cur - longest.distance + limit, cur + limit, fullLimit - limit);
+        longest.length +=
+            matchLength(cur - longest.distance + limit, cur + limit, fullLimit - limit);
     }
     return count;
 }
