@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <functional>
 
+#include "archive/safe_path.h"
 #include "lha/unlha.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -53,25 +54,12 @@ void walk(const std::string& base, const std::string& relative,
     }
 }
 
-// Whether a link at `linkPath` (relative to dest) with `target` stays below dest, lexically.
+// Whether a link at `linkPath` (relative to dest) with `target` stays below dest, lexically:
+// the link's folders below dest, then the extraction's own rule.
 bool linkStaysBelow(const std::string& linkPath, const std::string& target) {
-    if (target.empty() || target.front() == '/') return false;
-    std::size_t depth = static_cast<std::size_t>(std::count(linkPath.begin(), linkPath.end(), '/'));
-    std::size_t start = 0;
-    while (start <= target.size()) {
-        std::size_t slash = target.find('/', start);
-        if (slash == std::string::npos) slash = target.size();
-        const std::string part = target.substr(start, slash - start);
-        start = slash + 1;
-        if (part.empty() || part == ".") continue;
-        if (part == "..") {
-            if (depth == 0) return false;
-            --depth;
-        } else {
-            ++depth;
-        }
-    }
-    return true;
+    const std::vector<std::string> folders(
+        static_cast<std::size_t>(std::count(linkPath.begin(), linkPath.end(), '/')));
+    return lha::linkStaysInside(folders, target);
 }
 
 std::string quoted(const std::string& path) {
