@@ -27,22 +27,22 @@ TEST(CommandText, QuotesOnlyWhatWouldChangeTheCommand) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.argument);
-        EXPECT_EQ(QuoteArg(c.argument), c.written);
-        EXPECT_EQ(SplitCommandLine(QuoteArg(c.argument)), std::vector<std::string>{c.argument});
+        EXPECT_EQ(quoteArg(c.argument), c.written);
+        EXPECT_EQ(splitCommandLine(quoteArg(c.argument)), std::vector<std::string>{c.argument});
     }
 }
 
 TEST(CommandText, TheCommandsAsTheLibraryReadsThem) {
-    EXPECT_EQ(ListCommand("/a/DATA.LZH"), "l /a/DATA.LZH");
-    EXPECT_EQ(AddCommand("/a/NEW.LZH", "memo.txt"), "a /a/NEW.LZH memo.txt");
-    EXPECT_EQ(ExtractCommand("/a/DATA.LZH", "/out/", "doc/README.TXT"),
+    EXPECT_EQ(listCommand("/a/DATA.LZH"), "l /a/DATA.LZH");
+    EXPECT_EQ(addCommand("/a/NEW.LZH", "memo.txt"), "a /a/NEW.LZH memo.txt");
+    EXPECT_EQ(extractCommand("/a/DATA.LZH", "/out/", "doc/README.TXT"),
               "x -c /a/DATA.LZH /out/ doc/README.TXT");
-    EXPECT_EQ(ExtractAllCommand("/a/DATA.LZH", "/my out/"), "x -c /a/DATA.LZH \"/my out/\" *.*");
-    EXPECT_EQ(DeleteCommand("/a/DATA.LZH", "/a/", "-x"), "d /a/DATA.LZH /a/ \"-x\"");
-    EXPECT_EQ(SelfExtractCommand("/a/DATA.LZH", "/a/"), "s /a/DATA.LZH /a/ -jw2");
+    EXPECT_EQ(extractAllCommand("/a/DATA.LZH", "/my out/"), "x -c /a/DATA.LZH \"/my out/\" *.*");
+    EXPECT_EQ(deleteCommand("/a/DATA.LZH", "/a/", "-x"), "d /a/DATA.LZH /a/ \"-x\"");
+    EXPECT_EQ(selfExtractCommand("/a/DATA.LZH", "/a/"), "s /a/DATA.LZH /a/ -jw2");
 }
 
-TEST(CommandText, SplitCommandLine) {
+TEST(CommandText, splitCommandLine) {
     struct Case {
         std::string line;
         std::vector<std::string> words;
@@ -59,7 +59,7 @@ TEST(CommandText, SplitCommandLine) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
-        EXPECT_EQ(SplitCommandLine(c.line), c.words);
+        EXPECT_EQ(splitCommandLine(c.line), c.words);
     }
 }
 

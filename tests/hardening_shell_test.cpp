@@ -184,7 +184,7 @@ TEST(HostileViewerEndToEnd, TheViewerOpensExactlyTheExtractedFile) {
     for (const auto& name : names) {
         std::ofstream(sources / name, std::ios::binary) << "contents of " << name << "\n";
         std::string output;
-        ASSERT_EQ(platform.UnLha(AddCommand(archive, name), output), 0) << name << ": " << output;
+        ASSERT_EQ(platform.UnLha(addCommand(archive, name), output), 0) << name << ": " << output;
     }
     fs::current_path(root);  // where a shell's "touch pwned" would land
 

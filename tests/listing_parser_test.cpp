@@ -39,7 +39,7 @@ std::vector<std::string> texts(const std::vector<ListingLine>& lines) {
 TEST(ListingParser, FormsTheFixedColumnLine) {
     const std::string text = kHeader + kSeparator + libraryLine("README.TXT", "1000", "567") +
                              kSeparator + libraryLine("   1 files", "1000", "567");
-    const auto lines = ParseListingText(text);
+    const auto lines = parseListingText(text);
     ASSERT_EQ(lines.size(), 2u);
     const std::string expected = "README.TXT" + std::string(10, ' ') + "1,000" +
                                  std::string(10, ' ') + "567" + "  45.9% 97-08-01 12:34:56";
@@ -68,14 +68,14 @@ TEST(ListingParser, SizeFields) {
         SCOPED_TRACE(c.field);
         const std::string line = "  " + std::string("A.TXT       ") + "  " + c.field + "  " +
                                  c.field + "  50.0% 97-08-01 12:34:56\n";
-        const auto lines = ParseListingText(kSeparator + line + kSeparator + line);
+        const auto lines = parseListingText(kSeparator + line + kSeparator + line);
         ASSERT_EQ(lines.size(), 2u);
         EXPECT_EQ(lines[0].text.substr(13, 12), c.formatted);
         EXPECT_EQ(lines[0].text.substr(26, 12), c.formatted);
     }
-    EXPECT_EQ(FormatSize(0), std::string(11, ' ') + "0");
-    EXPECT_EQ(FormatSize(123456789012ULL), "123456789012");  // too long with separators
-    EXPECT_EQ(FormatSize(99999999999ULL), " 99999999999");   // 14 bytes with them
+    EXPECT_EQ(formatSize(0), std::string(11, ' ') + "0");
+    EXPECT_EQ(formatSize(123456789012ULL), "123456789012");  // too long with separators
+    EXPECT_EQ(formatSize(99999999999ULL), " 99999999999");   // 14 bytes with them
 }
 
 TEST(ListingParser, StructureOfTheText) {
@@ -105,7 +105,7 @@ TEST(ListingParser, StructureOfTheText) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const auto lines = ParseListingText(c.text);
+        const auto lines = parseListingText(c.text);
         ASSERT_EQ(lines.size(), c.names.size());
         for (std::size_t i = 0; i < lines.size(); ++i) {
             EXPECT_EQ(lines[i].text.size(), 63u);
@@ -138,7 +138,7 @@ TEST(ListingParser, FieldsPastTheEndOfTheTextReadAsSpaces) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(texts(ParseListingText(c.text)), c.lines);
+        EXPECT_EQ(texts(parseListingText(c.text)), c.lines);
     }
 }
 
@@ -146,7 +146,7 @@ TEST(ListingParser, ShortLinesTakeTheBytesThatFollowThem) {
     // A field that reaches past its line's end reads on into the next line, as the columns are
     // fixed positions in the text.
     const std::string text = kSeparator + "  AB\n  CD\n" + kSeparator + "  TOTAL";
-    const auto lines = ParseListingText(text);
+    const auto lines = parseListingText(text);
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0].text.substr(0, 12), std::string("AB\n  CD\n---", 11) + "-");
 }
@@ -163,7 +163,7 @@ TEST(ListingParser, TailGivesFullPathAndExactSizes) {
     const std::string totals = libraryLine("   3 files", "99999999", "99999999", " 50.0%",
                                            "97-08-01", "12:34:56", "\t123456790015\t61728394519\t");
     const auto lines =
-        ParseListingText(kSeparator + longName + escaped + japanese + kSeparator + totals);
+        parseListingText(kSeparator + longName + escaped + japanese + kSeparator + totals);
     ASSERT_EQ(lines.size(), 4u);
 
     ASSERT_TRUE(lines[0].entry.has_value());
@@ -189,7 +189,7 @@ TEST(ListingParser, MalformedTailsAreIgnored) {
                            " \t1\t1\tA"};
     for (const char* tail : tails) {
         SCOPED_TRACE(tail);
-        const auto lines = ParseListingText(
+        const auto lines = parseListingText(
             kSeparator + libraryLine("A", "7", "7", " 45.9%", "97-08-01", "12:34:56", tail) +
             kSeparator);
         ASSERT_EQ(lines.size(), 2u);
@@ -220,7 +220,7 @@ TEST(ListingParser, AnyTextGivesWholeLinesEndingInTheTotalsLine) {
         samples.push_back(std::move(text));
     }
     for (const auto& text : samples) {
-        const auto lines = ParseListingText(text);
+        const auto lines = parseListingText(text);
         ASSERT_FALSE(lines.empty());
         for (const auto& line : lines) ASSERT_EQ(line.text.size(), 63u);
         ASSERT_FALSE(lines.back().entry.has_value());

@@ -95,7 +95,7 @@ class OperationsEndToEnd : public ::testing::Test {
         archive = (root / "S.LZH").string();
         for (const char* top : {"README.TXT", kJapaneseName, kLongName, "docs"}) {
             std::string output;
-            const std::int16_t rc = platform.UnLha(AddCommand(archive, Cp932(top)), output);
+            const std::int16_t rc = platform.UnLha(addCommand(archive, Cp932(top)), output);
             if (rc != 0) {
                 fs::current_path(previous);
                 GTEST_SKIP() << "the engine cannot add files yet (result " << rc << "): " << output;
@@ -180,7 +180,7 @@ TEST_F(OperationsEndToEnd, DeleteTwoEntriesThenListAgain) {
 TEST_F(OperationsEndToEnd, AFailedDeletionKeepsItsLine) {
     // The entry leaves the archive behind the list's back: its "d" then fails.
     std::string output;
-    ASSERT_EQ(platform.UnLha(DeleteCommand(archive, "/", "README.TXT"), output), 0) << output;
+    ASSERT_EQ(platform.UnLha(deleteCommand(archive, "/", "README.TXT"), output), 0) << output;
     selectOnly({"README.TXT", kLongName});
     form.DeleteSelected();
     EXPECT_EQ(window.messages, Strings{"err"});
@@ -209,7 +209,7 @@ TEST_F(OperationsEndToEnd, ViewStartsTheViewerOnTheExtractedCopy) {
 
     // Once the entry is gone from the archive, the copy left from before is not shown again.
     std::string output;
-    ASSERT_EQ(platform.UnLha(DeleteCommand(archive, "/", "docs/guide.txt"), output), 0) << output;
+    ASSERT_EQ(platform.UnLha(deleteCommand(archive, "/", "docs/guide.txt"), output), 0) << output;
     selectOnly({"docs/guide.txt"});
     platform.started.clear();
     form.ViewSelected();

@@ -103,19 +103,19 @@ TEST(PathRules, EntryNameOfALineWithAFullPathIsThatPath) {
     testing::FakeWindow window;
     testing::FakePlatform platform;
     Form1 form(window, platform);
-    form.ListAppend("LONGFILENAME      1              1  100.0% 97-08-01 12:34:56",
+    form.appendLine("LONGFILENAME      1              1  100.0% 97-08-01 12:34:56",
                     CatalogueEntry{"doc/longfilename.txt", 1, 1});
-    form.ListAppend("README.TXT        1              1  100.0% 97-08-01 12:34:56", std::nullopt);
-    form.ListAppend("SUB               0              0    0.0% 97-08-01 12:34:56",
+    form.appendLine("README.TXT        1              1  100.0% 97-08-01 12:34:56", std::nullopt);
+    form.appendLine("SUB               0              0    0.0% 97-08-01 12:34:56",
                     CatalogueEntry{"doc/sub/", 0, 0});
     EXPECT_EQ(form.EntryName(0), "doc/longfilename.txt");
-    EXPECT_EQ(form.EntryFileName(0), "longfilename.txt");
+    EXPECT_EQ(form.entryFileName(0), "longfilename.txt");
     EXPECT_EQ(form.EntryName(1), "README.TXT");
-    EXPECT_EQ(form.EntryFileName(1), "README.TXT");
+    EXPECT_EQ(form.entryFileName(1), "README.TXT");
     EXPECT_EQ(form.EntryName(2), "doc/sub/");
-    EXPECT_EQ(form.EntryFileName(2), "sub");
+    EXPECT_EQ(form.entryFileName(2), "sub");
     // Removing a line removes what is kept beside it.
-    form.ListRemove(0);
+    form.removeLine(0);
     EXPECT_EQ(form.EntryName(0), "README.TXT");
     EXPECT_EQ(form.EntryName(1), "doc/sub/");
 }

@@ -44,26 +44,26 @@ void writeFile(const fs::path& path, const std::string& content,
 }
 
 TEST(CodePage, ConvertsBothWaysAndRefusesWhatHasNoCounterpart) {
-    EXPECT_EQ(Utf8ToCp932("ファイル名"), std::optional<std::string>("\x83t\x83@\x83"
+    EXPECT_EQ(utf8ToCp932("ファイル名"), std::optional<std::string>("\x83t\x83@\x83"
                                                                     "C\x83\x8B\x96\xBC"));
-    EXPECT_EQ(Cp932ToUtf8("\x83t\x83@\x83"
+    EXPECT_EQ(cp932ToUtf8("\x83t\x83@\x83"
                           "C\x83\x8B\x96\xBC"),
               std::optional<std::string>("ファイル名"));
-    EXPECT_EQ(Utf8ToCp932("ﾌｧｲﾙ"), std::optional<std::string>("\xCC\xA7\xB2\xD9"));
-    EXPECT_EQ(Utf8ToCp932("C:\\~"),
+    EXPECT_EQ(utf8ToCp932("ﾌｧｲﾙ"), std::optional<std::string>("\xCC\xA7\xB2\xD9"));
+    EXPECT_EQ(utf8ToCp932("C:\\~"),
               std::optional<std::string>("C:\\~"));  // 0x5C and 0x7E stay ASCII
-    EXPECT_EQ(Cp932ToUtf8("\x87\x40"), std::optional<std::string>("①"));  // NEC extension
-    EXPECT_EQ(Utf8ToCp932(""), std::optional<std::string>(""));
-    EXPECT_EQ(Utf8ToCp932("ü€😀"), std::nullopt);
-    EXPECT_EQ(Cp932ToUtf8("\x83"), std::nullopt);  // a lead byte without its second byte
-    EXPECT_EQ(Cp932ToUtf8("\xFF\xFF"), std::nullopt);
-    EXPECT_EQ(Utf8ToCp932("\xE3\x81"), std::nullopt);  // broken UTF-8
+    EXPECT_EQ(cp932ToUtf8("\x87\x40"), std::optional<std::string>("①"));  // NEC extension
+    EXPECT_EQ(utf8ToCp932(""), std::optional<std::string>(""));
+    EXPECT_EQ(utf8ToCp932("ü€😀"), std::nullopt);
+    EXPECT_EQ(cp932ToUtf8("\x83"), std::nullopt);  // a lead byte without its second byte
+    EXPECT_EQ(cp932ToUtf8("\xFF\xFF"), std::nullopt);
+    EXPECT_EQ(utf8ToCp932("\xE3\x81"), std::nullopt);  // broken UTF-8
 }
 
 TEST(PosixPlatform, FileSearchProbeAndDelete) {
     TempFolder dir;
     PosixPlatform platform({});
-    const std::string folder = *Utf8ToCp932(dir.str());
+    const std::string folder = *utf8ToCp932(dir.str());
     EXPECT_EQ(platform.findFirstFile(folder, "*.txt"), "");
     fs::create_directory(dir.path / "folder.txt");
     writeFile(dir.path / ".hidden.txt", "x");
@@ -73,7 +73,7 @@ TEST(PosixPlatform, FileSearchProbeAndDelete) {
     writeFile(dir.path / "zz.txt", "x");
     EXPECT_EQ(platform.findFirstFile(folder, "*.txt"), "zz.txt");  // the smallest name: bytes order
     fs::remove(dir.path / "zz.txt");
-    EXPECT_EQ(platform.findFirstFile(folder, "*.txt"), *Utf8ToCp932("読む.TXT"));
+    EXPECT_EQ(platform.findFirstFile(folder, "*.txt"), *utf8ToCp932("読む.TXT"));
 
     const std::string probe = folder + "/test.txt";
     EXPECT_TRUE(platform.createProbeFile(probe));
@@ -102,7 +102,7 @@ TEST(PosixPlatform, FileSearchProbeAndDelete) {
 TEST(PosixPlatform, PrivateFolderInASharedFolder) {
     TempFolder dir;
     PosixPlatform platform({});
-    const std::string folder = *Utf8ToCp932(dir.str());
+    const std::string folder = *utf8ToCp932(dir.str());
     // Private folder: used as it is.
     fs::permissions(dir.path, fs::perms::owner_all, fs::perm_options::replace);
     EXPECT_EQ(platform.privateFolderIn(folder), folder);
@@ -132,14 +132,14 @@ TEST(PosixPlatform, PrivateFolderInASharedFolder) {
 TEST(PosixPlatform, StartsAProgramWithoutAShellAndLeavesNoZombie) {
     TempFolder dir;
     const std::string marker = (dir.path / "it ran; $(touch pwned)").string();
-    ASSERT_TRUE(SpawnDetached({"/usr/bin/touch", marker}));
+    ASSERT_TRUE(spawnDetached({"/usr/bin/touch", marker}));
     for (int i = 0; i < 500 && !fs::exists(marker); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_TRUE(fs::exists(marker));
     EXPECT_FALSE(fs::exists("pwned"));
-    EXPECT_FALSE(SpawnDetached({"/nonexistent/program"}));
-    EXPECT_FALSE(SpawnDetached({"touch", marker}));  // not a full path
-    EXPECT_FALSE(SpawnDetached({}));
+    EXPECT_FALSE(spawnDetached({"/nonexistent/program"}));
+    EXPECT_FALSE(spawnDetached({"touch", marker}));  // not a full path
+    EXPECT_FALSE(spawnDetached({}));
     // The reaper collects the child: no child of ours is left to wait for.
     for (int i = 0; i < 500; ++i) {
         if (waitpid(-1, nullptr, WNOHANG) < 0 && errno == ECHILD) break;
@@ -151,15 +151,15 @@ TEST(PosixPlatform, StartsAProgramWithoutAShellAndLeavesNoZombie) {
 TEST(PosixPlatform, ArgumentsAndEnvironmentInCP932) {
     PosixPlatform platform({"/home/user/My Files/データ.lzh", "plain", "bad\xE3\x81"});
     EXPECT_EQ(platform.commandLineWords(),
-              (std::vector<std::string>{*Utf8ToCp932("/home/user/My Files/データ.lzh"), "plain"}));
+              (std::vector<std::string>{*utf8ToCp932("/home/user/My Files/データ.lzh"), "plain"}));
     EXPECT_EQ(platform.unconvertibleArguments().size(), 1u);
     setenv("MOKUREN_TEST_VAR", "/tmp/テスト", 1);
-    EXPECT_EQ(platform.environment("MOKUREN_TEST_VAR"), Utf8ToCp932("/tmp/テスト"));
+    EXPECT_EQ(platform.environment("MOKUREN_TEST_VAR"), utf8ToCp932("/tmp/テスト"));
     unsetenv("MOKUREN_TEST_VAR");
     EXPECT_EQ(platform.environment("MOKUREN_TEST_VAR"), std::nullopt);
 }
 
-TEST(XdgAssociation, SplitExec) {
+TEST(XdgAssociation, splitExec) {
     struct Case {
         std::string exec;
         std::vector<std::string> words;
@@ -173,9 +173,9 @@ TEST(XdgAssociation, SplitExec) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.exec);
-        EXPECT_EQ(SplitExec(c.exec), std::optional<std::vector<std::string>>(c.words));
+        EXPECT_EQ(splitExec(c.exec), std::optional<std::vector<std::string>>(c.words));
     }
-    EXPECT_EQ(SplitExec("app \"unterminated"), std::nullopt);
+    EXPECT_EQ(splitExec("app \"unterminated"), std::nullopt);
 }
 
 struct XdgLookup : ::testing::Test {
@@ -205,7 +205,7 @@ struct XdgLookup : ::testing::Test {
                   "[Desktop Entry]\n" + std::string(typed ? "" : "Type=Application\n") + body);
     }
     std::optional<std::string> program() {
-        auto a = FindAssociation("text/plain", env);
+        auto a = findAssociation("text/plain", env);
         return a ? std::optional<std::string>(a->program) : std::nullopt;
     }
 };
@@ -215,7 +215,7 @@ TEST_F(XdgLookup, DefaultsFromMimeappsListSkippingTerminalPrograms) {
     desktop("share", "org.xfce.mousepad.desktop", "Exec=mousepad %U\n");
     writeFile(dir.path / "config/mimeapps.list",
               "[Default Applications]\ntext/plain=vim.desktop;org.xfce.mousepad.desktop;\n");
-    auto a = FindAssociation("text/plain", env);
+    auto a = findAssociation("text/plain", env);
     ASSERT_TRUE(a.has_value());
     EXPECT_EQ(a->program, dir.str() + "/bin/mousepad");
     EXPECT_TRUE(a->arguments.empty());
@@ -228,7 +228,7 @@ TEST_F(XdgLookup, PrecedenceAddedAssociationsCacheAndNothing) {
     writeFile(dir.path / "share/applications/mimeinfo.cache",
               "[MIME Cache]\ntext/plain=gedit.desktop;\n");
     EXPECT_EQ(program(), dir.str() + "/bin/gedit");
-    auto a = FindAssociation("text/plain", env);
+    auto a = findAssociation("text/plain", env);
     EXPECT_EQ(a->arguments, std::vector<std::string>{"--new-window"});
 
     writeFile(dir.path / "etc/mimeapps.list",
@@ -264,7 +264,7 @@ TEST_F(XdgLookup, EntriesThatCannotRunAreSkipped) {
                dir.path / "share/applications/org/gnome/gedit.desktop");
     writeFile(dir.path / "config/mimeapps.list",
               "[Default Applications]\ntext/plain=org-gnome-gedit.desktop\n");
-    auto a = FindAssociation("text/plain", env);
+    auto a = findAssociation("text/plain", env);
     ASSERT_TRUE(a.has_value());
     EXPECT_EQ(a->program, dir.str() + "/bin/gedit");
     EXPECT_EQ(a->arguments, std::vector<std::string>{"-s"});

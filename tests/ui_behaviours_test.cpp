@@ -116,7 +116,7 @@ TEST_F(UiBehaviourTest, SelectAllThenCopyTakesEveryLineInOrder) {
     for (const auto& line : window.lines) expected += line + "\n";
     EXPECT_EQ(window.clipboard, expected);
 
-    form.ListClear();
+    form.clearList();
     window.calls.clear();
     form.ALLSEL_Click();  // an empty list: nothing to do
     EXPECT_TRUE(window.calls.empty());

@@ -72,7 +72,7 @@ TEST_F(ViewTest, NothingToViewTouchesNothingButThePointer) {
         if (c.withTotals) {
             list(c.paths, c.selected);
         } else {
-            form.ListClear();
+            form.clearList();
             window.calls.clear();
         }
         platform.calls.clear();
@@ -185,7 +185,7 @@ TEST(ViewerArguments, CutsTheViewerAndAppendsTheFileWhole) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.viewer);
-        EXPECT_EQ(ViewerArguments(c.viewer, "/t/a b"), c.argv);
+        EXPECT_EQ(viewerArguments(c.viewer, "/t/a b"), c.argv);
     }
 }
 

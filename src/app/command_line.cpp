@@ -27,7 +27,7 @@ std::int16_t Form1::SplitArgs(std::string_view text) {
     return static_cast<std::int16_t>(count);
 }
 
-std::int16_t Form1::StoreArgWords(const std::vector<std::string>& words) {
+std::int16_t Form1::storeArgWords(const std::vector<std::string>& words) {
     ArgWords.beyond.clear();
     int count = 0;
     for (const auto& word : words) {
@@ -49,7 +49,7 @@ void Form1::AddArgFiles(std::int16_t n) {
     dialog.cancelError = true;
     if (window_.showSave() != 0) return;
     for (int i = 1; i <= n; ++i) {
-        if (UnLha(AddCommand(dialog.fileName, ArgWords[i])) != 0) ShowError();
+        if (UnLha(addCommand(dialog.fileName, ArgWords[i])) != 0) showError();
     }
 }
 

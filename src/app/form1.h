@@ -65,7 +65,7 @@ class Form1 {
     // Cuts `text` at single spaces into ArgWords from slot 1 on; returns the number of words.
     std::int16_t SplitArgs(std::string_view text);
     // Stores whole words (as the platform hands them over) into ArgWords; returns their number.
-    std::int16_t StoreArgWords(const std::vector<std::string>& words);
+    std::int16_t storeArgWords(const std::vector<std::string>& words);
     // Asks for an archive and adds words 1..n to it.
     void AddArgFiles(std::int16_t n);
 
@@ -73,9 +73,9 @@ class Form1 {
     // UnLha with OutputBuffer and OutputSize.
     std::int16_t UnLha(const std::string& command);
     // OutputSize := 20000 and OutputBuffer blanked: done once before an entry operation's calls.
-    void PrepareOutput();
+    void prepareOutput();
     // The message box "err".
-    void ShowError();
+    void showError();
 
     // ---- Catalogue (src/catalogue/*.cpp) ----
     void ListArchive();
@@ -84,9 +84,9 @@ class Form1 {
     // The same for a given list text (ListArchive passes the whole text).
     void ParseListing(std::string_view text);
     // The list, always through these three so that Entries keeps in step with List1.
-    void ListClear();
-    void ListAppend(std::string line, std::optional<CatalogueEntry> entry);
-    void ListRemove(int index);
+    void clearList();
+    void appendLine(std::string line, std::optional<CatalogueEntry> entry);
+    void removeLine(int index);
 
     // ---- Path rules and the destination dialog (src/operations/path_rules.cpp) ----
     // Shows CMDialog1 as Save As; the chosen full path, or "" after Cancel or a failure.
@@ -96,7 +96,7 @@ class Form1 {
     // has one, else EntryName of its text.
     std::string EntryName(int index) const;
     // The name to propose in a dialog for line `index`: the file name without its folders.
-    std::string EntryFileName(int index) const;
+    std::string entryFileName(int index) const;
 
     // ---- Entry operations (src/operations/*.cpp) ----
     void ExtractSelected();

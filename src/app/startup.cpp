@@ -60,7 +60,7 @@ void Form1::Form_Load() {
     const std::vector<std::string> words = platform_.commandLineWords();
     const std::string argumentText = joinWords(words);
     if (argumentText.empty()) return;
-    const std::int16_t count = StoreArgWords(words);
+    const std::int16_t count = storeArgWords(words);
     if (count == 1 && namesAnArchive(argumentText)) {
         ArchivePath = argumentText;
         ListArchive();

@@ -7,12 +7,12 @@ std::int16_t Form1::UnLha(const std::string& command) {
     return platform_.UnLha(command, OutputBuffer.data(), OutputSize);
 }
 
-void Form1::PrepareOutput() {
+void Form1::prepareOutput() {
     OutputSize = ARCHIVER_OUTPUT_SIZE;
     OutputBuffer.assign("");
 }
 
-void Form1::ShowError() {
+void Form1::showError() {
     window_.messageBox(kErrorText);
 }
 

@@ -3,7 +3,7 @@
 
 namespace mokuren {
 
-std::string QuoteArg(std::string_view argument) {
+std::string quoteArg(std::string_view argument) {
     // The engine also separates at tabs and line ends, and an empty argument written bare would
     // vanish and shift the ones after it.
     const bool needsQuotes = argument.empty() || argument.front() == '-' ||
@@ -18,7 +18,7 @@ std::string QuoteArg(std::string_view argument) {
     return quoted;
 }
 
-std::vector<std::string> SplitCommandLine(std::string_view line) {
+std::vector<std::string> splitCommandLine(std::string_view line) {
     std::vector<std::string> words;
     std::size_t i = 0;
     while (i < line.size()) {
@@ -52,30 +52,30 @@ std::vector<std::string> SplitCommandLine(std::string_view line) {
     return words;
 }
 
-std::string ListCommand(std::string_view archive) {
-    return "l " + QuoteArg(archive);
+std::string listCommand(std::string_view archive) {
+    return "l " + quoteArg(archive);
 }
 
-std::string AddCommand(std::string_view archive, std::string_view file) {
-    return "a " + QuoteArg(archive) + " " + QuoteArg(file);
+std::string addCommand(std::string_view archive, std::string_view file) {
+    return "a " + quoteArg(archive) + " " + quoteArg(file);
 }
 
-std::string ExtractCommand(std::string_view archive, std::string_view folderSlash,
+std::string extractCommand(std::string_view archive, std::string_view folderSlash,
                            std::string_view name) {
-    return "x -c " + QuoteArg(archive) + " " + QuoteArg(folderSlash) + " " + QuoteArg(name);
+    return "x -c " + quoteArg(archive) + " " + quoteArg(folderSlash) + " " + quoteArg(name);
 }
 
-std::string ExtractAllCommand(std::string_view archive, std::string_view folderSlash) {
-    return "x -c " + QuoteArg(archive) + " " + QuoteArg(folderSlash) + " *.*";
+std::string extractAllCommand(std::string_view archive, std::string_view folderSlash) {
+    return "x -c " + quoteArg(archive) + " " + quoteArg(folderSlash) + " *.*";
 }
 
-std::string DeleteCommand(std::string_view archive, std::string_view folderSlash,
+std::string deleteCommand(std::string_view archive, std::string_view folderSlash,
                           std::string_view name) {
-    return "d " + QuoteArg(archive) + " " + QuoteArg(folderSlash) + " " + QuoteArg(name);
+    return "d " + quoteArg(archive) + " " + quoteArg(folderSlash) + " " + quoteArg(name);
 }
 
-std::string SelfExtractCommand(std::string_view archive, std::string_view folderSlash) {
-    return "s " + QuoteArg(archive) + " " + QuoteArg(folderSlash) + " -jw2";
+std::string selfExtractCommand(std::string_view archive, std::string_view folderSlash) {
+    return "s " + quoteArg(archive) + " " + quoteArg(folderSlash) + " -jw2";
 }
 
 }  // namespace mokuren

@@ -10,25 +10,25 @@
 namespace mokuren {
 
 // One argument, quoted where needed.
-std::string QuoteArg(std::string_view argument);
+std::string quoteArg(std::string_view argument);
 
 // Cuts a command line into words with the same rule: spaces separate, double quotes group,
 // "" inside quotes is one quote.
-std::vector<std::string> SplitCommandLine(std::string_view line);
+std::vector<std::string> splitCommandLine(std::string_view line);
 
 // "l " + archive
-std::string ListCommand(std::string_view archive);
+std::string listCommand(std::string_view archive);
 // "a " + archive + " " + file
-std::string AddCommand(std::string_view archive, std::string_view file);
+std::string addCommand(std::string_view archive, std::string_view file);
 // "x -c " + archive + " " + folder + " " + name; folder ends in its separator
-std::string ExtractCommand(std::string_view archive, std::string_view folderSlash,
+std::string extractCommand(std::string_view archive, std::string_view folderSlash,
                            std::string_view name);
 // "x -c " + archive + " " + folder + " *.*"
-std::string ExtractAllCommand(std::string_view archive, std::string_view folderSlash);
+std::string extractAllCommand(std::string_view archive, std::string_view folderSlash);
 // "d " + archive + " " + folder + " " + name
-std::string DeleteCommand(std::string_view archive, std::string_view folderSlash,
+std::string deleteCommand(std::string_view archive, std::string_view folderSlash,
                           std::string_view name);
 // "s " + archive + " " + folder + " -jw2"
-std::string SelfExtractCommand(std::string_view archive, std::string_view folderSlash);
+std::string selfExtractCommand(std::string_view archive, std::string_view folderSlash);
 
 }  // namespace mokuren

@@ -3,17 +3,17 @@
 
 namespace mokuren {
 
-void Form1::ListClear() {
+void Form1::clearList() {
     window_.listClear();
     Entries.clear();
 }
 
-void Form1::ListAppend(std::string line, std::optional<CatalogueEntry> entry) {
+void Form1::appendLine(std::string line, std::optional<CatalogueEntry> entry) {
     window_.listAppend(std::move(line));
     Entries.append(std::move(entry));
 }
 
-void Form1::ListRemove(int index) {
+void Form1::removeLine(int index) {
     window_.listRemove(index);
     Entries.remove(index);
 }

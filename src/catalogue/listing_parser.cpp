@@ -60,7 +60,7 @@ std::optional<Tail> readTail(std::string_view text, std::size_t start, std::size
     if (t2 == std::string_view::npos) return std::nullopt;
     auto original = readExact(rest.substr(0, t1));
     auto compressed = readExact(rest.substr(t1 + 1, t2 - t1 - 1));
-    auto path = DecodeEscapedPath(rest.substr(t2 + 1));
+    auto path = decodeEscapedPath(rest.substr(t2 + 1));
     if (!original || !compressed || !path) return std::nullopt;
     return Tail{*original, *compressed, std::move(*path)};
 }
@@ -87,9 +87,9 @@ ListingLine formLine(std::string_view text, std::size_t start) {
     line.text.reserve(63);
     line.text += field(text, start, 3, 12);
     line.text += ' ';
-    line.text += FormatSize(original);
+    line.text += formatSize(original);
     line.text += ' ';
-    line.text += FormatSize(compressed);
+    line.text += formatSize(compressed);
     line.text += ' ';
     line.text += field(text, start, 36, 6);
     line.text += ' ';
@@ -110,7 +110,7 @@ int hexDigit(char c) {
 
 }  // namespace
 
-std::string FormatSize(std::uint64_t value) {
+std::string formatSize(std::uint64_t value) {
     std::string digits = std::to_string(value);
     std::string grouped;
     for (std::size_t i = 0; i < digits.size(); ++i) {
@@ -122,7 +122,7 @@ std::string FormatSize(std::uint64_t value) {
     return std::string(kColumnWidth - grouped.size(), ' ') + grouped;
 }
 
-std::optional<std::string> DecodeEscapedPath(std::string_view field) {
+std::optional<std::string> decodeEscapedPath(std::string_view field) {
     std::string out;
     out.reserve(field.size());
     for (std::size_t i = 0; i < field.size(); ++i) {
@@ -140,7 +140,7 @@ std::optional<std::string> DecodeEscapedPath(std::string_view field) {
     return out;
 }
 
-std::vector<ListingLine> ParseListingText(std::string_view text) {
+std::vector<ListingLine> parseListingText(std::string_view text) {
     std::vector<ListingLine> lines;
     // `pos` is the index where the next line starts (one past the line end before it).
     const std::size_t dash = text.find('-');
@@ -162,7 +162,7 @@ void Form1::ParseListing() {
 }
 
 void Form1::ParseListing(std::string_view text) {
-    std::vector<ListingLine> parsed = ParseListingText(text);
+    std::vector<ListingLine> parsed = parseListingText(text);
     std::vector<std::string> texts;
     texts.reserve(parsed.size());
     for (auto& line : parsed) {

@@ -19,13 +19,13 @@ struct ListingLine {
 
 // Entry lines in the text's order, then exactly one totals line (all blanks where the text ends
 // before one, so the last line is always the totals line).
-std::vector<ListingLine> ParseListingText(std::string_view text);
+std::vector<ListingLine> parseListingText(std::string_view text);
 
 // A decimal size with "," between thousands, right-aligned in 12 bytes. A figure too long for
 // 12 bytes with separators is written without them; one too long even so shows twelve nines.
-std::string FormatSize(std::uint64_t value);
+std::string formatSize(std::uint64_t value);
 
 // Undoes the tail's \xNN escapes; nullopt for a malformed escape.
-std::optional<std::string> DecodeEscapedPath(std::string_view field);
+std::optional<std::string> decodeEscapedPath(std::string_view field);
 
 }  // namespace mokuren

@@ -9,7 +9,7 @@
 namespace mokuren {
 
 void Form1::DeleteSelected() {
-    PrepareOutput();
+    prepareOutput();
     window_.setMousePointer(MousePointer::Hourglass);
 
     // The folder argument comes from whatever the last file dialog left in CMDialog1; the
@@ -20,8 +20,8 @@ void Form1::DeleteSelected() {
         if (!window_.listSelected(i)) continue;
         const std::string name = EntryName(i);
         const std::string folder = FolderSlash(window_.CMDialog1().fileName);
-        if (UnLha(DeleteCommand(ArchivePath, folder, name)) != 0) {
-            ShowError();
+        if (UnLha(deleteCommand(ArchivePath, folder, name)) != 0) {
+            showError();
         } else {
             deleted[static_cast<std::size_t>(i)] = true;
         }
@@ -31,7 +31,7 @@ void Form1::DeleteSelected() {
     // is still there; a failed line keeps its selection. From the end, so that the indices still
     // to visit stay valid.
     for (int i = count - 2; i >= 0; --i)
-        if (deleted[static_cast<std::size_t>(i)]) ListRemove(i);
+        if (deleted[static_cast<std::size_t>(i)]) removeLine(i);
 
     window_.setMousePointer(MousePointer::Default);
 }

@@ -14,17 +14,17 @@ void Form1::ExtractSelected() {
         if (window_.listSelected(i)) first = i;
     if (first < 0) return;
 
-    const std::string chosen = ChooseFile(EntryFileName(first), text::kAllFilesFilter,
+    const std::string chosen = ChooseFile(entryFileName(first), text::kAllFilesFilter,
                                           FolderSlash(ArchivePath), kExtractTitle);
     if (chosen.empty()) return;
 
-    PrepareOutput();
+    prepareOutput();
     window_.setMousePointer(MousePointer::Hourglass);
     for (int i = 0; i <= count - 2; ++i) {
         if (!window_.listSelected(i)) continue;
         const std::string name = EntryName(i);
         const std::string folder = FolderSlash(window_.CMDialog1().fileName);
-        if (UnLha(ExtractCommand(ArchivePath, folder, name)) != 0) ShowError();
+        if (UnLha(extractCommand(ArchivePath, folder, name)) != 0) showError();
     }
     window_.setMousePointer(MousePointer::Default);
 }
@@ -32,15 +32,15 @@ void Form1::ExtractSelected() {
 void Form1::ExtractAll() {
     // With only the totals line this proposes that line's name column, as the original does; an
     // empty list (the menu item is disabled then) proposes nothing.
-    const std::string proposed = window_.listCount() > 0 ? EntryFileName(0) : std::string();
+    const std::string proposed = window_.listCount() > 0 ? entryFileName(0) : std::string();
     const std::string chosen =
         ChooseFile(proposed, text::kAllFilesFilter, FolderSlash(ArchivePath), kExtractTitle);
     if (chosen.empty()) return;
 
-    PrepareOutput();
+    prepareOutput();
     window_.setMousePointer(MousePointer::Hourglass);
     const std::string folder = FolderSlash(window_.CMDialog1().fileName);
-    if (UnLha(ExtractAllCommand(ArchivePath, folder)) != 0) ShowError();
+    if (UnLha(extractAllCommand(ArchivePath, folder)) != 0) showError();
     window_.setMousePointer(MousePointer::Default);
 }
 

@@ -5,7 +5,7 @@
 
 namespace mokuren {
 
-bool IsLeadByte(unsigned char byte) noexcept {
+bool isLeadByte(unsigned char byte) noexcept {
     return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
 }
 
@@ -19,7 +19,7 @@ bool endsInSeparator(std::string_view path, char separator) {
     std::size_t lastStart = 0;
     while (i < path.size()) {
         lastStart = i;
-        i += (IsLeadByte(static_cast<unsigned char>(path[i])) && i + 1 < path.size())
+        i += (isLeadByte(static_cast<unsigned char>(path[i])) && i + 1 < path.size())
                  ? std::size_t{2}
                  : std::size_t{1};
     }
@@ -59,7 +59,7 @@ std::string EntryName(std::string_view line) {
     return std::string(name.substr(first, last - first + 1));
 }
 
-std::string BaseName(std::string_view path) {
+std::string baseName(std::string_view path) {
     if (path.size() > 1 && path.back() == '/') path.remove_suffix(1);  // a folder entry "doc/"
     const std::size_t slash = path.rfind('/');
     return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
@@ -85,9 +85,9 @@ std::string Form1::EntryName(int index) const {
     return mokuren::EntryName(window_.listText(index));
 }
 
-std::string Form1::EntryFileName(int index) const {
+std::string Form1::entryFileName(int index) const {
     if (const CatalogueEntry* entry = Entries.at(index); entry && !entry->fullPath.empty())
-        return BaseName(entry->fullPath);
+        return baseName(entry->fullPath);
     return mokuren::EntryName(window_.listText(index));
 }
 

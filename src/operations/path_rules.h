@@ -11,7 +11,7 @@ namespace mokuren {
 inline constexpr char kPathSeparator = '/';
 
 // True for a CP932 lead byte (the first byte of a double-byte character).
-bool IsLeadByte(unsigned char byte) noexcept;
+bool isLeadByte(unsigned char byte) noexcept;
 
 // Removes one trailing separator from `path` itself and returns the new value. A double-byte
 // character whose second byte equals the separator is not a separator.
@@ -28,6 +28,6 @@ std::string FolderSlash(std::string_view path, char separator = kPathSeparator);
 std::string EntryName(std::string_view line);
 
 // The last component of a stored path ("DOC/README.TXT" gives "README.TXT", "DOC/SUB/" "SUB").
-std::string BaseName(std::string_view path);
+std::string baseName(std::string_view path);
 
 }  // namespace mokuren

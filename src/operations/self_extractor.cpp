@@ -17,10 +17,10 @@ void Form1::File_Exe() {
         ChooseFile(proposed, kExeFilter, FolderSlash(ArchivePath), kExeTitle);
     if (chosen.empty()) return;
 
-    PrepareOutput();
+    prepareOutput();
     window_.setMousePointer(MousePointer::Hourglass);
     const std::string folder = FolderSlash(window_.CMDialog1().fileName);
-    if (UnLha(SelfExtractCommand(ArchivePath, folder)) != 0) ShowError();
+    if (UnLha(selfExtractCommand(ArchivePath, folder)) != 0) showError();
     window_.setMousePointer(MousePointer::Default);
 }
 

@@ -5,10 +5,10 @@
 
 namespace mokuren {
 
-std::vector<std::string> ViewerArguments(std::string_view viewer, std::string_view file) {
-    std::vector<std::string> argv = SplitCommandLine(viewer);
+std::vector<std::string> viewerArguments(std::string_view viewer, std::string_view file) {
+    std::vector<std::string> argv = splitCommandLine(viewer);
     if (argv.empty() || argv.front().empty()) return {};
-    // The same vector as cutting "viewer QuoteArg(file)", without relying on the viewer text
+    // The same vector as cutting "viewer quoteArg(file)", without relying on the viewer text
     // closing its quotes.
     argv.emplace_back(file);
     return argv;

@@ -11,6 +11,6 @@
 namespace mokuren {
 
 // Empty when the viewer names no program (there is nothing to run).
-std::vector<std::string> ViewerArguments(std::string_view viewer, std::string_view file);
+std::vector<std::string> viewerArguments(std::string_view viewer, std::string_view file);
 
 }  // namespace mokuren

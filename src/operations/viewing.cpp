@@ -8,7 +8,7 @@
 namespace mokuren {
 
 void Form1::ViewSelected() {
-    PrepareOutput();
+    prepareOutput();
     window_.setMousePointer(MousePointer::Hourglass);
 
     const int count = window_.listCount();
@@ -20,21 +20,21 @@ void Form1::ViewSelected() {
             // folder inside it. Without a safe folder nothing can be viewed.
             folder = platform_.privateFolderIn(FolderSlash(ReadmePath));
             if (folder.empty()) {
-                ShowError();
+                showError();
                 break;
             }
             if (folder.back() != kPathSeparator) folder += kPathSeparator;
         }
         const std::string name = EntryName(i);
-        if (UnLha(ExtractCommand(ArchivePath, folder, name)) != 0) {
+        if (UnLha(extractCommand(ArchivePath, folder, name)) != 0) {
             // A failed extraction may leave an older file of that name behind: do not show it.
-            ShowError();
+            showError();
             continue;
         }
         const std::string viewer =
-            ViewerPath.empty() ? QuoteArg(platform_.ownTextViewer()) : ViewerPath;
-        const std::vector<std::string> argv = ViewerArguments(viewer, folder + name);
-        if (argv.empty() || !platform_.startProgram(argv)) ShowError();
+            ViewerPath.empty() ? quoteArg(platform_.ownTextViewer()) : ViewerPath;
+        const std::vector<std::string> argv = viewerArguments(viewer, folder + name);
+        if (argv.empty() || !platform_.startProgram(argv)) showError();
     }
 
     window_.setMousePointer(MousePointer::Default);

@@ -54,12 +54,12 @@ class Converter {
 
 }  // namespace
 
-std::optional<std::string> Cp932ToUtf8(std::string_view cp932) {
+std::optional<std::string> cp932ToUtf8(std::string_view cp932) {
     static Converter converter("UTF-8", "CP932");
     return converter.convert(cp932);
 }
 
-std::optional<std::string> Utf8ToCp932(std::string_view utf8) {
+std::optional<std::string> utf8ToCp932(std::string_view utf8) {
     static Converter converter("CP932", "UTF-8");
     return converter.convert(utf8);
 }

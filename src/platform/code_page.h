@@ -8,7 +8,7 @@
 
 namespace mokuren {
 
-std::optional<std::string> Cp932ToUtf8(std::string_view cp932);
-std::optional<std::string> Utf8ToCp932(std::string_view utf8);
+std::optional<std::string> cp932ToUtf8(std::string_view cp932);
+std::optional<std::string> utf8ToCp932(std::string_view utf8);
 
 }  // namespace mokuren

@@ -33,7 +33,7 @@ void reportUnconvertible(const char* what, std::string_view text) {
 
 // CP932 path from the program to the system's UTF-8; nullopt (reported) when it cannot be.
 std::optional<std::string> systemPath(std::string_view cp932) {
-    auto utf8 = Cp932ToUtf8(cp932);
+    auto utf8 = cp932ToUtf8(cp932);
     if (!utf8) std::fprintf(stderr, "mokuren: a path holds bytes that are not CP932\n");
     return utf8;
 }
@@ -51,7 +51,7 @@ std::string selfFolder() {
 
 PosixPlatform::PosixPlatform(std::vector<std::string> arguments) {
     for (auto& argument : arguments) {
-        if (auto word = Utf8ToCp932(argument)) {
+        if (auto word = utf8ToCp932(argument)) {
             words_.push_back(std::move(*word));
         } else {
             reportUnconvertible("the argument", argument);
@@ -70,7 +70,7 @@ std::vector<std::string> PosixPlatform::commandLineWords() const {
 std::optional<std::string> PosixPlatform::environment(std::string_view name) const {
     const char* value = std::getenv(std::string(name).c_str());
     if (!value) return std::nullopt;
-    auto converted = Utf8ToCp932(value);
+    auto converted = utf8ToCp932(value);
     if (!converted) reportUnconvertible("the environment variable", name);
     return converted;
 }
@@ -82,7 +82,7 @@ std::string PosixPlatform::currentFolder() const {
         buffer.resize(buffer.size() * 2);
     }
     buffer.resize(std::strlen(buffer.c_str()));
-    auto converted = Utf8ToCp932(buffer);
+    auto converted = utf8ToCp932(buffer);
     if (!converted) {
         reportUnconvertible("the current folder", buffer);
         return {};
@@ -93,7 +93,7 @@ std::string PosixPlatform::currentFolder() const {
 std::string PosixPlatform::findFirstFile(std::string_view folder, std::string_view pattern) const {
     if (folder.empty()) return {};
     const auto dir = systemPath(folder);
-    const auto pat = Cp932ToUtf8(pattern);
+    const auto pat = cp932ToUtf8(pattern);
     if (!dir || !pat) return {};
     DIR* handle = opendir(dir->c_str());
     if (!handle) return {};
@@ -105,7 +105,7 @@ std::string PosixPlatform::findFirstFile(std::string_view folder, std::string_vi
         if (fnmatch(pat->c_str(), name, FNM_CASEFOLD) != 0) continue;
         struct stat st {};
         if (fstatat(dirfd(handle), name, &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
-        auto converted = Utf8ToCp932(name);
+        auto converted = utf8ToCp932(name);
         if (!converted) continue;
         if (best.empty() || *converted < best) best = *converted;
     }
@@ -140,11 +140,11 @@ bool PosixPlatform::fileExists(const std::string& path) const {
 
 std::string PosixPlatform::findExecutable(std::string_view, std::string_view) {
     // The only document the program asks about is a text file.
-    const auto association = FindAssociation("text/plain", SystemXdgEnvironment());
+    const auto association = findAssociation("text/plain", systemXdgEnvironment());
     if (!association) return {};
-    std::string line = QuoteArg(association->program);
-    for (const auto& argument : association->arguments) line += " " + QuoteArg(argument);
-    auto converted = Utf8ToCp932(line);
+    std::string line = quoteArg(association->program);
+    for (const auto& argument : association->arguments) line += " " + quoteArg(argument);
+    auto converted = utf8ToCp932(line);
     if (!converted) {
         reportUnconvertible("the text viewer", line);
         return {};
@@ -154,7 +154,7 @@ std::string PosixPlatform::findExecutable(std::string_view, std::string_view) {
 
 std::string PosixPlatform::ownTextViewer() const {
     if (ownViewer_.empty()) return {};
-    return Utf8ToCp932(ownViewer_).value_or("");
+    return utf8ToCp932(ownViewer_).value_or("");
 }
 
 bool PosixPlatform::startProgram(const std::vector<std::string>& argv) {
@@ -164,10 +164,10 @@ bool PosixPlatform::startProgram(const std::vector<std::string>& argv) {
         if (!converted) return false;
         sys.push_back(std::move(*converted));
     }
-    return SpawnDetached(sys);
+    return spawnDetached(sys);
 }
 
-bool SpawnDetached(const std::vector<std::string>& argv) {
+bool spawnDetached(const std::vector<std::string>& argv) {
     if (argv.empty() || argv.front().empty() || argv.front().front() != '/') return false;
     std::vector<char*> args;
     for (const auto& word : argv) args.push_back(const_cast<char*>(word.c_str()));

@@ -54,6 +54,6 @@ class PosixPlatform : public PlatformPort {
 
 // Starts a program (UTF-8 argv, argv[0] a full path) in a session of its own, without a shell
 // and without waiting; a detached reaper collects its exit so that no zombie is left.
-bool SpawnDetached(const std::vector<std::string>& argv);
+bool spawnDetached(const std::vector<std::string>& argv);
 
 }  // namespace mokuren

@@ -167,7 +167,7 @@ std::optional<Association> loadApplication(const std::string& id, const Dirs& di
         return std::nullopt;
     const auto exec = value(*file, group, "Exec");
     if (!exec) return std::nullopt;
-    auto words = SplitExec(unescapeValue(*exec));
+    auto words = splitExec(unescapeValue(*exec));
     if (!words || words->empty()) return std::nullopt;
     auto program = resolveProgram(words->front(), env);
     if (!program) return std::nullopt;
@@ -177,7 +177,7 @@ std::optional<Association> loadApplication(const std::string& id, const Dirs& di
 
 }  // namespace
 
-XdgEnvironment SystemXdgEnvironment() {
+XdgEnvironment systemXdgEnvironment() {
     XdgEnvironment env;
     env.getenv = [](const std::string& name) -> std::optional<std::string> {
         const char* v = std::getenv(name.c_str());
@@ -188,7 +188,7 @@ XdgEnvironment SystemXdgEnvironment() {
     return env;
 }
 
-std::optional<std::vector<std::string>> SplitExec(const std::string& exec) {
+std::optional<std::vector<std::string>> splitExec(const std::string& exec) {
     std::vector<std::string> words;
     std::string word;
     bool inWord = false;
@@ -238,7 +238,7 @@ std::optional<std::vector<std::string>> SplitExec(const std::string& exec) {
     return words;
 }
 
-std::optional<Association> FindAssociation(const std::string& mimeType, const XdgEnvironment& env) {
+std::optional<Association> findAssociation(const std::string& mimeType, const XdgEnvironment& env) {
     const Dirs dirs = xdgDirs(env);
     std::vector<std::string> desktops;
     if (auto current = env.getenv("XDG_CURRENT_DESKTOP")) {

@@ -16,7 +16,7 @@ struct XdgEnvironment {
 };
 
 // The system's environment and home folder.
-XdgEnvironment SystemXdgEnvironment();
+XdgEnvironment systemXdgEnvironment();
 
 struct Association {
     std::string program;                 // full path of the executable
@@ -26,9 +26,9 @@ struct Association {
 // The first usable application for `mimeType`: defaults first, then added associations, then
 // the caches; entries that are hidden, removed, need a terminal, or whose program cannot be
 // found are skipped. nullopt when there is none.
-std::optional<Association> FindAssociation(const std::string& mimeType, const XdgEnvironment& env);
+std::optional<Association> findAssociation(const std::string& mimeType, const XdgEnvironment& env);
 
 // The words of a desktop entry's Exec value (its quoting rules), without field codes.
-std::optional<std::vector<std::string>> SplitExec(const std::string& exec);
+std::optional<std::vector<std::string>> splitExec(const std::string& exec);
 
 }  // namespace mokuren

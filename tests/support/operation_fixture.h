@@ -36,7 +36,7 @@ inline std::string Cp932(std::string_view utf8) {
 
 // A list line in the listing's layout: the name column (cut or padded to 12 bytes), then fixed
 // size, ratio, date and time columns.
-inline std::string ListLine(std::string_view nameColumn) {
+inline std::string entryLine(std::string_view nameColumn) {
     std::string name(nameColumn.substr(0, 12));
     name.resize(12, ' ');
     return name + "        1,000          567  45.9% 97-08-01 12:34:56";
@@ -51,10 +51,10 @@ class OperationTest : public ::testing::Test {
     // Lists the entries with these stored paths plus a totals line, selects `selected` and
     // forgets the calls that filling the list made.
     void list(const std::vector<std::string>& paths, const std::vector<int>& selected = {}) {
-        form.ListClear();
+        form.clearList();
         for (const auto& path : paths)
-            form.ListAppend(ListLine(BaseName(path)), CatalogueEntry{path, 1000, 567});
-        form.ListAppend(ListLine("   " + std::to_string(paths.size()) + " files"),
+            form.appendLine(entryLine(baseName(path)), CatalogueEntry{path, 1000, 567});
+        form.appendLine(entryLine("   " + std::to_string(paths.size()) + " files"),
                         CatalogueEntry{});
         select(selected);
         window.calls.clear();

@@ -71,7 +71,7 @@ TEST_F(WindowTest, FileAndEditMenusRunTheirRulesWhenAboutToShow) {
                                   MenuItem::MKE};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        form.ListClear();
+        form.clearList();
         if (c.entries >= 0) fill({QStringLiteral("A.TXT"), QStringLiteral("B.TXT")}, c.selected);
         // The opposite state first, so that only the rule can give the expected one.
         for (MenuItem m : fileItems) window.setMenuEnabled(m, !c.fileItems);

@@ -88,11 +88,11 @@ class WindowTest : public ::testing::Test {
 
     // Entry lines for `names` and a totals line, as a listing leaves them; `selected` selected.
     void fill(const std::vector<QString>& names, const std::vector<int>& selected = {}) {
-        form.ListClear();
+        form.clearList();
         for (const QString& n : names) {
-            form.ListAppend(listLine(n), CatalogueEntry{sjis(n), 1000, 567});
+            form.appendLine(listLine(n), CatalogueEntry{sjis(n), 1000, 567});
         }
-        form.ListAppend(listLine(QStringLiteral("   %1 files").arg(names.size())), std::nullopt);
+        form.appendLine(listLine(QStringLiteral("   %1 files").arg(names.size())), std::nullopt);
         for (int i : selected) window.setListSelected(i, true);
         list().commit();
     }
