@@ -11,6 +11,7 @@ packages=(
   fonts-ipafont-gothic qt6-translations-l10n xvfb xauth xclip imagemagick x11-utils
   jlha-utils lhasa libarchive-tools 7zip hyperfine
   clang libclang-rt-14-dev clang-format
+  debhelper dpkg-dev lintian appstream desktop-file-utils xdg-utils man-db
 )
 
 missing=()

@@ -10,3 +10,9 @@ jobs=$(nproc)
 ctest --preset dev -j "$jobs" --label-exclude slow
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --preset sanitize -j "$jobs" --label-exclude slow
+# The Debian package: built, checked with lintian, installed, tried and removed again.
+if [[ $(id -u) -eq 0 ]]; then
+  scripts/check_package.sh
+else
+  echo "Not root: the package check (scripts/check_package.sh, which installs with apt) is skipped"
+fi

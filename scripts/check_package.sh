@@ -1,0 +1,95 @@
+#!/usr/bin/env bash
+# Builds the Debian packages and checks them as a user of a clean Debian 12 would meet them:
+# lintian, their contents, installing them with apt, the installed unlha on the sample archive,
+# the desktop entry, the AppStream metadata, the MIME association and the man pages. The
+# packages are removed again at the end (also when a check fails). Needs root for apt.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+scripts/package.sh
+version=$(dpkg-parsechangelog -S Version)
+debs=(build/deb/mokuren_"${version}"_amd64.deb)
+work=$(mktemp -d)
+packages=(mokuren)
+cleanup() {
+  if dpkg-query -W -f='${Status}' mokuren 2>/dev/null | grep -q "install ok installed"; then
+    DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq "${packages[@]}" >/dev/null
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "check_package: $*" >&2
+  exit 1
+}
+
+echo "== lintian"
+# No error and no warning is accepted; lintian refuses nothing for root, it only says so.
+lintian --fail-on error,warning build/deb/*.changes 2> >(grep -v 'root privileges' >&2)
+
+echo "== contents"
+# Files and links, without folders, of every package, against the list the README promises.
+expected=$work/expected
+actual=$work/actual
+cat >"$expected" <<'EOF'
+mokuren ./usr/bin/mokuren
+mokuren ./usr/bin/mokuren-help
+mokuren ./usr/bin/mokuren-viewer
+mokuren ./usr/bin/unlha
+mokuren ./usr/share/applications/mokuren.desktop
+mokuren ./usr/share/doc/mokuren/changelog.gz
+mokuren ./usr/share/doc/mokuren/copyright
+mokuren ./usr/share/doc/mokuren/examples/SAMPLE.LZH
+mokuren ./usr/share/icons/hicolor/32x32/apps/mokuren.png
+mokuren ./usr/share/man/man1/mokuren-help.1.gz
+mokuren ./usr/share/man/man1/mokuren-viewer.1.gz
+mokuren ./usr/share/man/man1/mokuren.1.gz
+mokuren ./usr/share/man/man1/unlha.1.gz
+mokuren ./usr/share/metainfo/org.example.Mokuren.metainfo.xml
+mokuren ./usr/share/mokuren/MKR9708.hlp
+mokuren ./usr/share/pixmaps/mokuren.xpm
+EOF
+for deb in "${debs[@]}"; do
+  name=$(dpkg-deb -f "$deb" Package)
+  dpkg-deb -c "$deb" | awk -v p="$name" '$1 !~ /^d/ { print p, $6 }'
+done | LC_ALL=C sort >"$actual"
+LC_ALL=C sort -o "$expected" "$expected"
+diff -u "$expected" "$actual" || fail "the packages' contents differ from the expected paths"
+
+echo "== install"
+DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${debs[@]/#/./}" >/dev/null
+[[ $(command -v unlha) == /usr/bin/unlha ]] || fail "unlha is not on the PATH"
+
+echo "== unlha on the sample archive"
+sample=/usr/share/doc/mokuren/examples/SAMPLE.LZH
+unlha l "$sample" >"$work/list" || fail "unlha l: result $?"
+grep -q 'history.txt' "$work/list" || fail "unlha l does not list docs/history.txt"
+unlha t "$sample" >/dev/null || fail "unlha t: result $?"
+mkdir "$work/out"
+unlha x "$sample" "$work/out/" >/dev/null || fail "unlha x: result $?"
+diff -r samples/files "$work/out" || fail "the extracted files differ from samples/files"
+rc=0
+unlha x "$sample" "$work/out/" >/dev/null || rc=$?
+# Without -c the files extracted a moment ago are kept and reported: a failure, not a success.
+[[ $rc -ne 0 ]] || fail "unlha x over existing files reported success"
+rc=0
+unlha q "$sample" >/dev/null 2>&1 || rc=$?
+[[ $rc -eq 1 ]] || fail "unlha with an unknown verb: result $rc, expected 1"
+
+echo "== desktop entry, AppStream, MIME association, man pages"
+desktop-file-validate /usr/share/applications/mokuren.desktop
+# --no-net: the screenshot's web address is checked for its form, not fetched.
+appstreamcli validate --no-net /usr/share/metainfo/org.example.Mokuren.metainfo.xml
+# A private, empty user configuration, so only what the package installed decides.
+default=$(XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data \
+  xdg-mime query default application/x-lzh-compressed)
+[[ $default == mokuren.desktop ]] || fail "xdg-mime: the default for .lzh is '$default'"
+for page in unlha mokuren mokuren-viewer; do
+  man -w "$page" >/dev/null || fail "man $page: not found"
+done
+man unlha 2>/dev/null | grep -q 'EXIT STATUS' || fail "man unlha does not render"
+
+echo "== remove"
+DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq "${packages[@]}" >/dev/null
+[[ ! -e /usr/bin/unlha ]] || fail "/usr/bin/unlha is still there after removing the package"
+echo "check_package: all checks passed for ${debs[*]##*/}"
