@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "command/request.h"
-#include "command/tokenizer.h"
 #include "fuzz_support.h"
+#include "lha/command_text.h"
 #include "lha/unlha.h"
 
 using lha::fuzz::require;

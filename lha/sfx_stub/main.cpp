@@ -14,22 +14,11 @@
 #include <string>
 #include <string_view>
 
-#include "common/codepage.h"
+#include "lha/codepage.h"
+#include "lha/command_text.h"
 #include "lha/unlha.h"
 
 namespace {
-
-// One argument of a command text: always quoted, with quotes doubled, so that spaces, a leading
-// '-' and quotes in a path keep their meaning.
-std::string quoted(std::string_view text) {
-    std::string out = "\"";
-    for (char c : text) {
-        out.push_back(c);
-        if (c == '"') out.push_back('"');
-    }
-    out.push_back('"');
-    return out;
-}
 
 void printText(std::FILE* stream, const std::string& cp932) {
     auto utf8 = lha::cp932ToUtf8(cp932);
@@ -84,9 +73,10 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    std::string command = list ? "l " + quoted(archive)
-                               : std::string(replace ? "x -c " : "x ") + quoted(archive) + " " +
-                                     quoted(*destination + "/") + " *";
+    std::string command = list ? "l " + lha::quoteArgument(archive)
+                               : std::string(replace ? "x -c " : "x ") +
+                                     lha::quoteArgument(archive) + " " +
+                                     lha::quoteArgument(*destination + "/") + " *";
     std::string output;
     std::int16_t result = UnLha(command, output);
     printText(result == 0 ? stdout : stderr, output);

@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "command/request.h"
-#include "command/tokenizer.h"
 #include "command/verbs.h"
+#include "lha/command_text.h"
 #include "lha/unlha.h"
 
 namespace lha {

@@ -6,8 +6,8 @@
 
 #include <filesystem>
 
-#include "command/tokenizer.h"
 #include "common/crc16.h"
+#include "lha/command_text.h"
 #include "lha/unlha.h"
 #include "support/archive_builder.h"
 

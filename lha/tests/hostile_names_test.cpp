@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "command/tokenizer.h"
-#include "common/codepage.h"
+#include "lha/codepage.h"
+#include "lha/command_text.h"
 #include "lha/unlha.h"
 #include "support/hostile_harness.h"
 #include "support/hostile_specs.h"

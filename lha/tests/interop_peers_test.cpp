@@ -7,7 +7,7 @@
 #include <random>
 
 #include "archive/archive_reader.h"
-#include "command/tokenizer.h"
+#include "lha/command_text.h"
 #include "lha/unlha.h"
 #include "support/archive_builder.h"
 #include "support/peer_tools.h"

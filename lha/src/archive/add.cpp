@@ -17,7 +17,7 @@
 #include "archive/archive_writer.h"
 #include "archive/atomic_file.h"
 #include "archive/mapped_file.h"
-#include "common/codepage.h"
+#include "lha/codepage.h"
 
 namespace lha {
 namespace {

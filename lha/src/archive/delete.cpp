@@ -9,7 +9,7 @@
 #include "archive/atomic_file.h"
 #include "archive/name_match.h"
 #include "command/archive_session.h"
-#include "common/codepage.h"
+#include "lha/codepage.h"
 
 namespace lha {
 

@@ -11,7 +11,7 @@
 #include <random>
 
 #include "archive/safe_path.h"
-#include "common/codepage.h"
+#include "lha/codepage.h"
 
 namespace lha {
 namespace {

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "common/codepage.h"
 #include "header/entry_path.h"
+#include "lha/codepage.h"
 
 namespace lha {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "common/codepage.h"
+#include "lha/codepage.h"
 
 namespace lha {
 

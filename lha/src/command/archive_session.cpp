@@ -2,7 +2,7 @@
 #include "command/archive_session.h"
 
 #include "command/result_code.h"
-#include "common/codepage.h"
+#include "lha/codepage.h"
 
 namespace lha {
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <ctime>
 
-#include "common/codepage.h"
+#include "lha/codepage.h"
 
 namespace lha {
 namespace {

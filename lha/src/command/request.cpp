@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "command/tokenizer.h"
-#include "common/codepage.h"
+#include "lha/codepage.h"
+#include "lha/command_text.h"
 
 namespace lha {
 namespace {

@@ -29,7 +29,7 @@ struct Request {
     }
 };
 
-// Parses a command text with the quoting rule of tokenizer.h. The verb is the first argument
+// Parses a command text with the quoting rule of lha/command_text.h. The verb is the first argument
 // and must be unquoted and not a switch. Returns std::nullopt-like failure as `false` through
 // `ok` when the text has no verb or no archive; the caller reports a bad command.
 struct ParsedRequest {

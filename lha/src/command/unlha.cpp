@@ -11,7 +11,7 @@
 #include "command/progress_state.h"
 #include "command/request.h"
 #include "command/verbs.h"
-#include "common/codepage.h"
+#include "lha/codepage.h"
 
 namespace lha {
 namespace {

@@ -2,7 +2,7 @@
 // name, extraction decides later whether the name can be written.
 #include "header/entry_path.h"
 
-#include "common/codepage.h"
+#include "lha/codepage.h"
 
 namespace lha {
 namespace {

@@ -7,7 +7,7 @@
 #include "archive/archive_reader.h"
 #include "archive/atomic_file.h"
 #include "command/archive_session.h"
-#include "common/codepage.h"
+#include "lha/codepage.h"
 #include "sfx/sfx_layout.h"
 #include "sfx/sfx_stub_image.h"
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "command/tokenizer.h"
-#include "common/codepage.h"
+#include "lha/codepage.h"
+#include "lha/command_text.h"
 #include "lha/unlha.h"
 
 int main(int argc, char** argv) {

@@ -1,5 +1,5 @@
 // The command-text quoting rule.
-#include "command/tokenizer.h"
+#include "lha/command_text.h"
 
 namespace lha {
 

@@ -1,4 +1,8 @@
-// Splits a command text into arguments.
+// The one quoting rule of command texts: how a text is cut into arguments and how one argument
+// is written so that it comes back unchanged. The engine's parser, the program's command texts,
+// its viewer and help, and the self-extractor all use these two functions. What the arguments
+// then mean (switches, names, the \u{X} escape, -#N positions) is the command language's
+// business: see lha/README.md.
 #pragma once
 
 #include <string>

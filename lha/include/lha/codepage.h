@@ -1,0 +1,126 @@
+// The one code-page module: CP932 text inside the engine and the program, the system's UTF-8 at
+// the boundary. Every conversion between the two goes through here.
+//
+// Why more than two iconv calls: glibc's "CP932" converts ten characters to CP932 and back to a
+// different one, and calls the first step exact: U+301C 〜 (to 0x8160, back as U+FF5E ～),
+// U+2014 — (0x815C, U+2015), U+2212 − (0x817C, U+FF0D), U+2016 ‖ (0x8161, U+2225), U+00A2 ¢,
+// U+00A3 £, U+00AC ¬ (their full-width forms), U+00A5 ¥ (0x5C, a backslash), U+203E ‾ (0x7E,
+// a tilde); the tag characters U+E0000-U+E007F it drops without a word. So:
+//
+// - utf8ToCp932() is exact: it succeeds only when the result converts back to the same text.
+//   cp932ToUtf8() succeeds for every valid CP932 text (CP932's duplicate NEC/IBM codes give the
+//   one Unicode character they both stand for).
+//
+// - Exact CP932 text: where a text must name something CP932 cannot hold (a file called
+//   "café", or "〜" which CP932 would turn into "～"), it holds the escape \u{X}: a backslash,
+//   "u{", 1 to 6 hexadecimal digits of the code point and "}". utf8ToCp932Exact() writes it for
+//   every character that does not round-trip and for the backslash itself (U+005C, which inside a
+//   path would otherwise separate folders); cp932ExactToUtf8() reads it back. A 0x5C that is the
+//   second byte of a CP932 character (ソ = 83 5C) never starts an escape.
+//
+// - The look-alike form (utf8ToCp932LookAlike): what a user sees and types. Each of the ten
+//   one-way characters becomes the CP932 character glibc gives it, except that ¥ and ‾ become the
+//   full-width ￥ (0x818F) and ￣ (0x8150): a system name never gains a separator or a tilde on
+//   its way into CP932. What has no look-alike fails (or, in the display form, shows as "?").
+//
+// - Paths: systemPathFromCp932() resolves a CP932 path against the real file system component by
+//   component. A component that exists under a name whose look-alike form is the same CP932 text
+//   reaches that name ("第1～3話.lzh" reaches the file "第1〜3話.lzh", "d￥" the folder "d¥");
+//   two existing names with the same form are ambiguous and fail, naming the component; a
+//   component that does not exist takes the standard mapping (it is about to be created). \u{X}
+//   escapes always mean exactly that character. cp932PathFromSystem() is the reverse for paths
+//   coming in: each component takes its look-alike form when that resolves back to the same
+//   name, else (when allowed) its exact form with escapes, else it fails.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace lha {
+
+// Conversions; std::nullopt when the input is invalid or a character has no exact counterpart.
+std::optional<std::string> cp932ToUtf8(std::string_view cp932);
+std::optional<std::string> utf8ToCp932(std::string_view utf8);
+// True when utf8ToCp932() succeeds: the text converts to CP932 and back to itself.
+bool roundTripsThroughCp932(std::string_view utf8);
+
+// From the names of other tools to CP932, exactly (nullopt otherwise).
+std::optional<std::string> eucJpToCp932(std::string_view eucJp);
+std::optional<std::string> utf16LeToCp932(std::string_view utf16le);
+// From a Windows code page (0x46 extended header) to CP932; 932 copies.
+std::optional<std::string> codePageToCp932(std::uint32_t codePage, std::string_view text);
+// From a Windows code page to UTF-8 (932 = CP932, 65001 = UTF-8, else glibc's "CPnnn").
+std::optional<std::string> codePageToUtf8(std::uint32_t codePage, std::string_view text);
+std::optional<std::string> utf16LeToUtf8(std::string_view utf16le);
+std::optional<std::string> utf8ToUtf16Le(std::string_view utf8);
+
+// Exact CP932 text (see above). utf8ToCp932Exact() needs valid UTF-8 (nullopt otherwise);
+// cp932ExactToUtf8() fails on invalid CP932 or a malformed escape ("\u{" without its digits
+// and "}"; a backslash not followed by "u{" stays a backslash).
+std::optional<std::string> utf8ToCp932Exact(std::string_view utf8);
+std::optional<std::string> cp932ExactToUtf8(std::string_view text);
+// True when the text holds at least one \u{X} escape.
+bool hasCodePointEscape(std::string_view text);
+// Writes one code point as its escape: "\u{301C}" (upper-case hex, at least four digits).
+std::string codePointEscape(char32_t codePoint);
+
+// The look-alike form; nullopt when a character has none (e.g. "é").
+std::optional<std::string> utf8ToCp932LookAlike(std::string_view utf8);
+// The display forms: never fail. "?" for each character CP932 cannot show, and for each
+// invalid byte. cp932ExactToDisplay() shows the escapes of exact CP932 text the same way, and
+// copies invalid CP932 bytes as they are (the caller escapes them if it must).
+std::string utf8ToCp932Display(std::string_view utf8);
+std::string cp932ExactToDisplay(std::string_view text);
+// The fallback name written beside an exact UTF-16 name in an archive: the look-alike form
+// with "_" for each character CP932 cannot show (what Windows tools write), a combining mark
+// composed with its base where CP932 has the composed character (か + ゛ = が).
+std::string utf8ToCp932Fallback(std::string_view utf8);
+
+// True for a CP932 lead byte (0x81-0x9F, 0xE0-0xFC): the next byte belongs to the character.
+constexpr bool isCp932LeadByte(std::uint8_t byte) noexcept {
+    return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+}
+
+bool isAscii(std::string_view text) noexcept;
+// Whole-string validity checks.
+bool isValidUtf8(std::string_view text) noexcept;
+bool isValidCp932(std::string_view text);
+
+// Length of the longest prefix of `text` of at most `maxBytes` bytes that does not end in the
+// middle of a CP932 double-byte character.
+std::size_t cp932PrefixLength(std::string_view text, std::size_t maxBytes) noexcept;
+
+// Why a path could not be converted.
+enum class PathProblem {
+    None,
+    Invalid,          // not valid CP932 (or UTF-8), or a malformed escape
+    Unrepresentable,  // a system name with no look-alike form, and escapes were not allowed
+    Ambiguous,        // two existing names have the same CP932 form
+};
+
+struct PathConversion {
+    std::string path;  // the converted path, when problem is None
+    PathProblem problem = PathProblem::None;
+    // The path up to and including the component at fault, as exact CP932 text; for Ambiguous
+    // followed by " (" and the clashing names, exact CP932 text separated by ", ", and ")".
+    std::string culprit;
+    explicit operator bool() const noexcept { return problem == PathProblem::None; }
+};
+
+// A CP932 path (exact CP932 text; '/' and '\' separate, except a 0x5C second byte) to the
+// system path that names it, resolved against the file system as described above. The path
+// may be relative (to the working folder) or absolute; separators come out as '/', and "." and
+// ".." components are kept as they are.
+PathConversion systemPathFromCp932(std::string_view cp932Path);
+
+// A system (UTF-8) path to CP932. `allowEscapes` false fails with Unrepresentable where a name
+// has no look-alike form and with Ambiguous where its look-alike form names another file too;
+// true writes such a component in its exact form. Bytes that are not UTF-8 fail with Invalid.
+PathConversion cp932PathFromSystem(std::string_view systemPath, bool allowEscapes);
+
+// A one-line message for a failed conversion, in exact CP932 text: "ambiguous name: ...".
+std::string describePathProblem(const PathConversion& conversion);
+
+}  // namespace lha
