@@ -1,6 +1,7 @@
 // "a": round trips per method through our reader and the peer tools, stored paths, replacing,
 // folder trees, refusals that leave the archive untouched.
 #include "archive/add.h"
+#include "command/writing_verbs.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

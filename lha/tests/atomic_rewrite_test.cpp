@@ -13,9 +13,8 @@
 #include <chrono>
 #include <thread>
 
-#include "archive/add.h"
 #include "archive/archive_reader.h"
-#include "archive/delete.h"
+#include "command/writing_verbs.h"
 #include "support/write_fixture.h"
 
 namespace {

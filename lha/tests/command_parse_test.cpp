@@ -79,6 +79,13 @@ TEST(CommandRequest, Shapes) {
         ASSERT_TRUE(q.ok);
         EXPECT_EQ(q.request.baseFolder, "\x95\x5C");
     }
+    for (const char* root : {"x A.LZH / NAME", "x A.LZH \\ NAME"}) {
+        // The root keeps its name: an empty folder would read as "no folder given".
+        auto p = parseRequest(root);
+        ASSERT_TRUE(p.ok) << root;
+        EXPECT_TRUE(p.request.hasBaseFolder) << root;
+        EXPECT_EQ(p.request.baseFolder, "/") << root;
+    }
     for (const char* bad : {"", "   ", "-c A.LZH", "\"l\" A.LZH", "l", "x -c"}) {
         SCOPED_TRACE(bad);
         EXPECT_FALSE(parseRequest(bad).ok);

@@ -1,10 +1,9 @@
 // "d": which entries go, that the others stay byte for byte, and that refusals change nothing.
-#include "archive/delete.h"
+#include "command/writing_verbs.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "archive/add.h"
 #include "archive/archive_reader.h"
 #include "support/write_fixture.h"
 

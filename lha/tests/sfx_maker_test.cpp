@@ -7,6 +7,7 @@
 
 #include "archive/add.h"
 #include "archive/archive_reader.h"
+#include "command/writing_verbs.h"
 #include "sfx/sfx_stub_image.h"
 #include "support/write_fixture.h"
 

@@ -1,12 +1,18 @@
-// "a": create an archive or add files and folder trees to it, replacing entries of the same path.
+// The inputs of "a": which files and folders to store, under which names, and their bytes.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
+#include <optional>
+#include <set>
+#include <span>
 #include <string>
 #include <vector>
 
-#include "codec/encoder.h"
-#include "command/command_output.h"
+#include "archive/mapped_file.h"
+#include "common/error.h"
+#include "header/header_writer.h"
 
 namespace lha {
 
@@ -14,11 +20,49 @@ namespace lha {
 // leading '/' dropped ("/a/./b/../c" -> "a/b/c"). May be empty ("." or "/").
 std::string storedPathOf(const std::string& givenPath);
 
-// Adds `inputs` (CP932 paths as the command named them) to the archive at `archive` (CP932).
-// All or nothing: on any failure (a missing or unreadable input, a name that has no CP932 form,
-// a broken existing archive, a write error) the archive stays exactly as it was and the output
-// says why. Returns a code of lha::result.
-std::int16_t addToArchive(const std::string& archive, const std::vector<std::string>& inputs,
-                          const EncoderOptions& options, CommandOutput& output);
+struct AddItem {
+    std::string fsPath;      // UTF-8, for the file system
+    std::string storedPath;  // CP932, for the header
+    bool isFolder = false;
+    struct stat info {};
+};
+
+// Every entry an add will write, in order, each stored path once.
+struct AddPlan {
+    std::vector<AddItem> items;
+    std::set<std::string> storedPaths;
+    // The archive itself is never added (it may sit inside a folder being added).
+    dev_t archiveDev = 0;
+    ino_t archiveIno = 0;
+    bool archiveExists = false;
+    // Lines about inputs that were left out ("PATH: symbolic link skipped").
+    std::vector<std::string> skipped;
+};
+
+// Adds one input (a CP932 path as the command named it; folders with everything below them) to
+// `plan`. Fails with Error::Io for what cannot be read, Error::NameEncoding for a name without
+// a CP932 form and Error::BadRequest for an input that cannot be stored (the archive itself).
+std::optional<Failure> planInput(AddPlan& plan, const std::string& input);
+
+// The header of a planned item; method, sizes and CRC are the writer's.
+NewHeader headerFor(const AddItem& item);
+
+// A lone end marker: what deleting every entry leaves behind.
+bool isEmptyArchive(const std::string& path);
+
+// The bytes of an input file. Files up to a limit are read into memory: one that another program
+// shortens meanwhile then gives a short read, not the SIGBUS of a shrinking map (which would end
+// the whole program). Larger ones are mapped, so that memory does not follow them.
+class InputData {
+  public:
+    static Result<InputData> open(const std::string& path);
+    std::span<const std::uint8_t> bytes() const {
+        return map_ ? map_->bytes() : std::span<const std::uint8_t>(buffer_);
+    }
+
+  private:
+    std::vector<std::uint8_t> buffer_;
+    std::optional<MappedFile> map_;
+};
 
 }  // namespace lha

@@ -3,8 +3,6 @@
 
 #include "codec/sink.h"
 #include "common/crc16.h"
-#include "sfx/sfx_layout.h"
-#include "sfx/sfx_stub_image.h"
 
 namespace lha {
 namespace {
@@ -93,23 +91,6 @@ Status writeFolderEntry(AtomicFile& out, NewHeader header) {
     auto bytes = buildLevel2Header(header);
     if (!bytes) return bytes.error();
     return out.write(*bytes);
-}
-
-bool isOurSelfExtractor(const ArchiveReader& reader) {
-    return isSelfExtractorLayout(reader.bytes(), reader.firstHeaderOffset());
-}
-
-Status beginRewrite(AtomicFile& out, bool selfExtractor) {
-    return selfExtractor ? beginSelfExtractor(out) : Status{};
-}
-
-Status endRewrite(AtomicFile& out, bool selfExtractor) {
-    if (auto s = writeEndMarker(out); !s) return s;
-    if (!selfExtractor) return {};
-    // Our stub sits behind the archive; the current one replaces it (a newer build may differ).
-    auto stub = sfxStubImage();
-    if (stub.empty()) return Error::UnsupportedMethod;
-    return finishSelfExtractor(out, stub);
 }
 
 Status writeEndMarker(AtomicFile& out) {

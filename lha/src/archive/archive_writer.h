@@ -21,14 +21,6 @@ namespace lha {
 [[nodiscard]] Status copyKeptEntries(AtomicFile& out, int sourceFd, const ArchiveReader& reader,
                                      const std::vector<bool>& keep, bool keepStub = true);
 
-// Our own self-extractor (sfx/sfx_layout.h): its stub is not copied but put around the rewritten
-// archive anew by beginRewrite/endRewrite.
-bool isOurSelfExtractor(const ArchiveReader& reader);
-// The start of a rewrite: room for the stub's header when `selfExtractor`.
-[[nodiscard]] Status beginRewrite(AtomicFile& out, bool selfExtractor);
-// The end: the end marker, and for a self-extractor the current stub around the archive.
-[[nodiscard]] Status endRewrite(AtomicFile& out, bool selfExtractor);
-
 struct WrittenEntry {
     Method method = Method::Lh0;
     std::uint64_t packedSize = 0;

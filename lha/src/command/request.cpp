@@ -50,6 +50,8 @@ ParsedRequest parseRequest(std::string_view commandText) {
     if (next < request.arguments.size() && endsWithSeparator(request.arguments[next])) {
         request.baseFolder = request.arguments[next];
         request.baseFolder.pop_back();
+        // "/" (or "\") names the root, which cutting the separator would leave empty.
+        if (request.baseFolder.empty()) request.baseFolder = "/";
         request.hasBaseFolder = true;
         ++next;
     }

@@ -13,8 +13,8 @@ struct Request {
     std::vector<std::string> switches;  // unquoted arguments starting with '-', in order ("-c")
     std::string archive;                // the first non-switch argument after the verb
     // The argument after the archive when it ends with '/' or '\' (a real separator, not the
-    // second byte of a CP932 character), with that one trailing separator removed. Empty when
-    // the command names no base folder; `hasBaseFolder` tells "" from "/" cut to "".
+    // second byte of a CP932 character), with that one trailing separator removed; the root
+    // stays "/". Empty when the command names no base folder.
     std::string baseFolder;
     bool hasBaseFolder = false;
     std::vector<std::string> names;  // the remaining arguments
@@ -30,8 +30,8 @@ struct Request {
 };
 
 // Parses a command text with the quoting rule of lha/command_text.h. The verb is the first argument
-// and must be unquoted and not a switch. Returns std::nullopt-like failure as `false` through
-// `ok` when the text has no verb or no archive; the caller reports a bad command.
+// and must be unquoted and not a switch. `ok` is false, and `problem` says why, when the text
+// has no verb or no archive; the caller reports a bad command.
 struct ParsedRequest {
     bool ok = false;
     std::string problem;  // why the text is not a command (for the output text)

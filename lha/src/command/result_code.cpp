@@ -5,7 +5,7 @@
 
 namespace lha {
 
-std::int16_t resultFor(Error error) noexcept {
+std::int16_t resultFor(Error error, Stage stage) noexcept {
     switch (error) {
         case Error::BadHeader:
         case Error::Truncated:
@@ -28,9 +28,11 @@ std::int16_t resultFor(Error error) noexcept {
         case Error::NameEncoding:
             return result::kNameEncoding;
         case Error::Io:
-            return result::kCannotWrite;
+            return stage == Stage::Reading ? result::kCannotOpen : result::kCannotWrite;
         case Error::Aborted:
             return result::kInternal;
+        case Error::BadRequest:
+            return result::kBadCommand;
     }
     return result::kInternal;
 }
@@ -63,6 +65,8 @@ std::string_view describe(Error error) noexcept {
             return "cannot write";
         case Error::Aborted:
             return "aborted";
+        case Error::BadRequest:
+            return "cannot be done";
     }
     return "internal error";
 }

@@ -8,7 +8,12 @@
 
 namespace lha {
 
-std::int16_t resultFor(Error error) noexcept;
+// A failed read or write (Error::Io) means "cannot open" while the command reads (the archive,
+// the files to add) and "cannot write" while it writes.
+enum class Stage { Reading, Writing };
+
+// Every engine error becomes a result code here and nowhere else.
+std::int16_t resultFor(Error error, Stage stage = Stage::Writing) noexcept;
 std::string_view describe(Error error) noexcept;
 
 }  // namespace lha

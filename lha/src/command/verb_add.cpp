@@ -1,12 +1,32 @@
-// "a": switches to encoder options, arguments to inputs.
+// "a": plans every entry first (walking folders, converting names), then rewrites the archive once.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <array>
+#include <cerrno>
+#include <cstring>
+#include <optional>
 
 #include "archive/add.h"
+#include "archive/archive_reader.h"
+#include "archive/archive_writer.h"
+#include "archive/atomic_file.h"
+#include "command/result_code.h"
 #include "command/writing_verbs.h"
+#include "lha/codepage.h"
+#include "sfx/sfx_rewrite.h"
 
 namespace lha {
 namespace {
+
 constexpr std::array<std::string_view, 4> kAddSwitches{"-lh5", "-lh6", "-lh7", "-best"};
+
+std::string stripTrailingSlash(std::string path) {
+    while (!path.empty() && path.back() == '/') path.pop_back();
+    return path;
+}
+
 }  // namespace
 
 std::span<const std::string_view> addSwitches() {
@@ -24,6 +44,104 @@ std::int16_t runAdd(const Request& request, CommandOutput& output) {
     if (request.arguments.size() > 1)
         inputs.assign(request.arguments.begin() + 1, request.arguments.end());
     return addToArchive(request.archive, inputs, options, output);
+}
+
+std::int16_t addToArchive(const std::string& archive, const std::vector<std::string>& inputs,
+                          const EncoderOptions& options, CommandOutput& output) {
+    auto fail = [&](std::int16_t code, const std::string& message) {
+        output.fail(code, message);
+        return output.result();
+    };
+    auto failWriting = [&](Error error, const std::string& message) {
+        return fail(resultFor(error, Stage::Writing), message);
+    };
+    if (inputs.empty()) return fail(result::kBadCommand, "a: no file named");
+    auto archiveFs = cp932ToUtf8(archive);
+    if (!archiveFs) return fail(result::kNameEncoding, archive + ": not a valid CP932 name");
+
+    AddPlan plan;
+    struct stat archiveInfo {};
+    if (::stat(archiveFs->c_str(), &archiveInfo) == 0) {
+        plan.archiveExists = true;
+        plan.archiveDev = archiveInfo.st_dev;
+        plan.archiveIno = archiveInfo.st_ino;
+    } else if (errno != ENOENT) {
+        return fail(result::kCannotOpen, archive + ": " + std::strerror(errno));
+    }
+
+    // The existing archive, unless it is new (or an empty file, which holds nothing to keep).
+    std::optional<ArchiveReader> reader;
+    if (plan.archiveExists && archiveInfo.st_size > 0 && !isEmptyArchive(*archiveFs)) {
+        auto opened = ArchiveReader::open(*archiveFs);
+        if (!opened)
+            return fail(resultFor(opened.error(), Stage::Reading),
+                        archive + ": cannot add to this file");
+        if (!opened->walkStatus())
+            return fail(result::kBrokenArchive,
+                        archive + ": the archive is damaged; nothing added");
+        reader.emplace(std::move(*opened));
+    }
+
+    std::optional<Failure> planned;
+    for (const auto& input : inputs)
+        if ((planned = planInput(plan, input))) break;
+    for (const auto& line : plan.skipped) output.line(line);
+    if (planned) return fail(resultFor(planned->error, Stage::Reading), planned->message);
+    if (plan.items.empty()) return fail(result::kBadCommand, "a: nothing to add");
+
+    std::uint64_t totalBytes = 0;
+    for (const auto& item : plan.items)
+        if (!item.isFolder) totalBytes += static_cast<std::uint64_t>(item.info.st_size);
+    output.progressStart(plan.items.size(), totalBytes);
+
+    auto out = AtomicFile::create(*archiveFs);
+    if (!out) return fail(result::kCannotWrite, archive + ": cannot write here");
+
+    const bool selfExtractor = reader && isOurSelfExtractor(*reader);
+    if (auto s = beginRewrite(*out, selfExtractor); !s)
+        return failWriting(s.error(), archive + ": write failed");
+    if (reader) {
+        int fd = ::open(archiveFs->c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return fail(result::kCannotOpen, archive + ": cannot read");
+        std::vector<bool> keep;
+        for (const auto& e : reader->entries()) {
+            bool replaced = plan.storedPaths.count(stripTrailingSlash(e.path)) > 0 ||
+                            plan.storedPaths.count(stripTrailingSlash(e.storedPath)) > 0;
+            keep.push_back(!replaced);
+        }
+        Status copied = copyKeptEntries(*out, fd, *reader, keep, !selfExtractor);
+        ::close(fd);
+        if (!copied) return failWriting(copied.error(), archive + ": write failed");
+    }
+
+    for (const auto& item : plan.items) {
+        if (item.isFolder) {
+            if (auto s = writeFolderEntry(*out, headerFor(item)); !s)
+                return failWriting(s.error(), item.fsPath + ": write failed");
+            output.line(item.storedPath + "/");
+            output.progressEntryDone();
+            continue;
+        }
+        auto data = InputData::open(item.fsPath);
+        if (!data)
+            return fail(resultFor(data.error(), Stage::Reading), item.fsPath + ": cannot read");
+        auto written = writeFileEntry(*out, headerFor(item), data->bytes(), options);
+        if (!written) return failWriting(written.error(), item.fsPath + ": cannot be added");
+        std::uint64_t size = data->bytes().size();
+        auto ratio = size == 0
+                         ? 100u
+                         : static_cast<unsigned>((written->packedSize * 1000 + size / 2) / size);
+        output.line(item.storedPath + " " + std::string(methodId(written->method)) + " " +
+                    std::to_string(ratio / 10) + "." + std::to_string(ratio % 10) + "%");
+        output.progressBytes(size);
+        output.progressEntryDone();
+    }
+    if (auto s = endRewrite(*out, selfExtractor); !s)
+        return failWriting(s.error(), archive + ": write failed");
+    if (auto s = out->commit(); !s)
+        return failWriting(s.error(), archive + ": cannot replace the archive");
+    output.progressFinish();
+    return output.result();
 }
 
 }  // namespace lha

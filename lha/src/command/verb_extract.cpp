@@ -48,7 +48,6 @@ std::int16_t extractVerb(const Request& request, CommandOutput& output, bool kee
                     request.baseFolder + ": folder name cannot be converted");
         return output.result();
     }
-    if (request.hasBaseFolder && destination->empty()) *destination = "/";
     ExtractOptions options;
     options.overwrite = request.hasSwitch("-c");
     options.keepFolders = keepFolders;

@@ -2,8 +2,13 @@
 #include <array>
 #include <string>
 
+#include "archive/atomic_file.h"
+#include "command/archive_session.h"
+#include "command/result_code.h"
 #include "command/writing_verbs.h"
+#include "lha/codepage.h"
 #include "sfx/sfx_maker.h"
+#include "sfx/sfx_stub_image.h"
 
 namespace lha {
 namespace {
@@ -15,15 +20,32 @@ std::span<const std::string_view> selfExtractorSwitches() {
 }
 
 std::int16_t runSelfExtractor(const Request& request, CommandOutput& output) {
-    if (!request.names.empty()) {
-        output.fail(result::kBadCommand, "s: takes an archive and a folder only");
+    auto fail = [&](std::int16_t code, const std::string& message) {
+        output.fail(code, message);
         return output.result();
-    }
-    // "/" arrives as an empty base folder: the root, not "no folder given".
-    std::string folder;
-    if (request.hasBaseFolder) folder = request.baseFolder;
-    if (request.hasBaseFolder && folder.empty()) folder.push_back('/');
-    return makeSelfExtractor(request.archive, folder, output);
+    };
+    if (!request.names.empty())
+        return fail(result::kBadCommand, "s: takes an archive and a folder only");
+    auto stub = sfxStubImage();
+    if (stub.empty()) return fail(result::kInternal, "s: no self-extractor stub in this program");
+    auto archiveFs = toFileSystemPath(request.archive);
+    auto folderFs = toFileSystemPath(request.baseFolder);
+    if (!archiveFs || !folderFs) return fail(result::kNameEncoding, "s: not a valid CP932 name");
+
+    auto reader = openArchive(request.archive, output);
+    if (!reader) return output.result();
+    if (!reader->walkStatus())
+        return fail(result::kBrokenArchive, request.archive + ": the archive is damaged");
+
+    const std::string target = selfExtractorPath(*archiveFs, *folderFs);
+    auto out = AtomicFile::create(target, 0777);
+    if (!out) return fail(result::kCannotWrite, target + ": cannot write here");
+    if (auto s = writeSelfExtractor(*out, *reader, stub); !s)
+        return fail(resultFor(s.error()), target + ": write failed");
+    if (auto s = out->commit(); !s)
+        return fail(resultFor(s.error()), target + ": cannot be written");
+    output.line(utf8ToCp932(target).value_or(target));
+    return output.result();
 }
 
 }  // namespace lha

@@ -3,8 +3,11 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
+#include "codec/encoder.h"
 #include "command/command_output.h"
 #include "command/request.h"
 
@@ -15,8 +18,22 @@ namespace lha {
 std::int16_t runAdd(const Request& request, CommandOutput& output);
 std::span<const std::string_view> addSwitches();
 
+// Adds `inputs` (CP932 paths as the command named them) to the archive at `archive` (CP932),
+// creating it or replacing entries of the same path. All or nothing: on any failure (a missing
+// or unreadable input, a name that has no CP932 form, a broken existing archive, a write error)
+// the archive stays exactly as it was and the output says why. Returns a code of lha::result.
+std::int16_t addToArchive(const std::string& archive, const std::vector<std::string>& inputs,
+                          const EncoderOptions& options, CommandOutput& output);
+
 // "d ARCHIVE [FOLDER/] NAME...": the folder argument is accepted and ignored.
 std::int16_t runDelete(const Request& request, CommandOutput& output);
+
+// Deletes the entries that `names` select (the matching of "x"), copying every other entry byte
+// for byte. All or nothing: a name that selects nothing, or that matches only by file name in
+// more than one folder (ambiguous), fails the command and leaves the archive byte-identical.
+// `archive` is CP932. Returns a code of lha::result.
+std::int16_t deleteFromArchive(const std::string& archive, const std::vector<std::string>& names,
+                               CommandOutput& output);
 
 // "s ARCHIVE [FOLDER/] [-jw2]": see sfx/sfx_maker.h for the switch.
 std::int16_t runSelfExtractor(const Request& request, CommandOutput& output);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cassert>
+#include <string>
 #include <utility>
 #include <variant>
 
@@ -21,6 +22,7 @@ enum class Error {
     NameEncoding,       // a name that cannot be converted
     Io,                 // reading or writing a file failed
     Aborted,            // a sink asked to stop (e.g. the packed stream would not shrink)
+    BadRequest,         // what was asked cannot be done (an archive that would hold itself, ...)
 };
 
 // A value or an Error, shaped like std::expected.
@@ -72,6 +74,12 @@ class [[nodiscard]] Status {
   private:
     bool ok_ = true;
     Error error_ = Error::BadData;
+};
+
+// An Error and the line that says where and why, for steps whose failures name a file.
+struct Failure {
+    Error error;
+    std::string message;
 };
 
 }  // namespace lha

@@ -1,6 +1,6 @@
 # The self-extractor stub: a program of our own, linked against the reading engine, whose bytes
-# are embedded into a small library that every user of `lha` links (but not the stub itself, or
-# the stub would have to contain itself).
+# are embedded into a small library that lha_sfx links for every program (but not for the stub
+# itself, or the stub would have to contain itself).
 
 add_executable(lha_sfx_stub ${CMAKE_CURRENT_SOURCE_DIR}/sfx_stub/main.cpp
                             ${CMAKE_CURRENT_SOURCE_DIR}/sfx_stub/no_image.cpp)
@@ -45,6 +45,9 @@ set_source_files_properties(${LHA_SFX_IMAGE_CPP} PROPERTIES OBJECT_DEPENDS ${LHA
 add_library(lha_sfx_image STATIC ${LHA_SFX_IMAGE_CPP})
 target_include_directories(lha_sfx_image PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
 add_dependencies(lha_sfx_image lha_sfx_stub)
-# Every consumer of `lha` gets the image, except the stub.
-target_link_libraries(lha INTERFACE
-  "$<$<NOT:$<BOOL:$<TARGET_PROPERTY:MOKUREN_SFX_STUB>>>:lha_sfx_image>")
+# Every program gets the image, except the stub. The engine's static libraries do not depend
+# on it (the stub links them), only what is finally linked.
+set(lha_final_link "$<NOT:$<STREQUAL:$<TARGET_PROPERTY:TYPE>,STATIC_LIBRARY>>")
+set(lha_not_stub "$<NOT:$<BOOL:$<TARGET_PROPERTY:MOKUREN_SFX_STUB>>>")
+target_link_libraries(lha_sfx INTERFACE
+  "$<$<AND:${lha_final_link},${lha_not_stub}>:lha_sfx_image>")

@@ -1,15 +1,7 @@
-// Stub + entries + end marker, through an atomic file.
+// The program's name and place, and its bytes: stub + entries + end marker.
 #include "sfx/sfx_maker.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include "archive/archive_reader.h"
-#include "archive/atomic_file.h"
-#include "command/archive_session.h"
-#include "lha/codepage.h"
 #include "sfx/sfx_layout.h"
-#include "sfx/sfx_stub_image.h"
 
 namespace lha {
 namespace {
@@ -33,45 +25,29 @@ std::string selfExtractorName(std::string_view name) {
     return std::string(name.substr(0, dot)) + (isUpperCaseExtension(ext) ? ".EXE" : ".exe");
 }
 
-std::int16_t makeSelfExtractor(const std::string& archive, const std::string& folder,
-                               CommandOutput& output) {
-    auto fail = [&](std::int16_t code, const std::string& message) {
-        output.fail(code, message);
-        return output.result();
-    };
-    auto stub = sfxStubImage();
-    if (stub.empty()) return fail(result::kInternal, "s: no self-extractor stub in this program");
-    auto archiveFs = cp932ToUtf8(archive);
-    auto folderFs = cp932ToUtf8(folder);
-    if (!archiveFs || !folderFs) return fail(result::kNameEncoding, "s: not a valid CP932 name");
+std::string selfExtractorPath(const std::string& archive, const std::string& folder) {
+    auto slash = archive.rfind('/');
+    std::string baseName = slash == std::string::npos ? archive : archive.substr(slash + 1);
+    std::string targetFolder = folder;
+    if (targetFolder.empty())
+        targetFolder = slash == std::string::npos ? "."
+                       : slash == 0               ? "/"
+                                                  : archive.substr(0, slash);
+    if (targetFolder.back() != '/') targetFolder.push_back('/');
+    return targetFolder + selfExtractorName(baseName);
+}
 
-    auto reader = openArchive(archive, output);
-    if (!reader) return output.result();
-    if (!reader->walkStatus())
-        return fail(result::kBrokenArchive, archive + ": the archive is damaged");
-
-    auto slash = archiveFs->rfind('/');
-    std::string baseName = slash == std::string::npos ? *archiveFs : archiveFs->substr(slash + 1);
-    std::string targetFolder =
-        folderFs->empty() ? (slash == std::string::npos ? "." : archiveFs->substr(0, slash))
-                          : *folderFs;
-    if (targetFolder.empty()) targetFolder = "/";
-    std::string target = (targetFolder.back() == '/' ? targetFolder : targetFolder + "/") +
-                         selfExtractorName(baseName);
-
-    auto out = AtomicFile::create(target, 0777);
-    if (!out) return fail(result::kCannotWrite, target + ": cannot write here");
+Status writeSelfExtractor(AtomicFile& out, const ArchiveReader& reader,
+                          std::span<const std::uint8_t> stub) {
     // The target may be the archive itself (a self-extractor made again): the entries are read
     // from the mapped original, which the rename leaves intact.
     const std::uint8_t marker = 0;
-    auto entries = reader->bytes().subspan(reader->firstHeaderOffset(),
-                                           reader->entriesEnd() - reader->firstHeaderOffset());
-    if (!beginSelfExtractor(*out) || !out->write(entries) || !out->write({&marker, 1}) ||
-        !finishSelfExtractor(*out, stub))
-        return fail(result::kCannotWrite, target + ": write failed");
-    if (!out->commit()) return fail(result::kCannotWrite, target + ": cannot be written");
-    output.line(utf8ToCp932(target).value_or(target));
-    return output.result();
+    auto entries = reader.bytes().subspan(reader.firstHeaderOffset(),
+                                          reader.entriesEnd() - reader.firstHeaderOffset());
+    if (auto s = beginSelfExtractor(out); !s) return s;
+    if (auto s = out.write(entries); !s) return s;
+    if (auto s = out.write({&marker, 1}); !s) return s;
+    return finishSelfExtractor(out, stub);
 }
 
 }  // namespace lha

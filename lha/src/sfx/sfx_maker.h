@@ -7,10 +7,13 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
-#include "command/command_output.h"
+#include "archive/archive_reader.h"
+#include "archive/atomic_file.h"
+#include "common/error.h"
 
 namespace lha {
 
@@ -19,10 +22,13 @@ namespace lha {
 // "DOCS.LZH" -> "DOCS.EXE", "docs.lzh" -> "docs.exe", "notes" -> "notes.exe".
 std::string selfExtractorName(std::string_view archiveFileName);
 
-// Writes the program for `archive` (CP932) into `folder` (CP932; empty = the archive's folder),
-// replacing a file of that name atomically (layout: sfx_layout.h). A self-extracting archive
-// gets a fresh stub; only its entries are kept. Returns a code of lha::result.
-std::int16_t makeSelfExtractor(const std::string& archive, const std::string& folder,
-                               CommandOutput& output);
+// Where the program for the archive at `archive` goes: `folder` (empty = the archive's own
+// folder) and selfExtractorName() of the archive's name. Both are file-system (UTF-8) paths.
+std::string selfExtractorPath(const std::string& archive, const std::string& folder);
+
+// Writes the program for the archive `reader` holds (layout: sfx_layout.h): `stub`, the entries
+// and an end marker. A self-extracting archive gets `stub` anew; only its entries are kept.
+[[nodiscard]] Status writeSelfExtractor(AtomicFile& out, const ArchiveReader& reader,
+                                        std::span<const std::uint8_t> stub);
 
 }  // namespace lha
