@@ -20,10 +20,8 @@ std::optional<ArchiveReader> openArchive(std::string_view archive, CommandOutput
     auto reader = ArchiveReader::open(*path);
     if (!reader) {
         const Error e = reader.error();
-        if (e == Error::Io)
-            output.fail(result::kCannotOpen, std::string(archive) + ": cannot open archive");
-        else
-            output.fail(resultFor(e), std::string(archive) + ": " + std::string(describe(e)));
+        const std::string why = e == Error::Io ? "cannot open archive" : std::string(describe(e));
+        output.fail(resultFor(e, Stage::Reading), std::string(archive) + ": " + why);
         return std::nullopt;
     }
     return std::move(reader).value();
