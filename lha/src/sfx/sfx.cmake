@@ -8,6 +8,9 @@ set_target_properties(lha_sfx_stub PROPERTIES
   MOKUREN_SFX_STUB ON
   RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/sfx_stub)
 target_link_libraries(lha_sfx_stub PRIVATE lha)
+# no_image.cpp stands in for the image library: it implements the sfx layer's sfxStubImage().
+set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/sfx_stub/no_image.cpp PROPERTIES
+  INCLUDE_DIRECTORIES ${CMAKE_CURRENT_SOURCE_DIR}/src)
 mokuren_warnings(lha_sfx_stub)
 # Small and self-contained: no symbols, and the C++ runtime inside (sanitizer builds keep theirs).
 target_link_options(lha_sfx_stub PRIVATE -s)
