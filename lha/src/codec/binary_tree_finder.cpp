@@ -20,9 +20,7 @@ BinaryTreeFinder::BinaryTreeFinder(std::span<const std::uint8_t> input, unsigned
       window_(windowSize - 1),
       depth_(depth),
       niceLength_(niceLength),
-      // Twice the roots for the 32 and 64 KiB windows: fewer unrelated groups share a tree,
-      // so the bounded walk reaches closer, longer matches (slightly smaller -lh6-/-lh7-).
-      hashBits_(windowSize > 8192 ? 16 : 15),
+      hashBits_(mainHashBits(windowSize)),
       mask_(windowSize - 1),
       head_(std::size_t{1} << hashBits_, 0),
       head3_(std::size_t{1} << kHash3Bits, 0),
@@ -98,13 +96,6 @@ unsigned BinaryTreeFinder::walk(std::size_t pos, Match* out) {
             matchLength(cur - longest.distance + limit, cur + limit, fullLimit - limit);
     }
     return count;
-}
-
-void BinaryTreeFinder::rebase() {
-    base_ += kRebaseBy;
-    for (auto* table : {&head_, &head3_, &tree_}) {
-        for (std::uint32_t& r : *table) r = r > kRebaseBy ? r - kRebaseBy : 0;
-    }
 }
 
 }  // namespace lha

@@ -8,8 +8,8 @@
 #include <span>
 #include <vector>
 
-#include "codec/hash_chain_finder.h"
 #include "codec/lz_token.h"
+#include "codec/match_finder.h"
 
 namespace lha {
 
@@ -29,15 +29,7 @@ class BinaryTreeFinder {
 
   private:
     unsigned walk(std::size_t pos, Match* out);
-    std::uint32_t ref(std::size_t pos) {
-        if (pos - base_ >= kRebaseAt) rebase();
-        return static_cast<std::uint32_t>(pos - base_ + 1);
-    }
-    void rebase();
-
-    static constexpr unsigned kHash3Bits = 14;
-    static constexpr std::size_t kRebaseAt = std::size_t{3} << 30;
-    static constexpr std::uint32_t kRebaseBy = std::uint32_t{1} << 31;
+    std::uint32_t ref(std::size_t pos) { return refs_.ref(pos, head_, head3_, tree_); }
 
     std::span<const std::uint8_t> input_;
     unsigned window_;
@@ -45,7 +37,7 @@ class BinaryTreeFinder {
     unsigned niceLength_;
     unsigned hashBits_;
     std::uint32_t mask_;
-    std::size_t base_ = 0;
+    PositionRefs refs_;
     std::vector<std::uint32_t> head_;   // tree roots by four-byte hash
     std::vector<std::uint32_t> head3_;  // latest position by three-byte hash
     std::vector<std::uint32_t> tree_;   // two children per ring slot: [smaller, larger]

@@ -1,4 +1,4 @@
-// Set-up and the rare rebase of the hash-chain match finder.
+// Set-up of the hash-chain match finder.
 #include "codec/hash_chain_finder.h"
 
 namespace lha {
@@ -13,18 +13,11 @@ HashChainFinder::HashChainFinder(std::span<const std::uint8_t> input, unsigned w
       tooFarFor3_(tooFarFor3),
       hashBytes_(hashBytes),
       goodLength_(goodLength),
-      hashBits_(windowSize <= 8192 ? 15 : 16),
+      hashBits_(mainHashBits(windowSize)),
       // Twice the window, so that a slot is reused only after its position left the window.
       mask_(2 * windowSize - 1),
       head_(std::size_t{1} << hashBits_, 0),
       prev_(2 * std::size_t{windowSize}, 0),
       head3_(hashBytes == 4 ? std::size_t{1} << kHash3Bits : 0, 0) {}
-
-void HashChainFinder::rebase() {
-    base_ += kRebaseBy;
-    for (auto* table : {&head_, &prev_, &head3_}) {
-        for (std::uint32_t& r : *table) r = r > kRebaseBy ? r - kRebaseBy : 0;
-    }
-}
 
 }  // namespace lha

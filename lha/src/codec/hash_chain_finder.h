@@ -7,14 +7,10 @@
 #include <vector>
 
 #include "codec/lz_token.h"
+#include "codec/match_finder.h"
 #include "codec/match_length.h"
 
 namespace lha {
-
-struct Match {
-    unsigned length = 0;  // 0 when there is none of at least kMinMatch bytes
-    unsigned distance = 0;
-};
 
 class HashChainFinder {
   public:
@@ -91,16 +87,7 @@ class HashChainFinder {
     std::uint32_t hashAt(const std::uint8_t* p) const {
         return hashBytes_ == 4 ? hash4(p, hashBits_) : hash3(p, hashBits_);
     }
-    // Positions are stored as pos - base + 1 (0 = empty); the base moves before 32 bits run out.
-    std::uint32_t ref(std::size_t pos) {
-        if (pos - base_ >= kRebaseAt) rebase();
-        return static_cast<std::uint32_t>(pos - base_ + 1);
-    }
-    void rebase();
-
-    static constexpr unsigned kHash3Bits = 14;
-    static constexpr std::size_t kRebaseAt = std::size_t{3} << 30;
-    static constexpr std::uint32_t kRebaseBy = std::uint32_t{1} << 31;
+    std::uint32_t ref(std::size_t pos) { return refs_.ref(pos, head_, prev_, head3_); }
 
     std::span<const std::uint8_t> input_;
     unsigned window_;
@@ -111,7 +98,7 @@ class HashChainFinder {
     unsigned goodLength_;
     unsigned hashBits_;
     std::uint32_t mask_;
-    std::size_t base_ = 0;
+    PositionRefs refs_;
     std::vector<std::uint32_t> head_;
     std::vector<std::uint32_t> prev_;
     std::vector<std::uint32_t> head3_;  // latest position by three-byte hash (four-byte chains)
