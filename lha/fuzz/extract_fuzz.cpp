@@ -1,6 +1,6 @@
 // Arbitrary bytes as an archive, listed, tested and extracted with "-c" into a folder inside a
 // second scratch folder. Nothing may appear outside the destination, and a symlink inside it
-// may only lead to somewhere inside it.
+// may only lead to somewhere inside it, judged by resolving it on the file system.
 #include <fcntl.h>
 #include <ftw.h>
 #include <sys/stat.h>
@@ -13,6 +13,7 @@
 
 #include "fuzz_support.h"
 #include "lha/unlha.h"
+#include "support/physical_path.h"
 
 using lha::fuzz::require;
 
@@ -20,34 +21,11 @@ namespace {
 
 std::string gDestination;
 
-// Every symlink below the destination must resolve (lexically, from its folder) inside it.
-int checkLink(const char* path, const struct stat* st, int type, struct FTW*) {
-    if (type != FTW_SL) return 0;
-    char target[4096];
-    const ssize_t n = ::readlink(path, target, sizeof target - 1);
-    require(n >= 0, "a link below the destination can be read");
-    require(target[0] != '/', "no absolute link below the destination");
-    (void)st;
-    std::string folder(path);
-    folder.erase(folder.rfind('/'));
-    std::size_t depth = 0;
-    for (std::size_t at = gDestination.size(); at < folder.size(); ++at)
-        if (folder[at] == '/') ++depth;
-    const std::string t(target, static_cast<std::size_t>(n));
-    std::size_t start = 0;
-    while (start <= t.size()) {
-        std::size_t slash = t.find('/', start);
-        if (slash == std::string::npos) slash = t.size();
-        const std::string part = t.substr(start, slash - start);
-        start = slash + 1;
-        if (part.empty() || part == ".") continue;
-        if (part == "..") {
-            require(depth > 0, "a link stays inside the destination");
-            --depth;
-        } else {
-            ++depth;
-        }
-    }
+// Every symlink below the destination must lead inside it, followed on the real file system.
+int checkLink(const char* path, const struct stat*, int type, struct FTW*) {
+    if (type == FTW_SL || type == FTW_SLN)
+        require(lha::physical::leadsInside(path, gDestination),
+                "a link stays inside the destination");
     return 0;
 }
 

@@ -73,21 +73,47 @@ TEST(AtomicRewrite, AWriteFaultMidwayLeavesTheOriginalAndNoTempFile) {
     EXPECT_TRUE(tempFilesIn(dir.path()).empty());
 }
 
-TEST(AtomicRewrite, StaleTempFilesGoLiveOnesStay) {
+TEST(AtomicRewrite, OnlyStaleTempFilesOfOurExactShapeGo) {
     ScratchDir dir;
-    std::string stale = dir / (std::string(lha::kTempPrefix) + "left-by-a-killed-run");
-    writeFile(stale, "half an archive");
-    writeFile(dir / "other.txt", "not ours\n");
+    const std::string prefix(lha::kTempPrefix);
+    const std::string stale = prefix + "0123456789abcdef";
+    writeFile(dir / stale, "half an archive");
+    // Someone else's files that merely look like ours: a near shape, and a link of our shape.
+    const std::vector<std::string> notOurs = {prefix + "notes.txt", prefix + "0123456789ABCDEF",
+                                              prefix + "0123456789abcde", "x" + stale};
+    for (const auto& name : notOurs) writeFile(dir / name, "not ours\n");
+    const std::string link = prefix + "fedcba9876543210";
+    ASSERT_EQ(::symlink("stale-looking", (dir / link).c_str()), 0);
 
     auto live = lha::AtomicFile::create(dir / "y.lzh");
     ASSERT_TRUE(live.ok());
-    EXPECT_FALSE(exists(stale)) << "removed by the next write in the folder";
-    lha::removeStaleTempFiles(dir.path());
-    EXPECT_TRUE(exists(live->tempPath())) << "a writer that is alive keeps its file";
-    EXPECT_TRUE(exists(dir / "other.txt"));
+    EXPECT_FALSE(exists(dir / stale)) << "removed by the next write in the folder";
+    for (const auto& name : notOurs) EXPECT_TRUE(exists(dir / name)) << name;
+    EXPECT_TRUE(exists(dir / link));
+
+    // A writer that is alive (its file locked) keeps its file through another clean-up.
+    const std::size_t withLive = tempFilesIn(dir.path()).size();
+    const int folder = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY);
+    lha::removeStaleTempFiles(folder);
+    EXPECT_EQ(tempFilesIn(dir.path()).size(), withLive);
     { auto abandoned = std::move(*live); }
-    EXPECT_TRUE(tempFilesIn(dir.path()).empty()) << "an uncommitted file is removed";
+    EXPECT_EQ(tempFilesIn(dir.path()).size(), withLive - 1) << "an uncommitted file is removed";
     EXPECT_FALSE(exists(dir / "y.lzh"));
+    ::close(folder);
+
+    // "a" of the folder stores the look-alikes and leaves out only the exact shape.
+    writeFile(dir / stale, "left by a killed run");
+    ScratchDir elsewhere;
+    const std::string archive = elsewhere / "folder.lzh";
+    ASSERT_EQ(add(archive, {dir.path()}), 0);
+    const auto stored = decodeArchive(archive);
+    std::size_t lookAlikes = 0;
+    for (const auto& [path, bytes] : stored) {
+        EXPECT_FALSE(path.ends_with("/" + stale)) << path;
+        for (const auto& name : notOurs)
+            if (path.ends_with("/" + name)) ++lookAlikes;
+    }
+    EXPECT_EQ(lookAlikes, notOurs.size());
 }
 
 #ifdef UNLHA_PATH

@@ -1,9 +1,9 @@
-// Crash-safe rewrites of "a", "d" and "s": the command-line tool killed with SIGKILL at random
-// moments, and runs whose files may not grow past a limit (a full disk). Afterwards the target
-// is either its old bytes or a complete, valid new file, never a mix, and at most the killed
-// run's own temporary file is left, which the next run removes. Also: a folder where no
-// temporary file can be made fails before any work, a symlinked archive keeps its link, and
-// the archive's mode and group survive.
+// Crash-safe rewrites of "a", "d" and "s" and crash-safe extraction: the command-line tool
+// killed with SIGKILL at random moments, and runs whose files may not grow past a limit (a full
+// disk). Afterwards the target is either its old bytes or a complete, valid new file, never a mix,
+// and at most the killed run's own temporary file is left, which the next run removes. Also: a
+// folder where no temporary file can be made fails before any work, a symlinked archive keeps its
+// link, and the archive's mode and group survive.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/fs.h>
@@ -17,6 +17,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <map>
 #include <optional>
 #include <random>
 #include <set>
@@ -25,6 +27,7 @@
 #include <vector>
 
 #include "archive/archive_reader.h"
+#include "archive/atomic_file.h"
 #include "archive/entry_data.h"
 #include "lha/unlha.h"
 #include "support/write_fixture.h"
@@ -40,8 +43,10 @@ using Bytes = std::vector<std::uint8_t>;
 // Kills per command. Each trial costs about one whole run.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr int kTrials = 30;  // the sanitizer build is several times slower; fewer kills there
+constexpr int kExtractTrials = 10;
 #else
 constexpr int kTrials = 200;
+constexpr int kExtractTrials = 24;
 #endif
 
 class NullSink final : public lha::OutputSink {
@@ -288,6 +293,85 @@ TEST_F(CrashRewrite, FullDiskLeavesTheOldBytes) {
     fullDiskTrials(adding());
     fullDiskTrials(deleting());
     fullDiskTrials(selfExtractor());
+}
+#endif
+
+// Extraction killed at random moments while it writes a large entry, each time followed by an
+// undisturbed second run into the same folder: no final name ever holds a partial file, a kill
+// leaves at most the one temporary file it was writing, and the second run removes it.
+class CrashExtract : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        expected_["small1.txt"] = textBytes(3000, 21);
+        expected_["big.txt"] = textBytes(16 << 20, 22);
+        expected_["small2.txt"] = textBytes(3000, 23);
+        makeDirs(dir_ / "in");
+        std::string command = "a \"" + (dir_ / "in/X.LZH") + "\"";
+        for (const auto& [name, bytes] : expected_) {
+            writeFile(dir_ / ("in/" + name), bytes);
+            command += " \"" + (dir_ / ("in/" + name)) + "\"";
+        }
+        ASSERT_EQ(unlha(command), r::kOk);
+        // Stored from the root: the files land in the input folder's path below dest.
+        folder_ = dir_ / ("dest/" + storedPathOf(dir_ / "in"));
+    }
+
+    // The files below the destination's folder: our temporary files are counted, every other
+    // name must be one of the archive's with its whole content.
+    std::size_t checkFolder(const std::string& when) {
+        std::size_t temps = 0;
+        if (!exists(folder_)) return 0;
+        for (const auto& e : std::filesystem::directory_iterator(folder_)) {
+            const std::string name = e.path().filename().string();
+            if (lha::isTempName(name)) {
+                ++temps;
+                continue;
+            }
+            const auto it = expected_.find(name);
+            EXPECT_NE(it, expected_.end()) << when << ": unexpected " << name;
+            if (it != expected_.end()) {
+                EXPECT_TRUE(readFile(folder_ + "/" + name) == it->second)
+                    << when << ": " << name << " is there, but not whole";
+            }
+        }
+        return temps;
+    }
+
+    std::vector<std::string> args() const { return {"x", "-c", dir_ / "in/X.LZH", dir_ / "dest/"}; }
+
+    ScratchDir dir_;
+    std::map<std::string, Bytes> expected_;
+    std::string folder_;
+};
+
+#ifdef UNLHA_PATH
+TEST_F(CrashExtract, KilledExtractionLeavesWholeFilesAndTheNextRunClearsUp) {
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(waitExit(spawnUnlha(args())), r::kOk);
+    const auto full = std::chrono::duration_cast<std::chrono::microseconds>(
+        std::chrono::steady_clock::now() - start);
+    std::filesystem::remove_all(dir_ / "dest");
+    std::mt19937 random(54321);
+    std::uniform_int_distribution<long> moment(0, full.count());
+    int leftTemp = 0;
+    for (int trial = 0; trial < kExtractTrials; ++trial) {
+        const std::string when = "trial " + std::to_string(trial);
+        const pid_t pid = spawnUnlha(args());
+        ASSERT_GT(pid, 0);
+        std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        const std::size_t temps = checkFolder(when + ", killed");
+        EXPECT_LE(temps, 1u) << when;
+        leftTemp += temps > 0;
+        ASSERT_EQ(waitExit(spawnUnlha(args())), r::kOk) << when;
+        EXPECT_EQ(checkFolder(when + ", run again"), 0u) << when << ": a stale file stayed";
+        if (HasFailure()) return;
+        std::filesystem::remove_all(dir_ / "dest");
+    }
+    std::printf("extraction: %d of %d kills left a temporary file\n", leftTemp, kExtractTrials);
+    // The trials mean something only if some kills hit the large entry's temporary file.
+    EXPECT_GT(leftTemp, 0);
 }
 #endif
 

@@ -26,6 +26,12 @@ EntrySpec fileIn(std::string folder, std::string name, std::string_view text = "
     return s;
 }
 
+EntrySpec linkIn(std::string folder, std::string name, std::string target) {
+    EntrySpec s = symlinkEntry(std::move(name), std::move(target));
+    s.directory = folder + "\xFF";
+    return s;
+}
+
 struct StatSnapshot {
     mode_t mode;
     timespec mtime;
@@ -73,12 +79,35 @@ TEST(HostileLink, LinksThatLeadOutAreRefusedAndFilesNeverGoThroughThem) {
           }()},
          r::kUnsafeName,
          {"a", "a/b", kFirstName}},
-        // A link that stays inside is made, but nothing is written through it.
+        // Each target stays inside by name, but x leads to ".", so every x/.. climbs out: a
+        // target that passes through another link is refused.
+        {"ChainThroughALinkToItsOwnFolder",
+         {symlinkEntry("x", "."),
+          symlinkEntry("z", "x/x/x/x/x/x/x/x/../../../../../../../../etc/passwd")},
+         r::kUnsafeName,
+         {kFirstName, "x@"}},
+        // The same climb with the links the other way round: m is missing when a is checked,
+        // and ".." after a missing component would climb from wherever m comes to lead.
+        {"ClimbThroughALaterLink",
+         {directoryEntry("d\xFF"), linkIn("d", "a", "m/../.."), linkIn("d", "m", "..")},
+         r::kUnsafeName,
+         {"d", "d/m@", kFirstName}},
+        {"ClimbThroughAnEarlierLink",
+         {directoryEntry("d\xFF"), linkIn("d", "m", ".."), linkIn("d", "a", "m/../..")},
+         r::kUnsafeName,
+         {"d", "d/m@", kFirstName}},
+        // A link to a link this extraction made, and ".." through real folders, are fine.
+        {"LinkToOurOwnLinkAndUpThroughRealFolders",
+         {directoryEntry("real\xFF"), symlinkEntry("b", "real"), symlinkEntry("a", "b"),
+          linkIn("real", "up", "../b")},
+         r::kOk,
+         {"a@", "b@", kFirstName, "real", "real/up@"}},
+        // Links are made last: the file lands in a real folder, where the link then cannot go.
         {"InsideThenFileThroughIt",
          {directoryEntry("real\xFF"), symlinkEntry("alias", "real"),
           fileIn("alias", "through.txt")},
-         r::kUnsafeName,
-         {"alias@", kFirstName, "real"}},
+         r::kCannotWrite,
+         {"alias", "alias/through.txt", kFirstName, "real"}},
         {"LinkWithoutTarget",
          {[] {
              auto s = symlinkEntry("empty", "");
@@ -175,6 +204,22 @@ TEST(HostileLink, FileAfterLinkOfTheSameNameReplacesTheLink) {
     ASSERT_EQ(::lstat(scene.inDest("twice").c_str(), &st), 0);
     EXPECT_TRUE(S_ISREG(st.st_mode));
     EXPECT_EQ(lha::test::readFile(scene.inDest(kFirstName)), lha::test::toBytes(kFirstText));
+    scene.expectNothingOutside();
+}
+
+// "s" names its program itself: a link found at that name (say, one an archive left in the
+// folder) is replaced by the program, never followed to the file it leads to.
+TEST_F(PlantedLink, SelfExtractorReplacesALinkAtItsName) {
+    Scene scene(afterFirst({}));
+    plant(scene, "archive.exe", "../keep.txt");
+    const StatSnapshot keepBefore = snapshot(scene.outer() + "/keep.txt");
+    const GuardedRun s = runGuarded("s \"" + scene.archive() + "\" \"" + scene.dest() + "/\"");
+    if (s.code == r::kInternal) GTEST_SKIP() << "no self-extractor stub in this build";
+    EXPECT_EQ(s.code, r::kOk) << s.output;
+    struct stat st {};
+    ASSERT_EQ(::lstat(scene.inDest("archive.exe").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode)) << "the link itself is replaced";
+    expectSame(keepBefore, scene.outer() + "/keep.txt");
     scene.expectNothingOutside();
 }
 

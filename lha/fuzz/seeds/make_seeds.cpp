@@ -105,6 +105,13 @@ void archives() {
                                       .add(lha::test::symlinkEntry("out", "../../etc"))
                                       .add(lha::test::storedFile("/abs.txt", "x", 1))
                                       .build());
+    // Each target stays inside by name, but x is a link to ".", so every x/.. climbs out.
+    all.emplace_back(
+        "link_chain_out",
+        ArchiveBuilder()
+            .add(lha::test::symlinkEntry("x", "."))
+            .add(lha::test::symlinkEntry("z", "x/x/x/x/x/x/x/x/../../../../../../../../etc/passwd"))
+            .build());
     all.emplace_back("end_marker_only", Bytes{0});
     {
         EntrySpec sjis = lha::test::storedFile("\x93\xFA\x96\x7B\x8C\xEA\x5C.txt", "sjis\n", 1);

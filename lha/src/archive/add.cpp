@@ -63,7 +63,7 @@ std::optional<Failure> walkFolder(AddPlan& plan, const std::string& fsFolder,
     std::vector<std::string> names;
     while (dirent* e = ::readdir(dir.get())) {
         std::string_view name = e->d_name;
-        if (name == "." || name == ".." || name.starts_with(kTempPrefix)) continue;
+        if (name == "." || name == ".." || isTempName(name)) continue;
         names.emplace_back(name);
     }
     dir.reset();

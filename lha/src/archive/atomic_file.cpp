@@ -7,15 +7,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <random>
 #include <vector>
 
 namespace lha {
 namespace {
+
+constexpr std::size_t kTempDigits = 16;
 
 std::string folderOf(const std::string& path) {
     auto slash = path.rfind('/');
@@ -24,11 +28,21 @@ std::string folderOf(const std::string& path) {
     return path.substr(0, slash);
 }
 
-unsigned currentUmask() {
-    // There is no way to read the umask without setting it; put it straight back.
-    mode_t mask = ::umask(022);
-    ::umask(mask);
-    return static_cast<unsigned>(mask);
+std::string baseNameOf(const std::string& path) {
+    auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string newTempName() {
+    // Per thread, so that concurrent writers need no lock to draw names.
+    thread_local std::mt19937_64 random{std::random_device{}()};
+    char digits[kTempDigits + 1];
+    std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(random()));
+    return std::string(kTempPrefix) + digits;
+}
+
+bool sameFile(const struct stat& a, const struct stat& b) {
+    return a.st_ino == b.st_ino && a.st_dev == b.st_dev;
 }
 
 // The file that `target` names, through any symlinks: that file is the one to replace.
@@ -47,104 +61,152 @@ Result<std::string> resolveTarget(const std::string& target) {
     return std::string(real.get());
 }
 
+mode_t readUmask() {
+    // /proc tells the umask without changing it; setting it, even briefly, would give files
+    // that other threads create meanwhile the wrong mode.
+    if (std::FILE* status = std::fopen("/proc/self/status", "re")) {
+        char line[256];
+        unsigned mask = 0;
+        bool found = false;
+        while (!found && std::fgets(line, sizeof line, status))
+            found = std::sscanf(line, "Umask: %o", &mask) == 1;
+        std::fclose(status);
+        if (found) return static_cast<mode_t>(mask & 0777);
+    }
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return mask;
+}
+
 }  // namespace
 
-void removeStaleTempFiles(const std::string& folder) noexcept {
-    struct DirCloser {
-        void operator()(DIR* d) const { ::closedir(d); }
-    };
-    std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.c_str()));
-    if (!dir) return;
-    const std::size_t prefixLength = std::strlen(kTempPrefix);
-    std::vector<std::string> names;
-    while (dirent* e = ::readdir(dir.get()))
-        if (std::strncmp(e->d_name, kTempPrefix, prefixLength) == 0) names.emplace_back(e->d_name);
-    for (const auto& name : names) {
-        std::string path = folder + "/" + name;
-        int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-        if (fd < 0) continue;
-        struct stat held {};
-        struct stat now {};
-        // A writer holds its lock until it renames or removes the file; a free lock means the
-        // writer died. The inode check keeps us from removing a file created after our open.
-        if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) &&
-            ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(path.c_str(), &now) == 0 &&
-            now.st_ino == held.st_ino && now.st_dev == held.st_dev)
-            ::unlink(path.c_str());
-        ::close(fd);
-    }
+bool isTempName(std::string_view name) noexcept {
+    if (name.size() != kTempPrefix.size() + kTempDigits || !name.starts_with(kTempPrefix))
+        return false;
+    return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(kTempPrefix.size()), name.end(),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
-Result<AtomicFile> AtomicFile::create(const std::string& target, unsigned newFileMode) {
-    auto resolved = resolveTarget(target);
-    if (!resolved) return resolved.error();
-    AtomicFile file;
-    file.finalPath_ = *resolved;
-    file.newFileMode_ = newFileMode;
-    const std::string folder = folderOf(file.finalPath_);
-    removeStaleTempFiles(folder);
-
-    for (int attempt = 0; attempt < 8; ++attempt) {
-        std::string name = folder + "/" + kTempPrefix + "XXXXXX";
-        std::vector<char> buffer(name.begin(), name.end());
-        buffer.push_back('\0');
-        int fd = ::mkostemp(buffer.data(), O_CLOEXEC);
-        if (fd < 0) return Error::Io;
-        std::string path(buffer.data());
-        struct stat mine {};
-        struct stat there {};
-        // Between mkostemp and flock another writer's cleanup may have taken the file for stale;
-        // then the name no longer leads to our inode and we start again.
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &mine) == 0 &&
-            ::lstat(path.c_str(), &there) == 0 && mine.st_ino == there.st_ino &&
-            mine.st_dev == there.st_dev) {
-            file.fd_ = fd;
-            file.tempPath_ = std::move(path);
-            return file;
-        }
-        ::close(fd);
-    }
-    return Error::Io;
+mode_t currentUmask() noexcept {
+    static const mode_t mask = readUmask();
+    return mask;
 }
 
-AtomicFile::AtomicFile(AtomicFile&& other) noexcept
-    : fd_(other.fd_),
-      size_(other.size_),
-      tempPath_(std::move(other.tempPath_)),
-      finalPath_(std::move(other.finalPath_)),
-      newFileMode_(other.newFileMode_) {
-    other.fd_ = -1;
-    other.tempPath_.clear();
-}
-
-AtomicFile::~AtomicFile() {
-    discard();
-}
-
-void AtomicFile::discard() noexcept {
-    if (fd_ >= 0) {
-        ::unlink(tempPath_.c_str());  // while still locked, so no cleaner can mistake it
-        ::close(fd_);
-        fd_ = -1;
-    }
-}
-
-Status AtomicFile::write(std::span<const std::uint8_t> data) {
-    if (fd_ < 0) return Error::Io;
+Status writeAll(int fd, std::span<const std::uint8_t> data) {
     while (!data.empty()) {
-        ssize_t n = ::write(fd_, data.data(), data.size());
+        const ssize_t n = ::write(fd, data.data(), data.size());
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return Error::Io;
-        size_ += static_cast<std::uint64_t>(n);
         data = data.subspan(static_cast<std::size_t>(n));
     }
     return {};
 }
 
+void removeStaleTempFiles(int folderFd) noexcept {
+    struct DirCloser {
+        void operator()(DIR* d) const { ::closedir(d); }
+    };
+    const int listFd = ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listFd < 0) return;
+    std::unique_ptr<DIR, DirCloser> dir(::fdopendir(listFd));
+    if (!dir) {
+        ::close(listFd);
+        return;
+    }
+    std::vector<std::string> names;
+    while (const dirent* e = ::readdir(dir.get()))
+        if ((e->d_type == DT_REG || e->d_type == DT_UNKNOWN) && isTempName(e->d_name))
+            names.emplace_back(e->d_name);
+    dir.reset();
+    for (const auto& name : names) {
+        const UniqueFd fd(
+            ::openat(folderFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        if (!fd.valid()) continue;
+        struct stat held {};
+        struct stat now {};
+        // A writer holds its lock until it renames or removes the file; a free lock means the
+        // writer died. The inode check keeps us from removing a file created after our open.
+        if (::fstat(fd.get(), &held) == 0 && S_ISREG(held.st_mode) &&
+            ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0 &&
+            ::fstatat(folderFd, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+            sameFile(now, held))
+            ::unlinkat(folderFd, name.c_str(), 0);
+    }
+}
+
+Result<TempFile> TempFile::create(int folderFd, mode_t mode) {
+    TempFile file;
+    file.folder_ = UniqueFd(::fcntl(folderFd, F_DUPFD_CLOEXEC, 0));
+    if (!file.folder_.valid()) return Error::Io;
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        std::string name = newTempName();
+        UniqueFd fd(::openat(file.folder(), name.c_str(),
+                             O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+        if (!fd.valid()) {
+            if (errno == EEXIST) continue;
+            return Error::Io;
+        }
+        struct stat mine {};
+        struct stat there {};
+        // Between the open and the lock another writer's clean-up may have taken the file for
+        // stale; then the name no longer leads to our inode and we start again.
+        if (::flock(fd.get(), LOCK_EX | LOCK_NB) == 0 && ::fstat(fd.get(), &mine) == 0 &&
+            ::fstatat(file.folder(), name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+            sameFile(mine, there)) {
+            file.fd_ = std::move(fd);
+            file.name_ = std::move(name);
+            return file;
+        }
+    }
+    return Error::Io;
+}
+
+void TempFile::discard() noexcept {
+    if (!fd_.valid()) return;
+    ::unlinkat(folder(), name_.c_str(), 0);  // while still locked, so no cleaner can mistake it
+    fd_.reset();
+}
+
+Result<bool> TempFile::renameTo(const std::string& name, bool replace) {
+    if (!fd_.valid()) return Error::Io;
+    const int renamed =
+        replace ? ::renameat(folder(), name_.c_str(), folder(), name.c_str())
+                : ::renameat2(folder(), name_.c_str(), folder(), name.c_str(), RENAME_NOREPLACE);
+    if (renamed != 0) {
+        const bool existed = !replace && errno == EEXIST;
+        discard();
+        if (existed) return false;
+        return Error::Io;
+    }
+    fd_.reset();  // releases the lock; the temporary name is gone already
+    return true;
+}
+
+Result<AtomicFile> AtomicFile::create(const std::string& target, unsigned newFileMode, Link link) {
+    std::string path = target;
+    if (link == Link::Follow) {
+        auto resolved = resolveTarget(target);
+        if (!resolved) return resolved.error();
+        path = std::move(*resolved);
+    }
+    const UniqueFd folder(::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder.valid()) return Error::Io;
+    removeStaleTempFiles(folder.get());
+    auto temp = TempFile::create(folder.get());
+    if (!temp) return temp.error();
+    return AtomicFile(std::move(*temp), baseNameOf(path), newFileMode);
+}
+
+Status AtomicFile::write(std::span<const std::uint8_t> data) {
+    if (auto s = writeAll(temp_.fd(), data); !s) return s;
+    size_ += data.size();
+    return {};
+}
+
 Status AtomicFile::writeAt(std::uint64_t offset, std::span<const std::uint8_t> data) {
-    if (fd_ < 0 || offset + data.size() > size_) return Error::Io;
+    if (offset + data.size() > size_) return Error::Io;
     while (!data.empty()) {
-        ssize_t n = ::pwrite(fd_, data.data(), data.size(), static_cast<off_t>(offset));
+        ssize_t n = ::pwrite(temp_.fd(), data.data(), data.size(), static_cast<off_t>(offset));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return Error::Io;
         offset += static_cast<std::uint64_t>(n);
@@ -154,22 +216,21 @@ Status AtomicFile::writeAt(std::uint64_t offset, std::span<const std::uint8_t> d
 }
 
 Status AtomicFile::truncate(std::uint64_t length) {
-    if (fd_ < 0 || length > size_) return Error::Io;
-    if (::ftruncate(fd_, static_cast<off_t>(length)) != 0) return Error::Io;
-    if (::lseek(fd_, static_cast<off_t>(length), SEEK_SET) < 0) return Error::Io;
+    if (length > size_) return Error::Io;
+    if (::ftruncate(temp_.fd(), static_cast<off_t>(length)) != 0) return Error::Io;
+    if (::lseek(temp_.fd(), static_cast<off_t>(length), SEEK_SET) < 0) return Error::Io;
     size_ = length;
     return {};
 }
 
 Status AtomicFile::copyFrom(int sourceFd, std::uint64_t offset, std::uint64_t length) {
-    if (fd_ < 0) return Error::Io;
     auto in = static_cast<off_t>(offset);
     bool kernelCopy = true;
     std::vector<std::uint8_t> buffer;
     while (length > 0) {
         std::size_t chunk = static_cast<std::size_t>(std::min<std::uint64_t>(length, 1u << 30));
         if (kernelCopy) {
-            ssize_t n = ::copy_file_range(sourceFd, &in, fd_, nullptr, chunk, 0);
+            ssize_t n = ::copy_file_range(sourceFd, &in, temp_.fd(), nullptr, chunk, 0);
             if (n < 0 && errno == EINTR) continue;
             if (n < 0 &&
                 (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
@@ -193,26 +254,22 @@ Status AtomicFile::copyFrom(int sourceFd, std::uint64_t offset, std::uint64_t le
 }
 
 Status AtomicFile::commit() {
-    if (fd_ < 0) return Error::Io;
+    const int fd = temp_.fd();
+    if (fd < 0) return Error::Io;
     struct stat original {};
-    if (::stat(finalPath_.c_str(), &original) == 0) {
+    if (::fstatat(temp_.folder(), name_.c_str(), &original, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(original.st_mode)) {
         // Keep owner and group where we may (root, or our own group); the mode in any case.
-        if (::fchown(fd_, original.st_uid, original.st_gid) != 0)
-            (void)!::fchown(fd_, static_cast<uid_t>(-1), original.st_gid);
-        if (::fchmod(fd_, original.st_mode & 07777) != 0) return Error::Io;
-    } else {
-        if (::fchmod(fd_, static_cast<mode_t>(newFileMode_ & ~currentUmask() & 07777)) != 0)
-            return Error::Io;
+        if (::fchown(fd, original.st_uid, original.st_gid) != 0)
+            (void)!::fchown(fd, static_cast<uid_t>(-1), original.st_gid);
+        if (::fchmod(fd, original.st_mode & 07777) != 0) return Error::Io;
+    } else if (::fchmod(fd, static_cast<mode_t>(newFileMode_ & ~currentUmask() & 07777)) != 0) {
+        return Error::Io;
     }
-    if (::fsync(fd_) != 0) return Error::Io;
-    if (::rename(tempPath_.c_str(), finalPath_.c_str()) != 0) return Error::Io;
-    ::close(fd_);  // releases the lock; the name is gone already
-    fd_ = -1;
-    int dirFd = ::open(folderOf(finalPath_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);  // the rename itself is durable only once the folder is flushed
-        ::close(dirFd);
-    }
+    if (::fsync(fd) != 0) return Error::Io;
+    auto renamed = temp_.renameTo(name_, true);
+    if (!renamed) return renamed.error();
+    ::fsync(temp_.folder());  // the rename itself is durable only once the folder is flushed
     return {};
 }
 

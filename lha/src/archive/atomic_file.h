@@ -1,29 +1,78 @@
-// Replacing a file all at once: a temporary file beside it, flushed, then renamed over it.
+// Every file the engine writes is first a temporary file of ours in its final folder, renamed
+// to its final name only once complete: a killed or failed run never leaves a partial file
+// under a final name. A temporary file is locked while its writer lives, which is how
+// removeStaleTempFiles() tells a live writer from a killed one.
 #pragma once
+
+#include <sys/types.h>
 
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
+#include "archive/unique_fd.h"
 #include "common/error.h"
 
 namespace lha {
 
-// A new version of `target` being written. Nothing is visible at `target` until commit(); a
-// destroyed, uncommitted AtomicFile removes its temporary file. While it lives its temporary
-// file is locked, which is how removeStaleTempFiles() tells a live writer from a killed one.
+// Our temporary names are this prefix and exactly 16 lowercase hex digits, nothing else.
+inline constexpr std::string_view kTempPrefix = ".mokuren-tmp-";
+bool isTempName(std::string_view name) noexcept;
+
+// The process's umask (read once: it can only be read by setting it).
+mode_t currentUmask() noexcept;
+
+// Removes the temporary files of ours in the folder `folderFd` that no live writer holds
+// (regular files of exactly our name shape whose lock is free). Best effort.
+void removeStaleTempFiles(int folderFd) noexcept;
+
+// A new file being written in a folder, under a temporary name until renameTo().
+class TempFile {
+  public:
+    // Creates the file in the folder `folderFd` (duplicated, so the caller may close its own)
+    // with `mode` (the umask applies), locked.
+    static Result<TempFile> create(int folderFd, mode_t mode = 0600);
+
+    TempFile(TempFile&&) noexcept = default;
+    TempFile& operator=(TempFile&&) = delete;
+    ~TempFile() { discard(); }
+
+    int fd() const { return fd_.get(); }
+    int folder() const { return folder_.get(); }
+
+    // Gives the file its final `name` in its folder; the lock goes with the temporary name.
+    // With `replace` off an existing name is left alone and the result is false (the temporary
+    // file is removed). Error::Io on any other failure, the temporary file removed too.
+    [[nodiscard]] Result<bool> renameTo(const std::string& name, bool replace);
+
+    // Removes the temporary file (the destructor does this for an uncommitted file).
+    void discard() noexcept;
+
+  private:
+    TempFile() = default;
+
+    UniqueFd folder_;
+    UniqueFd fd_;
+    std::string name_;
+};
+
+// A new version of `target` being written: nothing is visible at `target` until commit(); a
+// destroyed, uncommitted AtomicFile removes its temporary file.
 class AtomicFile {
   public:
-    // Opens the temporary file in the folder of `target` (of the file a symlink points to, so
-    // that the link itself survives), after removing stale temporary files of ours there.
-    // `newFileMode` is used when `target` does not exist yet (the umask applies).
-    static Result<AtomicFile> create(const std::string& target, unsigned newFileMode = 0666);
+    enum class Link {
+        Follow,   // a symlink at `target` is the user's way of naming a file: replace that file
+        Replace,  // a name we chose ourselves: a symlink there is replaced, never written through
+    };
 
-    AtomicFile(AtomicFile&& other) noexcept;
-    AtomicFile& operator=(AtomicFile&& other) = delete;
-    AtomicFile(const AtomicFile&) = delete;
-    AtomicFile& operator=(const AtomicFile&) = delete;
-    ~AtomicFile();
+    // Opens the temporary file in the folder of `target`, after removing stale temporary files
+    // of ours there. `newFileMode` is used when `target` does not exist yet (the umask applies).
+    static Result<AtomicFile> create(const std::string& target, unsigned newFileMode = 0666,
+                                     Link link = Link::Follow);
+
+    AtomicFile(AtomicFile&&) noexcept = default;
+    AtomicFile& operator=(AtomicFile&&) = delete;
 
     [[nodiscard]] Status write(std::span<const std::uint8_t> data);
     // Copies `length` bytes of `sourceFd` from `offset` (in the kernel where it can).
@@ -38,24 +87,17 @@ class AtomicFile {
     // over the target and flushes the folder. After a failure the target is unchanged.
     [[nodiscard]] Status commit();
 
-    const std::string& tempPath() const { return tempPath_; }
-    const std::string& finalPath() const { return finalPath_; }
-
   private:
-    AtomicFile() = default;
-    void discard() noexcept;
+    AtomicFile(TempFile temp, std::string name, unsigned newFileMode)
+        : temp_(std::move(temp)), name_(std::move(name)), newFileMode_(newFileMode) {}
 
-    int fd_ = -1;
+    TempFile temp_;
+    std::string name_;  // the final name in temp_'s folder
     std::uint64_t size_ = 0;
-    std::string tempPath_;
-    std::string finalPath_;  // the target with symlinks resolved
     unsigned newFileMode_ = 0666;
 };
 
-// The name prefix of our temporary files.
-inline constexpr const char* kTempPrefix = ".mokuren-tmp-";
-
-// Removes the temporary files of ours in `folder` that no live writer holds. Best effort.
-void removeStaleTempFiles(const std::string& folder) noexcept;
+// Writes all of `data` to `fd` at its current offset, retrying short writes and EINTR.
+[[nodiscard]] Status writeAll(int fd, std::span<const std::uint8_t> data);
 
 }  // namespace lha

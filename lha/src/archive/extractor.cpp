@@ -7,9 +7,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
-#include <random>
 
+#include "archive/atomic_file.h"
 #include "archive/safe_path.h"
 #include "lha/codepage.h"
 
@@ -17,16 +16,6 @@ namespace lha {
 namespace {
 
 constexpr mode_t kPermissionBits = 0777;  // never set-user-id, set-group-id or sticky
-
-// Read once: umask() can only be read by setting it.
-mode_t currentUmask() {
-    static const mode_t mask = [] {
-        const mode_t m = ::umask(0);
-        ::umask(m);
-        return m;
-    }();
-    return mask;
-}
 
 // Buffers decoded chunks into large writes.
 class FileSink final : public OutputSink {
@@ -39,39 +28,41 @@ class FileSink final : public OutputSink {
         if (!buffer_.empty() && (large || buffer_.size() + data.size() > kBufferSize)) {
             if (auto s = flush(); !s) return s;
         }
-        if (large) return writeAll(data);
+        if (large) return writeAll(fd_, data);
         buffer_.insert(buffer_.end(), data.begin(), data.end());
         return {};
     }
     Status flush() {
-        auto s = writeAll(buffer_);
+        auto s = writeAll(fd_, buffer_);
         buffer_.clear();
         return s;
     }
 
   private:
     static constexpr std::size_t kBufferSize = 1u << 20;
-    Status writeAll(std::span<const std::uint8_t> data) {
-        while (!data.empty()) {
-            const ssize_t n = ::write(fd_, data.data(), data.size());
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                return Error::Io;
-            }
-            data = data.subspan(static_cast<std::size_t>(n));
-        }
-        return {};
-    }
     int fd_;
     std::vector<std::uint8_t> buffer_;
 };
 
-std::string temporaryName(const std::string& name) {
-    static std::mt19937_64 random{std::random_device{}()};
-    char suffix[24];
-    std::snprintf(suffix, sizeof suffix, ".%016llx", static_cast<unsigned long long>(random()));
-    // Keep the temporary name short enough for NAME_MAX whatever the entry's name.
-    return "." + name.substr(0, 200) + suffix + ".tmp";
+std::string joined(const std::vector<std::string>& components, std::size_t count) {
+    std::string path;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i) path.push_back('/');
+        path += components[i];
+    }
+    return path;
+}
+
+std::vector<std::string> splitTarget(const std::string& target) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (start <= target.size()) {
+        std::size_t slash = target.find('/', start);
+        if (slash == std::string::npos) slash = target.size();
+        parts.push_back(target.substr(start, slash - start));
+        start = slash + 1;
+    }
+    return parts;
 }
 
 void setTimes(int fd, std::int64_t mtime) {
@@ -149,6 +140,15 @@ Result<ExtractOutcome> Extractor::extract(const ArchiveReader& reader, const Ent
     auto components = safeComponents(entry);
     if (!components) return components.error();
     auto& parts = *components;
+    if (!options_.keepFolders && !entry.isDirectory) parts.erase(parts.begin(), parts.end() - 1);
+    if (!pendingLinkAt_.empty()) {
+        // An entry that comes after a link of the same path replaces it, as if in order.
+        if (auto it = pendingLinkAt_.find(joined(parts, parts.size()));
+            it != pendingLinkAt_.end()) {
+            pendingLinks_[it->second].entry = nullptr;
+            pendingLinkAt_.erase(it);
+        }
+    }
 
     if (entry.isDirectory) {
         if (!options_.keepFolders) return ExtractOutcome::SkippedFolder;
@@ -157,11 +157,22 @@ Result<ExtractOutcome> Extractor::extract(const ArchiveReader& reader, const Ent
             {parts, entry.unixMode.value_or(0), entry.unixMode.has_value(), entry.mtime});
         return ExtractOutcome::Written;
     }
-    if (!options_.keepFolders) parts.erase(parts.begin(), parts.end() - 1);
     auto folder = openFolder(parts, parts.size() - 1, true);
     if (!folder) return folder.error();
-    if (entry.isSymlink) return writeSymlink(entry, *folder, parts);
+    if (entry.isSymlink) {
+        // Made last, so that no file or folder of the archive is ever written through a link of
+        // the archive, and each target is checked against the finished tree.
+        pendingLinkAt_[joined(parts, parts.size())] = pendingLinks_.size();
+        pendingLinks_.push_back({&entry, std::move(parts)});
+        return ExtractOutcome::Deferred;
+    }
+    removeStaleOnce(*folder, parts, parts.size() - 1);
     return writeFile(reader, entry, *folder, parts.back(), progress);
+}
+
+void Extractor::removeStaleOnce(int folder, const std::vector<std::string>& components,
+                                std::size_t count) {
+    if (cleanedFolders_.insert(joined(components, count)).second) removeStaleTempFiles(folder);
 }
 
 Result<ExtractOutcome> Extractor::writeFile(const ArchiveReader& reader, const Entry& entry,
@@ -177,86 +188,99 @@ Result<ExtractOutcome> Extractor::writeFile(const ArchiveReader& reader, const E
                        : Result<ExtractOutcome>(ExtractOutcome::SkippedExisting);
     }
 
-    // Created with its final mode when the umask leaves that mode whole, which saves an
-    // fchmod per file; the temporary name keeps it out of sight until its CRC matched.
+    // Created with its final mode when the umask leaves that mode whole (and the owner may
+    // read it, which the stale-file clean-up needs), saving an fchmod per file.
     const mode_t mode = fileMode(entry);
-    const bool modeNeedsFix = (mode & ~currentUmask()) != mode;
-    std::string tempName;
-    UniqueFd out;
-    for (int attempt = 0; attempt < 16 && !out.valid(); ++attempt) {
-        tempName = temporaryName(name);
-        out = UniqueFd(::openat(folder, tempName.c_str(),
-                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                                modeNeedsFix ? 0600 : mode));
-        if (!out.valid() && errno != EEXIST) return Error::Io;
-    }
-    if (!out.valid()) return Error::Io;
-
-    auto discard = [&] { ::unlinkat(folder, tempName.c_str(), 0); };
-    FileSink sink(out.get());
+    const bool modeNeedsFix = (mode & ~currentUmask()) != mode || (mode & S_IRUSR) == 0;
+    auto temp = TempFile::create(folder, modeNeedsFix ? 0600 : mode);
+    if (!temp) return temp.error();
+    FileSink sink(temp->fd());
     Status status = readEntryData(reader, entry, sink, progress);
     if (status) status = sink.flush();
-    if (!status) {
-        discard();
-        return status.error();
-    }
-    if (modeNeedsFix) ::fchmod(out.get(), mode);
-    setTimes(out.get(), entry.mtime);
-    if (::close(out.release()) != 0) {
-        discard();
-        return Error::Io;
-    }
-    int renamed;
-    if (options_.overwrite) {
-        renamed = ::renameat(folder, tempName.c_str(), folder, name.c_str());
-    } else {
-        // Refuse to replace a file that appeared since the check above.
-        renamed = ::renameat2(folder, tempName.c_str(), folder, name.c_str(), RENAME_NOREPLACE);
-        if (renamed != 0 && errno == EEXIST) {
-            discard();
-            return ExtractOutcome::SkippedExisting;
-        }
-    }
-    if (renamed != 0) {
-        discard();
-        return Error::Io;
-    }
-    return ExtractOutcome::Written;
+    if (!status) return status.error();  // the temporary file goes with `temp`
+    if (modeNeedsFix) ::fchmod(temp->fd(), mode);
+    setTimes(temp->fd(), entry.mtime);
+    auto renamed = temp->renameTo(name, options_.overwrite);
+    if (!renamed) return renamed.error();
+    return *renamed ? ExtractOutcome::Written : ExtractOutcome::SkippedExisting;
 }
 
-Result<ExtractOutcome> Extractor::writeSymlink(const Entry& entry, int folder,
+Status Extractor::checkLinkTarget(const std::vector<std::string>& linkFolder,
+                                  const std::string& target) {
+    if (target.empty() || target.front() == '/') return Error::UnsafeName;
+    // Walked on the real file system from the link's folder. Each component must be a real
+    // folder (then ".." is its real parent), missing, or the last one; only a missing one is
+    // followed by name, since a later link may take its place and then ".." would climb from
+    // wherever that link leads.
+    std::vector<std::string> at = linkFolder;
+    bool onDisk = true;
+    const auto parts = splitTarget(target);
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const std::string& part = parts[i];
+        if (part.empty() || part == ".") continue;
+        if (part == "..") {
+            if (at.empty() || !onDisk) return Error::UnsafeName;
+            at.pop_back();
+            continue;
+        }
+        const bool last = i + 1 == parts.size();
+        if (onDisk) {
+            auto folder = openFolder(at, at.size(), false);
+            if (!folder) return Error::UnsafeName;
+            struct stat st {};
+            if (::fstatat(*folder, part.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+                if (errno != ENOENT) return Error::Io;
+                onDisk = false;
+            } else if (S_ISLNK(st.st_mode)) {
+                // A link to a link is fine when we made and checked that one; passing through
+                // any link is not.
+                at.push_back(part);
+                if (!last || linksMade_.count(joined(at, at.size())) == 0) return Error::UnsafeName;
+                continue;
+            } else if (!S_ISDIR(st.st_mode)) {
+                onDisk = false;  // a file: nothing resolves below it, but a later link may
+            }
+        }
+        at.push_back(part);
+    }
+    return {};
+}
+
+Result<ExtractOutcome> Extractor::writeSymlink(const Entry& entry,
                                                const std::vector<std::string>& components) {
     if (entry.linkTarget.empty()) return Error::BadHeader;
     auto target = cp932ToUtf8(entry.linkTarget);
     if (!target) return Error::NameEncoding;
     const std::vector<std::string> linkFolder(components.begin(), components.end() - 1);
-    if (!linkStaysInside(options_.keepFolders ? linkFolder : std::vector<std::string>{}, *target))
-        return Error::UnsafeName;
+    auto folder = openFolder(linkFolder, linkFolder.size(), false);
+    if (!folder) return folder.error();
+    if (auto s = checkLinkTarget(linkFolder, *target); !s) return s.error();
+    // checkLinkTarget may have walked elsewhere; the descriptor is borrowed from that cache.
+    folder = openFolder(linkFolder, linkFolder.size(), false);
+    if (!folder) return folder.error();
     const std::string& name = components.back();
     struct stat existing {};
-    const bool exists = ::fstatat(folder, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
-    if (exists && S_ISDIR(existing.st_mode)) return Error::Io;
-    if (exists && !options_.overwrite) return ExtractOutcome::SkippedExisting;
-    std::string tempName;
-    int rc = -1;
-    for (int attempt = 0; attempt < 16 && rc != 0; ++attempt) {
-        tempName = temporaryName(name);
-        rc = ::symlinkat(target->c_str(), folder, tempName.c_str());
-        if (rc != 0 && errno != EEXIST) return Error::Io;
+    if (::fstatat(*folder, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (S_ISDIR(existing.st_mode)) return Error::Io;
+        if (!options_.overwrite) return ExtractOutcome::SkippedExisting;
+        // A link is made in one step, so a killed run leaves either the old name or nothing.
+        if (::unlinkat(*folder, name.c_str(), 0) != 0 && errno != ENOENT) return Error::Io;
     }
-    if (rc != 0) return Error::Io;
-    const int flags = options_.overwrite ? 0 : RENAME_NOREPLACE;
-    if (::renameat2(folder, tempName.c_str(), folder, name.c_str(), static_cast<unsigned>(flags)) !=
-        0) {
-        const bool raced = errno == EEXIST;
-        ::unlinkat(folder, tempName.c_str(), 0);
-        if (raced) return ExtractOutcome::SkippedExisting;
-        return Error::Io;
-    }
+    if (::symlinkat(target->c_str(), *folder, name.c_str()) != 0)
+        return errno == EEXIST ? Result<ExtractOutcome>(ExtractOutcome::SkippedExisting)
+                               : Result<ExtractOutcome>(Error::Io);
+    linksMade_.insert(joined(components, components.size()));
     return ExtractOutcome::Written;
 }
 
-Status Extractor::finish() {
+Status Extractor::finish(const LinkReport& report) {
+    for (const PendingLink& link : pendingLinks_) {
+        if (link.entry == nullptr) continue;  // replaced by a later entry of the same path
+        const auto outcome = writeSymlink(*link.entry, link.components);
+        if (report) report(*link.entry, outcome);
+    }
+    pendingLinks_.clear();
+    pendingLinkAt_.clear();
     Status result;
     // Deepest first, so a read-only parent is closed after its children got their times.
     for (auto it = pendingFolders_.rbegin(); it != pendingFolders_.rend(); ++it) {

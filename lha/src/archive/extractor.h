@@ -1,9 +1,13 @@
 // Writing entries below a destination folder, safely: folders are opened one component at a
 // time without following symlinks, each file goes through a temporary file in its folder that
-// is renamed into place only after its CRC matched.
+// is renamed into place only after its CRC matched, and symlinks are made last, each only when
+// its target, followed on the real file system, stays inside the destination.
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,6 +27,7 @@ enum class ExtractOutcome {
     Written,
     SkippedExisting,  // a file of that name exists and overwrite is off
     SkippedFolder,    // a directory entry when folders are not kept
+    Deferred,         // a symlink: made by finish(), which reports it
 };
 
 class Extractor {
@@ -36,8 +41,10 @@ class Extractor {
     Result<ExtractOutcome> extract(const ArchiveReader& reader, const Entry& entry,
                                    const ByteProgress& progress = {});
 
-    // Applies the deferred modes and times of directory entries (after their contents).
-    Status finish();
+    // Makes the deferred symlinks, reporting each one's outcome to `report`, then applies the
+    // deferred modes and times of directory entries (after their contents).
+    using LinkReport = std::function<void(const Entry&, const Result<ExtractOutcome>&)>;
+    Status finish(const LinkReport& report);
 
   private:
     // The folder of the first `count` components, opened (and created) one component at a
@@ -46,8 +53,12 @@ class Extractor {
                            bool create);
     Result<ExtractOutcome> writeFile(const ArchiveReader& reader, const Entry& entry, int folder,
                                      const std::string& name, const ByteProgress& progress);
-    Result<ExtractOutcome> writeSymlink(const Entry& entry, int folder,
+    Result<ExtractOutcome> writeSymlink(const Entry& entry,
                                         const std::vector<std::string>& components);
+    // Refuses (Error::UnsafeName) a target that leads out of the destination from the folder
+    // `linkFolder`, or that passes through a symlink not made by this extraction.
+    Status checkLinkTarget(const std::vector<std::string>& linkFolder, const std::string& target);
+    void removeStaleOnce(int folder, const std::vector<std::string>& components, std::size_t count);
 
     struct PendingFolder {
         std::vector<std::string> components;
@@ -63,6 +74,15 @@ class Extractor {
     std::vector<UniqueFd> openFolders_;
     ExtractOptions options_;
     std::vector<PendingFolder> pendingFolders_;
+    struct PendingLink {
+        const Entry* entry;
+        std::vector<std::string> components;
+    };
+    std::vector<PendingLink> pendingLinks_;
+    // Where each pending link goes: a later entry of the same path takes its place.
+    std::map<std::string, std::size_t> pendingLinkAt_;
+    std::set<std::string> linksMade_;       // '/'-joined components of the links made so far
+    std::set<std::string> cleanedFolders_;  // folders already rid of stale temporary files
 };
 
 }  // namespace lha

@@ -41,24 +41,4 @@ Result<std::vector<std::string>> safeComponents(const Entry& entry) {
     return Error::NameEncoding;
 }
 
-bool linkStaysInside(const std::vector<std::string>& linkFolder, std::string_view target) {
-    if (target.empty() || target.front() == '/') return false;
-    std::size_t depth = linkFolder.size();
-    std::size_t start = 0;
-    while (start <= target.size()) {
-        std::size_t slash = target.find('/', start);
-        if (slash == std::string_view::npos) slash = target.size();
-        std::string_view part = target.substr(start, slash - start);
-        start = slash + 1;
-        if (part.empty() || part == ".") continue;
-        if (part == "..") {
-            if (depth == 0) return false;
-            --depth;
-        } else {
-            ++depth;
-        }
-    }
-    return true;
-}
-
 }  // namespace lha

@@ -19,8 +19,4 @@ Result<std::vector<std::string>> safeComponents(const Entry& entry);
 // Splits a '/'-separated UTF-8 path with the same rules.
 Result<std::vector<std::string>> safeComponents(std::string_view utf8Path);
 
-// True when the symlink target `target`, taken relative to the folder `linkFolder` (components
-// below the destination), stays inside the destination. Absolute targets never do.
-bool linkStaysInside(const std::vector<std::string>& linkFolder, std::string_view target);
-
 }  // namespace lha

@@ -59,9 +59,7 @@ std::int16_t extractVerb(const Request& request, CommandOutput& output, bool kee
     }
     output.progressStart(indices.size(), totalBytes(entries, indices));
     const ByteProgress progress = [&](std::uint64_t n) { output.progressBytes(n); };
-    for (std::size_t i : indices) {
-        const Entry& entry = entries[i];
-        auto outcome = extractor->extract(*reader, entry, progress);
+    const auto report = [&](const Entry& entry, const Result<ExtractOutcome>& outcome) {
         if (!outcome) {
             output.fail(resultFor(outcome.error()),
                         entry.path + ": " + std::string(describe(outcome.error())));
@@ -70,9 +68,13 @@ std::int16_t extractVerb(const Request& request, CommandOutput& output, bool kee
         } else if (*outcome == ExtractOutcome::Written) {
             output.line(entry.path + (entry.isDirectory ? "/" : "") + ": extracted");
         }
+    };
+    for (std::size_t i : indices) {
+        const Entry& entry = entries[i];
+        report(entry, extractor->extract(*reader, entry, progress));
         output.progressEntryDone();
     }
-    if (auto s = extractor->finish(); !s)
+    if (auto s = extractor->finish(report); !s)
         output.fail(resultFor(s.error()),
                     "folder times and modes: " + std::string(describe(s.error())));
     reportWalk(*reader, request.archive, output);

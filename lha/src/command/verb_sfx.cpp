@@ -38,7 +38,8 @@ std::int16_t runSelfExtractor(const Request& request, CommandOutput& output) {
         return fail(result::kBrokenArchive, request.archive + ": the archive is damaged");
 
     const std::string target = selfExtractorPath(*archiveFs, *folderFs);
-    auto out = AtomicFile::create(target, 0777);
+    // The name is ours, not the user's: a link found there is replaced, never written through.
+    auto out = AtomicFile::create(target, 0777, AtomicFile::Link::Replace);
     if (!out) return fail(result::kCannotWrite, target + ": cannot write here");
     if (auto s = writeSelfExtractor(*out, *reader, stub); !s)
         return fail(resultFor(s.error()), target + ": write failed");

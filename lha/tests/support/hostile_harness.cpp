@@ -13,8 +13,8 @@
 #include <cerrno>
 #include <functional>
 
-#include "archive/safe_path.h"
 #include "lha/unlha.h"
+#include "support/physical_path.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define MOKUREN_ASAN 1
@@ -52,14 +52,6 @@ void walk(const std::string& base, const std::string& relative,
         visit(rel, st);
         if (S_ISDIR(st.st_mode)) walk(base, rel, visit);
     }
-}
-
-// Whether a link at `linkPath` (relative to dest) with `target` stays below dest, lexically:
-// the link's folders below dest, then the extraction's own rule.
-bool linkStaysBelow(const std::string& linkPath, const std::string& target) {
-    const std::vector<std::string> folders(
-        static_cast<std::size_t>(std::count(linkPath.begin(), linkPath.end(), '/')));
-    return lha::linkStaysInside(folders, target);
 }
 
 std::string quoted(const std::string& path) {
@@ -146,11 +138,9 @@ void Scene::expectNothingOutside() const {
     EXPECT_TRUE(S_ISDIR(st.st_mode)) << "the destination is still a folder";
     walk(dest(), "", [&](const std::string& rel, const struct stat& entry) {
         if (!S_ISLNK(entry.st_mode)) return;
-        char target[4096];
-        const ssize_t n = ::readlink((dest() + "/" + rel).c_str(), target, sizeof target - 1);
-        ASSERT_GE(n, 0);
-        const std::string t(target, static_cast<std::size_t>(n));
-        EXPECT_TRUE(linkStaysBelow(rel, t)) << rel << " -> " << t << " leads out of dest";
+        const std::string link = dest() + "/" + rel;
+        EXPECT_TRUE(physical::leadsInside(link, dest()))
+            << rel << " leads out of dest, to " << physical::resolve(link);
     });
 }
 
