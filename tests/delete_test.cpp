@@ -103,5 +103,37 @@ TEST_F(DeleteTest, TheFolderArgumentIsWhatTheLastDialogLeft) {
                                  }));
 }
 
+// Lines whose entries share a path are addressed by position, and the positions of the entries
+// behind a deleted one move up; lines with a path of their own keep the name.
+TEST_F(DeleteTest, EntriesThatShareAPathAreDeletedByTheirOwnPosition) {
+    struct Case {
+        Strings paths;
+        std::vector<int> selected;
+        std::vector<std::int16_t> results;
+        Strings arguments;  // the entry argument of each "d", in order
+    };
+    const Case cases[] = {
+        {{"a.txt", "dup.txt", "b.txt", "dup.txt"}, {1}, {0}, {"-#2"}},
+        {{"a.txt", "dup.txt", "b.txt", "dup.txt"}, {3}, {0}, {"-#4"}},
+        // Once the first is gone, the second's path is its own again.
+        {{"a.txt", "dup.txt", "b.txt", "dup.txt"}, {1, 3}, {0, 0}, {"-#2", "dup.txt"}},
+        {{"dup.txt", "dup.txt", "dup.txt"}, {0, 2}, {0, 0}, {"-#1", "-#2"}},
+        {{"dup.txt", "x.txt", "dup.txt", "y.txt"}, {0, 3}, {0, 0}, {"-#1", "y.txt"}},
+        // A failed deletion moves nothing.
+        {{"dup.txt", "x.txt", "dup.txt"}, {0, 2}, {4, 0}, {"-#1", "-#3"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.selected));
+        platform.commands.clear();
+        for (const std::int16_t result : c.results) platform.answer(result);
+        list(c.paths, c.selected);
+        form.DeleteSelected();
+        Strings expected;
+        for (const auto& argument : c.arguments)
+            expected.push_back("d /arc/FOO.LZH /arc/ " + argument);
+        EXPECT_EQ(platform.commands, expected);
+    }
+}
+
 }  // namespace
 }  // namespace mokuren::testing

@@ -141,5 +141,28 @@ TEST_F(ExtractTest, WithOnlyTheTotalsLineExtractAllStillRunsAndExtractSelectedDo
     EXPECT_EQ(platform.commands, Strings{"x -c /arc/FOO.LZH /out/ *.*"});
 }
 
+// Where two entries share a path, extracting or viewing one line addresses its position alone;
+// other commands keep the plain name.
+TEST_F(ExtractTest, EachCommandAddressesExactlyTheSelectedEntry) {
+    list({"dup.txt", "doc/a.txt", "dup.txt"}, {2, 1});
+    window.answerDialog("/out/x");
+    form.ExtractSelected();
+    EXPECT_EQ(platform.commands, (Strings{
+                                     "x -c /arc/FOO.LZH /out/ doc/a.txt",
+                                     "x -c /arc/FOO.LZH /out/ -#3",
+                                 }));
+
+    platform.commands.clear();
+    form.ReadmePath = "/tmp/readme.txt";
+    form.ViewerPath = "/usr/bin/mousepad";
+    window.selected.assign(window.lines.size(), false);
+    select({0});
+    form.ViewSelected();
+    EXPECT_EQ(platform.commands, (Strings{
+                                     "x -c /arc/FOO.LZH /tmp/ -#1",
+                                 }));
+    EXPECT_EQ(platform.started, (std::vector<Strings>{{"/usr/bin/mousepad", "/tmp/dup.txt"}}));
+}
+
 }  // namespace
 }  // namespace mokuren::testing

@@ -9,8 +9,9 @@
 #include <set>
 #include <sstream>
 
+#include <lha/codepage.h>
 #include "app/form1.h"
-#include "platform/code_page.h"
+
 #include "platform/posix_platform.h"
 #include "support/fake_window.h"
 
@@ -31,7 +32,7 @@ std::string manifestPathToCp932(const std::string& field) {
             raw += field[i];
         }
     }
-    return utf8ToCp932(raw).value_or(raw);
+    return lha::utf8ToCp932(raw).value_or(raw);
 }
 
 struct ManifestEntry {
@@ -67,7 +68,7 @@ TEST(ListingEndToEnd, CorpusArchivesListEveryEntry) {
         const auto expected = manifestEntries(archive);
         ASSERT_FALSE(expected.empty());
         testing::FakeWindow window;
-        PosixPlatform platform({*utf8ToCp932(std::string(LHA_CORPUS_DIR) + "/" + archive)});
+        PosixPlatform platform({*lha::utf8ToCp932(std::string(LHA_CORPUS_DIR) + "/" + archive)});
         Form1 form(window, platform);
         form.Form_Load();
         EXPECT_TRUE(window.messages.empty());
@@ -137,7 +138,7 @@ TEST(ListingEndToEnd, AnArchiveOfMoreThanAThousandEntriesListsWhole) {
             "many files/sub/entry_with_a_long_name_" + std::to_string(i) + ".txt";
         EXPECT_TRUE(listed.count(name)) << name;
     }
-    EXPECT_TRUE(listed.count(*utf8ToCp932("many files/日本語の名前.txt")));
+    EXPECT_TRUE(listed.count(*lha::utf8ToCp932("many files/日本語の名前.txt")));
     // The two folders, every file, and the totals line.
     EXPECT_EQ(window.lines.size(), kFiles + 4u);
     EXPECT_EQ(window.lines.back().substr(0, 12), "1203 files  ");

@@ -180,7 +180,7 @@ TEST_F(OperationsEndToEnd, DeleteTwoEntriesThenListAgain) {
 TEST_F(OperationsEndToEnd, AFailedDeletionKeepsItsLine) {
     // The entry leaves the archive behind the list's back: its "d" then fails.
     std::string output;
-    ASSERT_EQ(platform.UnLha(deleteCommand(archive, "/", "README.TXT"), output), 0) << output;
+    ASSERT_EQ(platform.UnLha(deleteCommand(archive, "/", {"README.TXT"}), output), 0) << output;
     selectOnly({"README.TXT", kLongName});
     form.DeleteSelected();
     EXPECT_EQ(window.messages, Strings{"err"});
@@ -209,7 +209,7 @@ TEST_F(OperationsEndToEnd, ViewStartsTheViewerOnTheExtractedCopy) {
 
     // Once the entry is gone from the archive, the copy left from before is not shown again.
     std::string output;
-    ASSERT_EQ(platform.UnLha(deleteCommand(archive, "/", "docs/guide.txt"), output), 0) << output;
+    ASSERT_EQ(platform.UnLha(deleteCommand(archive, "/", {"docs/guide.txt"}), output), 0) << output;
     selectOnly({"docs/guide.txt"});
     platform.started.clear();
     form.ViewSelected();

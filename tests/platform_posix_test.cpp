@@ -13,7 +13,8 @@
 #include <map>
 #include <thread>
 
-#include "platform/code_page.h"
+#include <lha/codepage.h>
+
 #include "platform/posix_platform.h"
 #include "platform/xdg_association.h"
 
@@ -43,27 +44,10 @@ void writeFile(const fs::path& path, const std::string& content,
     fs::permissions(path, perms);
 }
 
-TEST(CodePage, ConvertsBothWaysAndRefusesWhatHasNoCounterpart) {
-    EXPECT_EQ(utf8ToCp932("ファイル名"), std::optional<std::string>("\x83t\x83@\x83"
-                                                                    "C\x83\x8B\x96\xBC"));
-    EXPECT_EQ(cp932ToUtf8("\x83t\x83@\x83"
-                          "C\x83\x8B\x96\xBC"),
-              std::optional<std::string>("ファイル名"));
-    EXPECT_EQ(utf8ToCp932("ﾌｧｲﾙ"), std::optional<std::string>("\xCC\xA7\xB2\xD9"));
-    EXPECT_EQ(utf8ToCp932("C:\\~"),
-              std::optional<std::string>("C:\\~"));  // 0x5C and 0x7E stay ASCII
-    EXPECT_EQ(cp932ToUtf8("\x87\x40"), std::optional<std::string>("①"));  // NEC extension
-    EXPECT_EQ(utf8ToCp932(""), std::optional<std::string>(""));
-    EXPECT_EQ(utf8ToCp932("ü€😀"), std::nullopt);
-    EXPECT_EQ(cp932ToUtf8("\x83"), std::nullopt);  // a lead byte without its second byte
-    EXPECT_EQ(cp932ToUtf8("\xFF\xFF"), std::nullopt);
-    EXPECT_EQ(utf8ToCp932("\xE3\x81"), std::nullopt);  // broken UTF-8
-}
-
 TEST(PosixPlatform, FileSearchProbeAndDelete) {
     TempFolder dir;
     PosixPlatform platform({});
-    const std::string folder = *utf8ToCp932(dir.str());
+    const std::string folder = *lha::utf8ToCp932(dir.str());
     EXPECT_EQ(platform.findFirstFile(folder, "*.txt"), "");
     fs::create_directory(dir.path / "folder.txt");
     writeFile(dir.path / ".hidden.txt", "x");
@@ -73,7 +57,7 @@ TEST(PosixPlatform, FileSearchProbeAndDelete) {
     writeFile(dir.path / "zz.txt", "x");
     EXPECT_EQ(platform.findFirstFile(folder, "*.txt"), "zz.txt");  // the smallest name: bytes order
     fs::remove(dir.path / "zz.txt");
-    EXPECT_EQ(platform.findFirstFile(folder, "*.txt"), *utf8ToCp932("読む.TXT"));
+    EXPECT_EQ(platform.findFirstFile(folder, "*.txt"), *lha::utf8ToCp932("読む.TXT"));
 
     const std::string probe = folder + "/test.txt";
     EXPECT_TRUE(platform.createProbeFile(probe));
@@ -102,7 +86,7 @@ TEST(PosixPlatform, FileSearchProbeAndDelete) {
 TEST(PosixPlatform, PrivateFolderInASharedFolder) {
     TempFolder dir;
     PosixPlatform platform({});
-    const std::string folder = *utf8ToCp932(dir.str());
+    const std::string folder = *lha::utf8ToCp932(dir.str());
     // Private folder: used as it is.
     fs::permissions(dir.path, fs::perms::owner_all, fs::perm_options::replace);
     EXPECT_EQ(platform.privateFolderIn(folder), folder);
@@ -150,11 +134,12 @@ TEST(PosixPlatform, StartsAProgramWithoutAShellAndLeavesNoZombie) {
 
 TEST(PosixPlatform, ArgumentsAndEnvironmentInCP932) {
     PosixPlatform platform({"/home/user/My Files/データ.lzh", "plain", "bad\xE3\x81"});
-    EXPECT_EQ(platform.commandLineWords(),
-              (std::vector<std::string>{*utf8ToCp932("/home/user/My Files/データ.lzh"), "plain"}));
+    EXPECT_EQ(
+        platform.commandLineWords(),
+        (std::vector<std::string>{*lha::utf8ToCp932("/home/user/My Files/データ.lzh"), "plain"}));
     EXPECT_EQ(platform.unconvertibleArguments().size(), 1u);
     setenv("MOKUREN_TEST_VAR", "/tmp/テスト", 1);
-    EXPECT_EQ(platform.environment("MOKUREN_TEST_VAR"), utf8ToCp932("/tmp/テスト"));
+    EXPECT_EQ(platform.environment("MOKUREN_TEST_VAR"), lha::utf8ToCp932("/tmp/テスト"));
     unsetenv("MOKUREN_TEST_VAR");
     EXPECT_EQ(platform.environment("MOKUREN_TEST_VAR"), std::nullopt);
 }

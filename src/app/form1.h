@@ -14,6 +14,7 @@
 #include "app/platform_port.h"
 #include "app/texts.h"
 #include "app/window_port.h"
+#include "archiver/command_text.h"
 #include "catalogue/entry_catalogue.h"
 
 namespace mokuren {
@@ -56,7 +57,7 @@ class Form1 {
     std::string ReadmePath;
     ArgWordTable ArgWords;
 
-    // Full paths and exact sizes beside each list line (index for index with List1).
+    // Full paths, exact sizes and positions beside each list line (index for index with List1).
     EntryCatalogue Entries;
 
     // ---- Start-up and command line (src/app/startup.cpp, src/app/command_line.cpp) ----
@@ -95,6 +96,9 @@ class Form1 {
     // The name to put in a command for list line `index`: the full stored path where the line
     // has one, else EntryName of its text.
     std::string EntryName(int index) const;
+    // How a command addresses the entry of line `index` and nothing else: EntryName, or the
+    // entry's position where another entry has the same path.
+    EntrySelector entrySelector(int index) const;
     // The name to propose in a dialog for line `index`: the file name without its folders.
     std::string entryFileName(int index) const;
 

@@ -1,81 +1,42 @@
-// Command texts for the archiver library, with the quoting rule.
+// Command texts for the archiver library.
 #include "archiver/command_text.h"
 
+#include <lha/command_text.h>
+
 namespace mokuren {
+using lha::quoteArgument;
 
-std::string quoteArg(std::string_view argument) {
-    // The engine also separates at tabs and line ends, and an empty argument written bare would
-    // vanish and shift the ones after it.
-    const bool needsQuotes = argument.empty() || argument.front() == '-' ||
-                             argument.find_first_of(" \t\r\n\"") != std::string_view::npos;
-    if (!needsQuotes) return std::string(argument);
-    std::string quoted = "\"";
-    for (char c : argument) {
-        if (c == '"') quoted += '"';
-        quoted += c;
-    }
-    quoted += '"';
-    return quoted;
-}
-
-std::vector<std::string> splitCommandLine(std::string_view line) {
-    std::vector<std::string> words;
-    std::size_t i = 0;
-    while (i < line.size()) {
-        while (i < line.size() && line[i] == ' ') ++i;
-        if (i >= line.size()) break;
-        std::string word;
-        bool inQuotes = false;
-        for (; i < line.size(); ++i) {
-            const char c = line[i];
-            if (inQuotes) {
-                if (c == '"') {
-                    if (i + 1 < line.size() && line[i + 1] == '"') {
-                        word += '"';
-                        ++i;
-                    } else {
-                        inQuotes = false;
-                    }
-                } else {
-                    word += c;
-                }
-            } else if (c == '"') {
-                inQuotes = true;
-            } else if (c == ' ') {
-                break;
-            } else {
-                word += c;
-            }
-        }
-        words.push_back(std::move(word));
-    }
-    return words;
+std::string selectorArgument(const EntrySelector& entry) {
+    if (entry.position != 0) return "-#" + std::to_string(entry.position);
+    return quoteArgument(entry.name);
 }
 
 std::string listCommand(std::string_view archive) {
-    return "l " + quoteArg(archive);
+    return "l " + quoteArgument(archive);
 }
 
 std::string addCommand(std::string_view archive, std::string_view file) {
-    return "a " + quoteArg(archive) + " " + quoteArg(file);
+    return "a " + quoteArgument(archive) + " " + quoteArgument(file);
 }
 
 std::string extractCommand(std::string_view archive, std::string_view folderSlash,
-                           std::string_view name) {
-    return "x -c " + quoteArg(archive) + " " + quoteArg(folderSlash) + " " + quoteArg(name);
+                           const EntrySelector& entry) {
+    return "x -c " + quoteArgument(archive) + " " + quoteArgument(folderSlash) + " " +
+           selectorArgument(entry);
 }
 
 std::string extractAllCommand(std::string_view archive, std::string_view folderSlash) {
-    return "x -c " + quoteArg(archive) + " " + quoteArg(folderSlash) + " *.*";
+    return "x -c " + quoteArgument(archive) + " " + quoteArgument(folderSlash) + " *.*";
 }
 
 std::string deleteCommand(std::string_view archive, std::string_view folderSlash,
-                          std::string_view name) {
-    return "d " + quoteArg(archive) + " " + quoteArg(folderSlash) + " " + quoteArg(name);
+                          const EntrySelector& entry) {
+    return "d " + quoteArgument(archive) + " " + quoteArgument(folderSlash) + " " +
+           selectorArgument(entry);
 }
 
 std::string selfExtractCommand(std::string_view archive, std::string_view folderSlash) {
-    return "s " + quoteArg(archive) + " " + quoteArg(folderSlash) + " -jw2";
+    return "s " + quoteArgument(archive) + " " + quoteArgument(folderSlash) + " -jw2";
 }
 
 }  // namespace mokuren

@@ -1,33 +1,37 @@
-// Composing the library's command texts. An argument that holds a space or a double quote, or
-// starts with "-", is written in double quotes with "" for a quote inside, so that no path or
-// entry name can change what a command does; every other argument stands as it is.
+// Composing the library's command texts. Every argument goes through the engine's quoting rule
+// (lha/command_text.h), so that no path or entry name can change what a command does; an entry
+// is addressed by its name, or by its position where its name alone would address others too.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace mokuren {
 
-// One argument, quoted where needed.
-std::string quoteArg(std::string_view argument);
+// How a command addresses one entry: its stored path (exact CP932 text, as the list's tail
+// gives it), or, where `position` is not 0, its position in the archive.
+struct EntrySelector {
+    std::string name;
+    std::uint64_t position = 0;
+};
 
-// Cuts a command line into words with the same rule: spaces separate, double quotes group,
-// "" inside quotes is one quote.
-std::vector<std::string> splitCommandLine(std::string_view line);
+// The argument that selects exactly that entry: "-#N" for a position; else the name, quoted
+// where needed.
+std::string selectorArgument(const EntrySelector& entry);
 
 // "l " + archive
 std::string listCommand(std::string_view archive);
 // "a " + archive + " " + file
 std::string addCommand(std::string_view archive, std::string_view file);
-// "x -c " + archive + " " + folder + " " + name; folder ends in its separator
+// "x -c " + archive + " " + folder + " " + entry; folder ends in its separator
 std::string extractCommand(std::string_view archive, std::string_view folderSlash,
-                           std::string_view name);
+                           const EntrySelector& entry);
 // "x -c " + archive + " " + folder + " *.*"
 std::string extractAllCommand(std::string_view archive, std::string_view folderSlash);
-// "d " + archive + " " + folder + " " + name
+// "d " + archive + " " + folder + " " + entry
 std::string deleteCommand(std::string_view archive, std::string_view folderSlash,
-                          std::string_view name);
+                          const EntrySelector& entry);
 // "s " + archive + " " + folder + " -jw2"
 std::string selfExtractCommand(std::string_view archive, std::string_view folderSlash);
 

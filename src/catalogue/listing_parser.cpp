@@ -46,23 +46,32 @@ struct Tail {
     std::uint64_t originalSize;
     std::uint64_t compressedSize;
     std::string path;
+    std::uint64_t position;  // 0 when the tail does not carry it
 };
 
-// The tail of the line [start, end): TAB at column 60, then size TAB size TAB path.
+// The tail of the line [start, end): TAB at column 60, then size TAB size TAB path, and TAB
+// position where the library gives it.
 std::optional<Tail> readTail(std::string_view text, std::size_t start, std::size_t end) {
     const std::size_t tab = start + kTailColumn - 1;
     if (tab >= end || text[tab] != '\t') return std::nullopt;
     std::string_view rest = text.substr(tab + 1, end - tab - 1);
     if (!rest.empty() && rest.back() == '\r') rest.remove_suffix(1);
-    const std::size_t t1 = rest.find('\t');
-    if (t1 == std::string_view::npos) return std::nullopt;
-    const std::size_t t2 = rest.find('\t', t1 + 1);
-    if (t2 == std::string_view::npos) return std::nullopt;
-    auto original = readExact(rest.substr(0, t1));
-    auto compressed = readExact(rest.substr(t1 + 1, t2 - t1 - 1));
-    auto path = decodeEscapedPath(rest.substr(t2 + 1));
-    if (!original || !compressed || !path) return std::nullopt;
-    return Tail{*original, *compressed, std::move(*path)};
+    std::vector<std::string_view> fields;
+    for (std::size_t from = 0;;) {
+        const std::size_t next = rest.find('\t', from);
+        fields.push_back(rest.substr(from, next == std::string_view::npos ? next : next - from));
+        if (next == std::string_view::npos) break;
+        from = next + 1;
+    }
+    if (fields.size() != 3 && fields.size() != 4) return std::nullopt;
+    auto original = readExact(fields[0]);
+    auto compressed = readExact(fields[1]);
+    auto path = decodeEscapedPath(fields[2]);
+    // The totals line leaves the position empty.
+    auto position = fields.size() == 4 && !fields[3].empty() ? readExact(fields[3])
+                                                             : std::optional<std::uint64_t>(0);
+    if (!original || !compressed || !path || !position) return std::nullopt;
+    return Tail{*original, *compressed, std::move(*path), *position};
 }
 
 // The start of the line after the one that holds index `pos`: one past the first LF at or after
@@ -97,7 +106,8 @@ ListingLine formLine(std::string_view text, std::size_t start) {
     line.text += ' ';
     line.text += field(text, start, 52, 8);
     if (tail && !tail->path.empty())
-        line.entry = CatalogueEntry{tail->path, tail->originalSize, tail->compressedSize};
+        line.entry =
+            CatalogueEntry{tail->path, tail->originalSize, tail->compressedSize, tail->position};
     return line;
 }
 
@@ -128,6 +138,19 @@ std::optional<std::string> decodeEscapedPath(std::string_view field) {
     for (std::size_t i = 0; i < field.size(); ++i) {
         if (field[i] != '\\') {
             out += field[i];
+            continue;
+        }
+        // \u{X}: a character CP932 cannot hold; commands take it as it stands.
+        if (i + 1 < field.size() && field[i + 1] == 'u') {
+            const std::size_t close = field.find('}', i);
+            const std::size_t digits = close == std::string_view::npos ? 0 : close - i - 3;
+            if (close == std::string_view::npos || field.substr(i + 2, 1) != "{" || digits < 1 ||
+                digits > 6)
+                return std::nullopt;
+            for (std::size_t k = i + 3; k < close; ++k)
+                if (hexDigit(field[k]) < 0) return std::nullopt;
+            out += field.substr(i, close - i + 1);
+            i = close;
             continue;
         }
         if (i + 3 >= field.size() || field[i + 1] != 'x') return std::nullopt;

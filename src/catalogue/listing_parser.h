@@ -1,5 +1,5 @@
-// Turns the library's list text into the list's 63-byte lines, with the full path and exact sizes
-// that the tail of each library line carries.
+// Turns the library's list text into the list's 63-byte lines, with the full path, exact sizes and
+// position that the tail of each library line carries.
 #pragma once
 
 #include <cstdint>
@@ -25,7 +25,8 @@ std::vector<ListingLine> parseListingText(std::string_view text);
 // 12 bytes with separators is written without them; one too long even so shows twelve nines.
 std::string formatSize(std::uint64_t value);
 
-// Undoes the tail's \xNN escapes; nullopt for a malformed escape.
+// The tail's path field as commands name the entry: \xNN escapes undone, \u{X} escapes kept as
+// they stand; nullopt for a malformed escape.
 std::optional<std::string> decodeEscapedPath(std::string_view field);
 
 }  // namespace mokuren

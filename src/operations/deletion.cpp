@@ -18,12 +18,13 @@ void Form1::DeleteSelected() {
     std::vector<bool> deleted(count > 0 ? static_cast<std::size_t>(count) : 0, false);
     for (int i = 0; i <= count - 2; ++i) {
         if (!window_.listSelected(i)) continue;
-        const std::string name = EntryName(i);
         const std::string folder = FolderSlash(window_.CMDialog1().fileName);
-        if (UnLha(deleteCommand(ArchivePath, folder, name)) != 0) {
+        if (UnLha(deleteCommand(ArchivePath, folder, entrySelector(i))) != 0) {
             showError();
         } else {
             deleted[static_cast<std::size_t>(i)] = true;
+            // The entries behind it have moved up one place in the archive.
+            Entries.entryDeleted(i);
         }
     }
 

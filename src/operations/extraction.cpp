@@ -22,9 +22,8 @@ void Form1::ExtractSelected() {
     window_.setMousePointer(MousePointer::Hourglass);
     for (int i = 0; i <= count - 2; ++i) {
         if (!window_.listSelected(i)) continue;
-        const std::string name = EntryName(i);
         const std::string folder = FolderSlash(window_.CMDialog1().fileName);
-        if (UnLha(extractCommand(ArchivePath, folder, name)) != 0) showError();
+        if (UnLha(extractCommand(ArchivePath, folder, entrySelector(i))) != 0) showError();
     }
     window_.setMousePointer(MousePointer::Default);
 }

@@ -85,6 +85,13 @@ std::string Form1::EntryName(int index) const {
     return mokuren::EntryName(window_.listText(index));
 }
 
+EntrySelector Form1::entrySelector(int index) const {
+    const CatalogueEntry* entry = Entries.at(index);
+    if (entry && entry->position != 0 && Entries.pathIsShared(index))
+        return EntrySelector{EntryName(index), entry->position};
+    return EntrySelector{EntryName(index), 0};
+}
+
 std::string Form1::entryFileName(int index) const {
     if (const CatalogueEntry* entry = Entries.at(index); entry && !entry->fullPath.empty())
         return baseName(entry->fullPath);

@@ -1,5 +1,7 @@
 // Viewing the selected entries: each is extracted into the temporary folder and handed to the
 // text viewer, one after another.
+#include <lha/command_text.h>
+
 #include "app/form1.h"
 #include "archiver/command_text.h"
 #include "operations/path_rules.h"
@@ -26,13 +28,13 @@ void Form1::ViewSelected() {
             if (folder.back() != kPathSeparator) folder += kPathSeparator;
         }
         const std::string name = EntryName(i);
-        if (UnLha(extractCommand(ArchivePath, folder, name)) != 0) {
+        if (UnLha(extractCommand(ArchivePath, folder, entrySelector(i))) != 0) {
             // A failed extraction may leave an older file of that name behind: do not show it.
             showError();
             continue;
         }
         const std::string viewer =
-            ViewerPath.empty() ? quoteArg(platform_.ownTextViewer()) : ViewerPath;
+            ViewerPath.empty() ? lha::quoteArgument(platform_.ownTextViewer()) : ViewerPath;
         const std::vector<std::string> argv = viewerArguments(viewer, folder + name);
         if (argv.empty() || !platform_.startProgram(argv)) showError();
     }

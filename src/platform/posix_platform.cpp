@@ -9,6 +9,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <lha/codepage.h>
+#include <lha/command_text.h>
 #include <lha/unlha.h>
 
 #include <cerrno>
@@ -17,8 +19,6 @@
 #include <cstring>
 #include <thread>
 
-#include "archiver/command_text.h"
-#include "platform/code_page.h"
 #include "platform/xdg_association.h"
 
 extern char** environ;
@@ -26,16 +26,38 @@ extern char** environ;
 namespace mokuren {
 namespace {
 
-void reportUnconvertible(const char* what, std::string_view text) {
-    std::fprintf(stderr, "mokuren: %s cannot be expressed in CP932: %.*s\n", what,
-                 static_cast<int>(text.size()), text.data());
+void report(std::string_view what) {
+    std::fprintf(stderr, "mokuren: %.*s\n", static_cast<int>(what.size()), what.data());
 }
 
-// CP932 path from the program to the system's UTF-8; nullopt (reported) when it cannot be.
+// A message in the program's exact CP932 text, for the terminal.
+void reportProblem(const lha::PathConversion& conversion) {
+    const std::string cp932 = lha::describePathProblem(conversion);
+    report(lha::cp932ExactToUtf8(cp932).value_or(cp932));
+}
+
+// A path of the program's on its way to the system: the file or folder it names, through the
+// engine's resolver; nullopt (reported) when it names none exactly (two existing names answer
+// to it, or its bytes are not CP932).
 std::optional<std::string> systemPath(std::string_view cp932) {
-    auto utf8 = cp932ToUtf8(cp932);
-    if (!utf8) std::fprintf(stderr, "mokuren: a path holds bytes that are not CP932\n");
-    return utf8;
+    lha::PathConversion conversion = lha::systemPathFromCp932(cp932);
+    if (!conversion) {
+        reportProblem(conversion);
+        return std::nullopt;
+    }
+    return std::move(conversion.path);
+}
+
+// A path from the system on its way into the program: the CP932 text that leads back to that
+// very file, escapes where CP932 has no faithful form; nullopt (reported) for bytes that are
+// not UTF-8.
+std::optional<std::string> programPath(std::string_view utf8) {
+    lha::PathConversion conversion = lha::cp932PathFromSystem(utf8, true);
+    if (!conversion) {
+        reportProblem(conversion);
+        return std::nullopt;
+    }
+    return std::move(conversion.path);
 }
 
 std::string selfFolder() {
@@ -50,11 +72,11 @@ std::string selfFolder() {
 }  // namespace
 
 PosixPlatform::PosixPlatform(std::vector<std::string> arguments) {
+    // Every argument is a file for the program (an archive to list, files to add).
     for (auto& argument : arguments) {
-        if (auto word = utf8ToCp932(argument)) {
+        if (auto word = programPath(argument)) {
             words_.push_back(std::move(*word));
         } else {
-            reportUnconvertible("the argument", argument);
             unconvertible_.push_back(std::move(argument));
         }
     }
@@ -70,9 +92,8 @@ std::vector<std::string> PosixPlatform::commandLineWords() const {
 std::optional<std::string> PosixPlatform::environment(std::string_view name) const {
     const char* value = std::getenv(std::string(name).c_str());
     if (!value) return std::nullopt;
-    auto converted = utf8ToCp932(value);
-    if (!converted) reportUnconvertible("the environment variable", name);
-    return converted;
+    // The program reads only folders from the environment (TMP, TMPDIR).
+    return programPath(value);
 }
 
 std::string PosixPlatform::currentFolder() const {
@@ -82,18 +103,13 @@ std::string PosixPlatform::currentFolder() const {
         buffer.resize(buffer.size() * 2);
     }
     buffer.resize(std::strlen(buffer.c_str()));
-    auto converted = utf8ToCp932(buffer);
-    if (!converted) {
-        reportUnconvertible("the current folder", buffer);
-        return {};
-    }
-    return *converted;
+    return programPath(buffer).value_or("");
 }
 
 std::string PosixPlatform::findFirstFile(std::string_view folder, std::string_view pattern) const {
     if (folder.empty()) return {};
     const auto dir = systemPath(folder);
-    const auto pat = cp932ToUtf8(pattern);
+    const auto pat = lha::cp932ExactToUtf8(pattern);
     if (!dir || !pat) return {};
     DIR* handle = opendir(dir->c_str());
     if (!handle) return {};
@@ -105,9 +121,12 @@ std::string PosixPlatform::findFirstFile(std::string_view folder, std::string_vi
         if (fnmatch(pat->c_str(), name, FNM_CASEFOLD) != 0) continue;
         struct stat st {};
         if (fstatat(dirfd(handle), name, &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
-        auto converted = utf8ToCp932(name);
+        // The name as the program would reach it again inside that folder.
+        const lha::PathConversion converted =
+            lha::cp932PathFromSystem(*dir + (dir->back() == '/' ? "" : "/") + name, true);
         if (!converted) continue;
-        if (best.empty() || *converted < best) best = *converted;
+        const std::string found = converted.path.substr(converted.path.rfind('/') + 1);
+        if (best.empty() || found < best) best = found;
     }
     closedir(handle);
     return best;
@@ -142,25 +161,29 @@ std::string PosixPlatform::findExecutable(std::string_view, std::string_view) {
     // The only document the program asks about is a text file.
     const auto association = findAssociation("text/plain", systemXdgEnvironment());
     if (!association) return {};
-    std::string line = quoteArg(association->program);
-    for (const auto& argument : association->arguments) line += " " + quoteArg(argument);
-    auto converted = utf8ToCp932(line);
-    if (!converted) {
-        reportUnconvertible("the text viewer", line);
-        return {};
+    const auto program = programPath(association->program);
+    if (!program) return {};
+    std::string line = lha::quoteArgument(*program);
+    for (const auto& argument : association->arguments) {
+        const auto word = lha::utf8ToCp932Exact(argument);
+        if (!word) return {};
+        line += " " + lha::quoteArgument(*word);
     }
-    return *converted;
+    return line;
 }
 
 std::string PosixPlatform::ownTextViewer() const {
     if (ownViewer_.empty()) return {};
-    return utf8ToCp932(ownViewer_).value_or("");
+    return programPath(ownViewer_).value_or("");
 }
 
 bool PosixPlatform::startProgram(const std::vector<std::string>& argv) {
+    // The program and the file it is to open are paths; the words between are the program's
+    // fixed arguments, texts that only change code page.
     std::vector<std::string> sys;
-    for (const auto& word : argv) {
-        auto converted = systemPath(word);
+    for (std::size_t i = 0; i < argv.size(); ++i) {
+        const bool path = i == 0 || i + 1 == argv.size();
+        auto converted = path ? systemPath(argv[i]) : lha::cp932ExactToUtf8(argv[i]);
         if (!converted) return false;
         sys.push_back(std::move(*converted));
     }

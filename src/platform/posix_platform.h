@@ -1,6 +1,8 @@
 // The system's services on POSIX: arguments, environment, folders and files, the XDG text-file
 // association, starting programs and the archiver library. Converts between the program's CP932
-// and the system's UTF-8 here; what cannot be converted is refused and reported on stderr.
+// and the system's UTF-8 here, with the engine's code-page module: a path going out is resolved
+// against the file system so that it reaches the very file that came in under it; what cannot be
+// converted exactly is refused and reported on stderr.
 #pragma once
 
 #include <functional>
@@ -25,7 +27,8 @@ class PosixPlatform : public PlatformPort {
     // running program, where it exists.
     void setOwnTextViewer(std::string utf8Path) { ownViewer_ = std::move(utf8Path); }
 
-    // The arguments that could not be expressed in CP932 (UTF-8), left out of the words.
+    // The arguments that the program's text cannot name (bytes that are not UTF-8), left out of
+    // the words.
     const std::vector<std::string>& unconvertibleArguments() const { return unconvertible_; }
 
     std::vector<std::string> commandLineWords() const override;

@@ -3,7 +3,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <iconv.h>
+#include <lha/codepage.h>
 
 #include <stdexcept>
 #include <string>
@@ -19,19 +19,9 @@ namespace mokuren::testing {
 
 // UTF-8 test text (this source is UTF-8) as the program's CP932 bytes.
 inline std::string Cp932(std::string_view utf8) {
-    iconv_t cd = iconv_open("CP932", "UTF-8");
-    if (cd == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("iconv: no CP932");
-    std::string in(utf8);
-    std::string out(in.size() * 2 + 4, '\0');
-    char* inPtr = in.data();
-    char* outPtr = out.data();
-    std::size_t inLeft = in.size();
-    std::size_t outLeft = out.size();
-    const std::size_t rc = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
-    iconv_close(cd);
-    if (rc == static_cast<std::size_t>(-1)) throw std::runtime_error("iconv: not convertible");
-    out.resize(out.size() - outLeft);
-    return out;
+    auto cp932 = lha::utf8ToCp932(utf8);
+    if (!cp932) throw std::runtime_error("not convertible to CP932");
+    return *cp932;
 }
 
 // A list line in the listing's layout: the name column (cut or padded to 12 bytes), then fixed
@@ -48,12 +38,13 @@ class OperationTest : public ::testing::Test {
     FakePlatform platform;
     Form1 form{window, platform};
 
-    // Lists the entries with these stored paths plus a totals line, selects `selected` and
-    // forgets the calls that filling the list made.
+    // Lists the entries with these stored paths (at positions 1, 2, ...) plus a totals line,
+    // selects `selected` and forgets the calls that filling the list made.
     void list(const std::vector<std::string>& paths, const std::vector<int>& selected = {}) {
         form.clearList();
+        std::uint64_t position = 0;
         for (const auto& path : paths)
-            form.appendLine(entryLine(baseName(path)), CatalogueEntry{path, 1000, 567});
+            form.appendLine(entryLine(baseName(path)), CatalogueEntry{path, 1000, 567, ++position});
         form.appendLine(entryLine("   " + std::to_string(paths.size()) + " files"),
                         CatalogueEntry{});
         select(selected);

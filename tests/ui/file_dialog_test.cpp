@@ -151,27 +151,16 @@ TEST_F(DialogTest, PropertiesPersistBetweenUsesAndCancelKeepsTheFileName) {
     EXPECT_EQ(p.defaultExt, "LZH");
 }
 
-TEST_F(DialogTest, APathWithoutACp932FormFailsTheDialogWithAMessage) {
+// A name CP932 cannot hold comes back as the program's exact text, which leads to that name.
+TEST_F(DialogTest, APathOutsideCp932ComesBackAsExactText) {
     CommonDialog& p = window.CMDialog1();
     p.initDir = folder;
     p.fileName = "keep.lzh";
     p.cancelError = true;
     window.setDialogHook([&](QFileDialog& d) { typeAndAccept(d, QStringLiteral("雪☃.lzh")); });
-    QString boxTitle, boxText;
-    whenShown(
-        [&](QWidget* w) {
-            auto* box = static_cast<QMessageBox*>(w);
-            boxTitle = box->windowTitle();
-            boxText = box->text();
-            box->accept();
-        },
-        nullptr, 2000, [](QWidget* w) { return qobject_cast<QMessageBox*>(w) != nullptr; });
-    const int rc = window.showSave();
-    EXPECT_EQ(rc, qt::kInvalidFileNameError);
-    EXPECT_NE(rc, kCancelError);
-    EXPECT_EQ(p.fileName, "keep.lzh");
-    EXPECT_EQ(boxTitle, QStringLiteral("MOKUREN"));
-    EXPECT_TRUE(boxText.contains(QStringLiteral("雪?.lzh"))) << boxText.toStdString();
+    ASSERT_EQ(window.showSave(), 0);
+    EXPECT_EQ(p.fileName, folder + "/" + sjis(QStringLiteral("雪")) + "\\u{2603}.lzh");
+    EXPECT_EQ(qt::toSystemPath(p.fileName), QDir(dir.path()).filePath(QStringLiteral("雪☃.lzh")));
 }
 
 }  // namespace

@@ -51,7 +51,8 @@ std::optional<std::string> eucJpToCp932(std::string_view eucJp);
 std::optional<std::string> utf16LeToCp932(std::string_view utf16le);
 // From a Windows code page (0x46 extended header) to CP932; 932 copies.
 std::optional<std::string> codePageToCp932(std::uint32_t codePage, std::string_view text);
-// From a Windows code page to UTF-8 (932 = CP932, 65001 = UTF-8, else glibc's "CPnnn").
+// From a Windows code page to UTF-8 (932 = CP932, 65001 = UTF-8, 20932 and 51932 EUC-JP, 50220 to
+// 50222 ISO-2022-JP, else glibc's "CPnnn").
 std::optional<std::string> codePageToUtf8(std::uint32_t codePage, std::string_view text);
 std::optional<std::string> utf16LeToUtf8(std::string_view utf16le);
 std::optional<std::string> utf8ToUtf16Le(std::string_view utf8);

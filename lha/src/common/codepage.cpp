@@ -478,6 +478,8 @@ std::optional<std::string> utf16LeToCp932(std::string_view utf16le) {
 }
 
 std::optional<std::string> codePageToUtf8(std::uint32_t codePage, std::string_view text) {
+    // ISO-2022-JP (50220 to 50222) is written in ASCII bytes: escapes switch its character sets.
+    if (codePage >= 50220 && codePage <= 50222) return convertOnce("UTF-8", "ISO-2022-JP-3", text);
     if (isAscii(text)) return std::string(text);
     if (codePage == 932) return cp932ToUtf8(text);
     if (codePage == 65001) {

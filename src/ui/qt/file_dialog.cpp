@@ -64,14 +64,17 @@ int showFileDialog(CommonDialog& props, DialogKind kind, QWidget* parent,
         dialog.selectNameFilter(filters[index - 1]);
     }
 
-    const QString initDir = fromCp932(props.initDir);
-    if (!initDir.isEmpty() && QFileInfo(initDir).isDir()) dialog.setDirectory(initDir);
+    // Folders and an absolute file name are paths: resolved to the very folder they came from.
+    if (const auto initDir = toSystemPath(props.initDir);
+        initDir && !props.initDir.empty() && QFileInfo(*initDir).isDir())
+        dialog.setDirectory(*initDir);
 
     // A name with wildcards works as a filter in the original dialog; here the filter list does
     // that, so only a plain name goes into the name field. A name with a folder opens there.
     const QString fileName = fromCp932(props.fileName);
     if (!fileName.isEmpty() && !hasWildcard(fileName)) {
-        const QFileInfo info(fileName);
+        const auto path = toSystemPath(props.fileName);
+        const QFileInfo info(path ? *path : fileName);
         if (info.isAbsolute()) {
             if (info.dir().exists()) dialog.setDirectory(info.dir());
             dialog.selectFile(info.fileName());
@@ -85,15 +88,15 @@ int showFileDialog(CommonDialog& props, DialogKind kind, QWidget* parent,
 
     const QStringList chosen = dialog.selectedFiles();
     const QString path = chosen.isEmpty() ? QString() : QDir::cleanPath(chosen.first());
-    const auto bytes = toCp932(path);
+    lha::PathConversion bytes = fromSystemPath(path);
     if (!bytes) {
         static const QString text =
             QStringLiteral("このファイル名は Shift-JIS で表せないため使えません:\n");
         const auto message = toCp932(text).value_or(std::string("invalid file name"));
-        reportError(message + toCp932Marked(path));
+        reportError(message + lha::describePathProblem(bytes));
         return kInvalidFileNameError;
     }
-    props.fileName = *bytes;
+    props.fileName = std::move(bytes.path);
     // The file type the user ended with is the next dialog's, as the original component keeps it.
     const qsizetype chosenFilter = filters.indexOf(dialog.selectedNameFilter());
     if (chosenFilter >= 0) props.filterIndex = static_cast<int>(chosenFilter) + 1;

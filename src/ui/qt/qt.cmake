@@ -27,7 +27,7 @@ mokuren_qt_target(mokuren_qt)
 file(GLOB MOKUREN_VIEWER_SOURCES CONFIGURE_DEPENDS ${MOKUREN_QT_DIR}/viewer/*.cpp)
 list(REMOVE_ITEM MOKUREN_VIEWER_SOURCES ${MOKUREN_QT_DIR}/viewer/viewer_main.cpp)
 add_library(mokuren_viewer_ui STATIC ${MOKUREN_VIEWER_SOURCES})
-target_link_libraries(mokuren_viewer_ui PUBLIC Qt6::Widgets)
+target_link_libraries(mokuren_viewer_ui PUBLIC Qt6::Widgets lha)
 target_include_directories(mokuren_viewer_ui PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 mokuren_qt_target(mokuren_viewer_ui)
 

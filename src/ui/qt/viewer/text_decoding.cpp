@@ -1,72 +1,36 @@
-// Encoding detection by strict decoding with iconv and a small plausibility score.
+// Encoding detection by strict decoding (the engine's code-page module) and a small plausibility
+// score.
 #include "ui/qt/viewer/text_decoding.h"
 
-#include <iconv.h>
-#include <cerrno>
+#include <lha/codepage.h>
+
+#include <cstdint>
 #include <optional>
 #include <string>
 
 namespace mokuren::viewer {
 namespace {
 
-// Strict conversion to UTF-8; nullopt at the first byte that does not decode.
-std::optional<std::string> strictToUtf8(const char* from, std::string_view bytes) {
-    iconv_t cd = iconv_open("UTF-8", from);
-    if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
-    std::string out;
-    char* in = const_cast<char*>(bytes.data());
-    std::size_t inLeft = bytes.size();
-    char buffer[8192];
-    bool ok = true;
-    while (inLeft > 0) {
-        char* o = buffer;
-        std::size_t oLeft = sizeof buffer;
-        const std::size_t rc = iconv(cd, &in, &inLeft, &o, &oLeft);
-        out.append(buffer, sizeof buffer - oLeft);
-        if (rc == static_cast<std::size_t>(-1) && errno != E2BIG) {
-            ok = false;
-            break;
-        }
-    }
-    if (ok) {  // flush the shift state of stateful encodings
-        char* o = buffer;
-        std::size_t oLeft = sizeof buffer;
-        iconv(cd, nullptr, nullptr, &o, &oLeft);
-        out.append(buffer, sizeof buffer - oLeft);
-    }
-    iconv_close(cd);
-    if (!ok) return std::nullopt;
-    return out;
-}
+// Windows code-page numbers of the encodings the viewer tells apart.
+constexpr std::uint32_t kCodePageEucJp = 51932;
+constexpr std::uint32_t kCodePageIso2022Jp = 50222;
 
-std::string lenientCp932ToUtf8(std::string_view bytes) {
-    std::string out;
-    iconv_t cd = iconv_open("UTF-8", "CP932");
-    if (cd == reinterpret_cast<iconv_t>(-1)) return out;
-    char* in = const_cast<char*>(bytes.data());
-    std::size_t inLeft = bytes.size();
-    char buffer[8192];
-    while (inLeft > 0) {
-        char* o = buffer;
-        std::size_t oLeft = sizeof buffer;
-        const std::size_t rc = iconv(cd, &in, &inLeft, &o, &oLeft);
-        out.append(buffer, sizeof buffer - oLeft);
-        if (rc == static_cast<std::size_t>(-1) && errno != E2BIG && inLeft > 0) {
-            out += "\xEF\xBF\xBD";
-            ++in;
-            --inLeft;
-            iconv(cd, nullptr, nullptr, nullptr, nullptr);
-        }
+// CP932 as far as it decodes: each byte that does not (with the byte after it, for a lead byte)
+// shows as U+FFFD. Halving the span around the first failure keeps a damaged file fast.
+void appendLenientCp932(std::string_view bytes, std::string& out) {
+    if (bytes.empty()) return;
+    if (auto whole = lha::cp932ToUtf8(bytes)) {
+        out += *whole;
+        return;
     }
-    iconv_close(cd);
-    return out;
-}
-
-bool isAscii(std::string_view bytes) {
-    for (const char c : bytes) {
-        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    const std::size_t half = lha::cp932PrefixLength(bytes, bytes.size() / 2);
+    if (half == 0) {  // a single character that does not decode
+        out += "\xEF\xBF\xBD";
+        appendLenientCp932(bytes.substr(1), out);
+        return;
     }
-    return true;
+    appendLenientCp932(bytes.substr(0, half), out);
+    appendLenientCp932(bytes.substr(half), out);
 }
 
 bool hasIso2022Escape(std::string_view bytes) {
@@ -129,18 +93,18 @@ DecodedText decodeJapaneseText(std::string_view bytes) {
                 true};
     }
     if (hasIso2022Escape(bytes)) {
-        if (auto s = strictToUtf8("ISO-2022-JP-3", bytes))
+        if (auto s = lha::codePageToUtf8(kCodePageIso2022Jp, bytes))
             return {Encoding::Iso2022Jp, fromUtf8(*s), true};
     }
-    if (isAscii(bytes)) {
+    if (lha::isAscii(bytes)) {
         return {Encoding::Ascii,
                 QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size())), true};
     }
     // Valid UTF-8 with non-ASCII bytes is almost never an accident of another encoding.
-    if (auto s = strictToUtf8("UTF-8", bytes)) return {Encoding::Utf8, fromUtf8(*s), true};
+    if (lha::isValidUtf8(bytes)) return {Encoding::Utf8, fromUtf8(std::string(bytes)), true};
 
-    const auto sjis = strictToUtf8("CP932", bytes);
-    const auto euc = strictToUtf8("EUC-JP-MS", bytes);
+    const auto sjis = lha::cp932ToUtf8(bytes);
+    const auto euc = lha::codePageToUtf8(kCodePageEucJp, bytes);
     if (sjis && euc) {
         const QString a = fromUtf8(*sjis);
         const QString b = fromUtf8(*euc);
@@ -151,7 +115,9 @@ DecodedText decodeJapaneseText(std::string_view bytes) {
     if (euc) return {Encoding::EucJp, fromUtf8(*euc), true};
 
     // Nothing fits every byte (a damaged or binary file): CP932, each bad byte shown as U+FFFD.
-    return {Encoding::Cp932, fromUtf8(lenientCp932ToUtf8(bytes)), false};
+    std::string lenient;
+    appendLenientCp932(bytes, lenient);
+    return {Encoding::Cp932, fromUtf8(lenient), false};
 }
 
 }  // namespace mokuren::viewer

@@ -1,0 +1,192 @@
+// Names both ways, end to end: the POSIX platform (and the real engine) on files, folders and
+// archives named with the characters that glibc's CP932 does not give back unchanged. The fake
+// window stands in for the dialogs and the list.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <lha/codepage.h>
+#include <lha/command_text.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "app/form1.h"
+#include "platform/posix_platform.h"
+#include "support/fake_window.h"
+
+namespace mokuren::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using Strings = std::vector<std::string>;
+
+// The characters glibc's CP932 turns into another one on the way back (or, for the tag
+// characters, drops): each must still reach its own file.
+const char* const kOneWay[] = {
+    "\u301C",      // 〜 (comes back as ～)
+    "\u2014",      // — (―)
+    "\u2212",      // − (－)
+    "\u2016",      // ‖ (∥)
+    "\u00A2",      // ¢ (￠)
+    "\u00A3",      // £ (￡)
+    "\u00AC",      // ¬ (￢)
+    "\u00A5",      // ¥ (a backslash)
+    "\u203E",      // ‾ (a tilde)
+    "\U000E0041",  // a tag character (dropped without a word)
+};
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void writeFile(const fs::path& path, std::string_view text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// The names in a folder (UTF-8), sorted.
+std::set<std::string> namesIn(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+// A system path as the program receives it from the command line or a dialog.
+std::string programPath(const fs::path& path) {
+    const lha::PathConversion in = lha::cp932PathFromSystem(path.string(), true);
+    EXPECT_TRUE(in) << lha::describePathProblem(in);
+    return in.path;
+}
+
+class NamesEndToEnd : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "mokuren-names-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        root = pattern;
+        previous = fs::current_path();
+    }
+    void TearDown() override {
+        fs::current_path(previous);
+        std::error_code ignored;
+        fs::remove_all(root, ignored);
+    }
+
+    // Adds the files (names relative to `folder`, UTF-8) to `archive` with the engine.
+    void pack(const fs::path& archive, const fs::path& folder, const Strings& files) {
+        fs::current_path(folder);
+        for (const auto& file : files) {
+            std::string output;
+            const std::string command = "a " + lha::quoteArgument(programPath(archive)) + " " +
+                                        lha::quoteArgument(programPath(file));
+            EXPECT_EQ(platform.UnLha(command, output), 0) << file << ": " << output;
+        }
+        fs::current_path(previous);
+    }
+
+    // An archive holding the given (name, data) entries in this order, names possibly repeated:
+    // one archive per entry, joined end to start without the end markers between them.
+    void packInOrder(const fs::path& archive,
+                     const std::vector<std::pair<std::string, std::string>>& entries) {
+        std::string joined;
+        int n = 0;
+        for (const auto& [name, data] : entries) {
+            const fs::path folder = root / ("part" + std::to_string(++n));
+            fs::create_directories(folder);
+            writeFile(folder / name, data);
+            pack(folder / "one.lzh", folder, {name});
+            std::string bytes = readFile(folder / "one.lzh");
+            ASSERT_FALSE(bytes.empty());
+            ASSERT_EQ(bytes.back(), '\0');
+            bytes.pop_back();
+            joined += bytes;
+            fs::remove_all(folder);
+        }
+        writeFile(archive, joined + '\0');
+    }
+
+    // Lists `archive` into a new window and form.
+    void list(const fs::path& archive) {
+        form.ArchivePath = programPath(archive);
+        form.ListArchive();
+        ASSERT_TRUE(window.messages.empty()) << window.clipboard;
+    }
+
+    // The stored paths of the entry lines.
+    Strings listedPaths() const {
+        Strings paths;
+        for (int i = 0; i + 1 < window.listCount(); ++i) {
+            const CatalogueEntry* entry = form.Entries.at(i);
+            paths.push_back(entry ? entry->fullPath : "(no entry)");
+        }
+        return paths;
+    }
+
+    void selectOnly(std::initializer_list<int> lines) {
+        window.selected.assign(window.lines.size(), false);
+        for (int i : lines) window.selected.at(static_cast<std::size_t>(i)) = true;
+    }
+
+    fs::path root;
+    fs::path previous;
+    FakeWindow window;
+    PosixPlatform platform{{}};
+    Form1 form{window, platform};
+};
+
+// Every way a path comes into the program and goes back out reaches the same file or folder.
+TEST_F(NamesEndToEnd, ThePlatformReachesTheSameFileAndFolderBothWays) {
+    for (const char* c : kOneWay) {
+        SCOPED_TRACE(lha::utf8ToCp932Exact(c).value_or("?"));
+        const fs::path folder = root / (std::string("d") + c);
+        const fs::path file = folder / (std::string("f") + c + ".txt");
+        fs::create_directories(folder);
+        writeFile(file, "data");
+
+        PosixPlatform withArgument({file.string()});
+        ASSERT_EQ(withArgument.commandLineWords().size(), 1u);
+        EXPECT_TRUE(platform.fileExists(withArgument.commandLineWords()[0]));
+
+        // The current folder, the file search in it and the probe file.
+        fs::current_path(folder);
+        const std::string current = platform.currentFolder();
+        fs::current_path(previous);
+        const std::string found = platform.findFirstFile(current, "*.txt");
+        ASSERT_FALSE(found.empty());
+        EXPECT_TRUE(platform.fileExists(current + "/" + found));
+        ASSERT_TRUE(platform.createProbeFile(current + "/test.txt"));
+        EXPECT_EQ(namesIn(folder), (std::set<std::string>{file.filename().string(), "test.txt"}));
+        EXPECT_TRUE(platform.deleteFile(current + "/test.txt"));
+        EXPECT_EQ(namesIn(root), std::set<std::string>{folder.filename().string()});
+
+        // A folder from the environment, as "TMP" is for viewing.
+        setenv("MOKUREN_TEST_TMP", folder.c_str(), 1);
+        const auto tmp = platform.environment("MOKUREN_TEST_TMP");
+        unsetenv("MOKUREN_TEST_TMP");
+        ASSERT_TRUE(tmp.has_value());
+        EXPECT_EQ(platform.privateFolderIn(*tmp), *tmp);
+
+        // The program started on the file reaches that very file.
+        ASSERT_TRUE(
+            platform.startProgram({"/usr/bin/touch", "-d", "2001-02-03", *tmp + "/" + found}));
+        struct stat st {};
+        for (int i = 0; i < 500; ++i) {
+            if (stat(file.c_str(), &st) == 0 && st.st_mtime < 1000000000 + 86400 * 400) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_LT(st.st_mtime, 1000000000 + 86400 * 400);  // early 2001, not now
+        EXPECT_EQ(namesIn(folder), std::set<std::string>{file.filename().string()});
+        fs::remove_all(folder);
+    }
+}
+
+}  // namespace
+}  // namespace mokuren::testing
