@@ -4,13 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
 namespace {
 
-std::uint16_t referenceCrc(const std::vector<std::uint8_t>& data) {
-    unsigned crc = 0;
+std::uint16_t referenceCrc(std::span<const std::uint8_t> data, unsigned crc = 0) {
     for (auto b : data) {
         crc ^= b;
         for (int k = 0; k < 8; ++k) crc = (crc & 1) ? (crc >> 1) ^ 0xA001u : crc >> 1;
@@ -37,6 +37,31 @@ TEST(Crc16, MatchesBytewiseReferenceAndChains) {
         x = x * 1103515245u + 12345u;
         data.push_back(static_cast<std::uint8_t>(x >> 16));
     }
+}
+
+// The folding path takes 64 bytes a step and 16 at the end: every length around those steps,
+// every start alignment and running values other than 0 must give the bytewise result.
+TEST(Crc16, LongInputsAtEveryAlignmentAndRunningValue) {
+    std::vector<std::uint8_t> data(70000);
+    std::uint32_t x = 987654321;
+    for (auto& b : data) {
+        x = x * 1103515245u + 12345u;
+        b = static_cast<std::uint8_t>(x >> 16);
+    }
+    std::span<const std::uint8_t> all(data);
+    for (std::size_t len : {63u, 64u, 65u, 79u, 80u, 127u, 128u, 129u, 191u, 255u, 256u, 1000u,
+                            4097u, 65536u, 69983u}) {
+        for (std::size_t start : {0u, 1u, 7u, 15u}) {
+            for (unsigned initial : {0u, 1u, 0xFFFFu, 0x8005u}) {
+                SCOPED_TRACE(testing::Message() << len << " from " << start << " crc " << initial);
+                auto piece = all.subspan(start, len);
+                EXPECT_EQ(lha::crc16(piece, static_cast<std::uint16_t>(initial)),
+                          referenceCrc(piece, initial));
+            }
+        }
+    }
+    std::vector<std::uint8_t> ones(5000, 0xFF);
+    EXPECT_EQ(lha::crc16(ones), referenceCrc(ones));
 }
 
 }  // namespace

@@ -1,8 +1,14 @@
-// Slicing-by-8 CRC-16: the CRC runs over every byte written or extracted, so it must not be the
-// bottleneck beside the decoders.
+// CRC-16 over every byte written or extracted, so it must not be the bottleneck beside the
+// decoders: carry-less multiplication folds 64 bytes a step where the processor has it (x86-64
+// with PCLMULQDQ), slicing-by-8 tables do the rest and serve every other processor.
 #include "common/crc16.h"
 
 #include <array>
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define LHA_CRC16_CLMUL 1
+#endif
 
 namespace lha {
 namespace {
@@ -24,12 +30,7 @@ constexpr Tables makeTables() {
 
 constexpr Tables kTables = makeTables();
 
-}  // namespace
-
-std::uint16_t crc16(std::span<const std::uint8_t> data, std::uint16_t crc) noexcept {
-    const std::uint8_t* p = data.data();
-    std::size_t n = data.size();
-    unsigned c = crc;
+unsigned crcTables(const std::uint8_t* p, std::size_t n, unsigned c) noexcept {
     while (n >= 8) {
         c ^= static_cast<unsigned>(p[0]) | static_cast<unsigned>(p[1]) << 8;
         c = kTables[7][c & 0xFF] ^ kTables[6][c >> 8] ^ kTables[5][p[2]] ^ kTables[4][p[3]] ^
@@ -38,7 +39,104 @@ std::uint16_t crc16(std::span<const std::uint8_t> data, std::uint16_t crc) noexc
         n -= 8;
     }
     while (n--) c = (c >> 8) ^ kTables[0][(c ^ *p++) & 0xFF];
-    return static_cast<std::uint16_t>(c);
+    return c;
+}
+
+#ifdef LHA_CRC16_CLMUL
+
+// The message as a polynomial over GF(2), first bit highest; its CRC is M(x)·x^16 mod P(x),
+// P = x^16 + x^15 + x^2 + 1. A 16-byte register holds a 128-bit piece bit-reversed (bit i is
+// the coefficient of x^(127-i)). Folding replaces a piece X that has d more bits behind it by
+// a shorter one congruent to X·x^d mod P, so the CRC of what is left is unchanged: with X =
+// H·x^64 + L, that is H·(x^(d+64) mod P) + L·(x^d mod P). A carry-less product of two
+// reversed 64-bit values comes out shifted by one bit, so the constants carry x^-1.
+
+// x^n mod P, as 16 coefficient bits (bit k = x^k).
+constexpr std::uint32_t xPowMod(unsigned n) {
+    std::uint32_t r = 1;
+    for (unsigned i = 0; i < n; ++i) {
+        r <<= 1;
+        if (r & 0x10000u) r ^= 0x18005u;
+    }
+    return r;
+}
+
+// A polynomial of degree below 64 as the reversed 64-bit lane (bit j = x^(63-j)).
+constexpr std::uint64_t reversed64(std::uint32_t poly) {
+    std::uint64_t out = 0;
+    for (unsigned k = 0; k < 16; ++k)
+        if (poly >> k & 1u) out |= std::uint64_t{1} << (63 - k);
+    return out;
+}
+
+// {constant for H, constant for L} of a fold over d bits.
+struct FoldConstants {
+    std::uint64_t high, low;
+};
+constexpr FoldConstants foldBy(unsigned d) {
+    return {reversed64(xPowMod(d + 63)), reversed64(xPowMod(d - 1))};
+}
+
+constexpr FoldConstants kFold512 = foldBy(512);
+constexpr FoldConstants kFold128 = foldBy(128);
+
+__attribute__((target("pclmul,sse2"))) inline __m128i fold(__m128i x, __m128i k, __m128i next) {
+    const __m128i h = _mm_clmulepi64_si128(x, k, 0x00);  // low lane holds H (reversed)
+    const __m128i l = _mm_clmulepi64_si128(x, k, 0x11);
+    return _mm_xor_si128(_mm_xor_si128(h, l), next);
+}
+
+// At least 64 bytes.
+__attribute__((target("pclmul,sse2"))) unsigned crcClmul(const std::uint8_t* p, std::size_t n,
+                                                         unsigned c) noexcept {
+    auto load = [](const std::uint8_t* at) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    };
+    // A running CRC is the same as that value added to the first two bytes.
+    __m128i x0 = _mm_xor_si128(load(p), _mm_cvtsi32_si128(static_cast<int>(c)));
+    __m128i x1 = load(p + 16), x2 = load(p + 32), x3 = load(p + 48);
+    p += 64;
+    n -= 64;
+    const __m128i k512 =
+        _mm_set_epi64x(static_cast<long long>(kFold512.low), static_cast<long long>(kFold512.high));
+    while (n >= 64) {
+        x0 = fold(x0, k512, load(p));
+        x1 = fold(x1, k512, load(p + 16));
+        x2 = fold(x2, k512, load(p + 32));
+        x3 = fold(x3, k512, load(p + 48));
+        p += 64;
+        n -= 64;
+    }
+    const __m128i k128 =
+        _mm_set_epi64x(static_cast<long long>(kFold128.low), static_cast<long long>(kFold128.high));
+    x1 = fold(x0, k128, x1);
+    x2 = fold(x1, k128, x2);
+    x3 = fold(x2, k128, x3);
+    while (n >= 16) {
+        x3 = fold(x3, k128, load(p));
+        p += 16;
+        n -= 16;
+    }
+    alignas(16) std::uint8_t last[16];
+    _mm_store_si128(reinterpret_cast<__m128i*>(last), x3);
+    return crcTables(p, n, crcTables(last, 16, 0));
+}
+
+bool haveClmul() noexcept {
+    static const bool have = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse2");
+    return have;
+}
+
+#endif
+
+}  // namespace
+
+std::uint16_t crc16(std::span<const std::uint8_t> data, std::uint16_t crc) noexcept {
+#ifdef LHA_CRC16_CLMUL
+    if (data.size() >= 64 && haveClmul())
+        return static_cast<std::uint16_t>(crcClmul(data.data(), data.size(), crc));
+#endif
+    return static_cast<std::uint16_t>(crcTables(data.data(), data.size(), crc));
 }
 
 }  // namespace lha
