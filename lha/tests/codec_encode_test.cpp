@@ -115,6 +115,96 @@ TEST(EncodeRatio, HigherLevelsAndLargerWindowsDoNotLoseOnText) {
     EXPECT_LT(encodeOrDie(noise, Method::Lh5, 5).size(), noise.size() + noise.size() / 100);
 }
 
+// Data that repeats at exactly the window: a random block of one window, over several pieces.
+Bytes windowPeriodic(std::size_t window, std::size_t size, std::uint32_t seed) {
+    const Bytes block = enctest::randomBytes(window, seed);
+    Bytes out;
+    while (out.size() < size) out.insert(out.end(), block.begin(), block.end());
+    out.resize(size);
+    return out;
+}
+
+TEST(EncodePieces, EachPieceSeesTheWindowBeforeIt) {
+    // Every match lies at exactly the window's distance, also across the seams of the pieces:
+    // a piece that started without the window before it would spend a window of literals.
+    for (auto [method, window] : {std::pair{Method::Lh5, 8192u}, std::pair{Method::Lh6, 32768u},
+                                  std::pair{Method::Lh7, 65536u}}) {
+        const Bytes data = windowPeriodic(window, 3 * kPieceBytes + 12345, 41);
+        for (int level : {1, 5, 9}) {
+            SCOPED_TRACE(std::string(methodId(method)) + " level " + std::to_string(level));
+            const Bytes packed = encodeOrDie(data, method, level);
+            EXPECT_LT(packed.size(), window + window / 8 + data.size() / 100);
+            VectorSink out;
+            ASSERT_TRUE(decode(method, packed, data.size(), out).ok());
+            EXPECT_TRUE(out.bytes == data);
+        }
+    }
+}
+
+TEST(EncodePieces, OnlyPiecesWithoutRepeatsAreLeftUnparsed) {
+    const Bytes noise = enctest::randomBytes(200'000, 42);
+    const Bytes text = enctest::textLike(200'000, 43);
+    const Bytes periodic = windowPeriodic(8192, 200'000, 44);
+    for (auto [bytes, unparsed] :
+         {std::pair{&noise, true}, std::pair{&text, false}, std::pair{&periodic, false}}) {
+        auto piece = encodePiece(*bytes, 0, true, {Method::Lh5, 5});
+        ASSERT_TRUE(piece.ok());
+        EXPECT_EQ(piece->unparsed, unparsed);
+        if (unparsed) {
+            EXPECT_LT(piece->unparsedRepeats * 256, bytes->size());
+        }
+        // Always a whole stream of its own, whichever way it was written.
+        EXPECT_LE(piece->bytes.size() * 8 - piece->bits, 7u);
+        VectorSink out;
+        ASSERT_TRUE(decode(Method::Lh5, piece->bytes, bytes->size(), out).ok());
+        EXPECT_TRUE(out.bytes == *bytes);
+    }
+    // Parsing can be asked for: noise then takes the parser's way and decodes the same.
+    auto parsed = encodePiece(noise, 0, true, {Method::Lh5, 5}, false);
+    ASSERT_TRUE(parsed.ok());
+    EXPECT_FALSE(parsed->unparsed);
+}
+
+// A randomised set: noise, text, programs, data repeating at every method's window and just
+// off it, and mixtures of them, at sizes across the piece boundary.
+TEST(EncodeRatio, BestIsNeverLargerThanTheDefault) {
+    std::uint32_t seed = 1000;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+    for (int round = 0; round < 14; ++round) {
+        const std::size_t size = 1000 + next() % (round < 10 ? 200'000 : 1'200'000);
+        Bytes data;
+        while (data.size() < size) {
+            Bytes part;
+            const std::size_t partSize = 500 + next() % 100'000;
+            switch (next() % 6) {
+                case 0:
+                    part = enctest::randomBytes(partSize, next());
+                    break;
+                case 1:
+                    part = enctest::textLike(partSize, next());
+                    break;
+                case 2:
+                    part = enctest::binaryLike(partSize, next());
+                    break;
+                default: {
+                    const std::size_t windows[] = {8192, 32768, 65536};
+                    const int off = static_cast<int>(next() % 3) - 1;
+                    part = windowPeriodic(windows[next() % 3] + static_cast<std::size_t>(off),
+                                          partSize + 70'000, next());
+                }
+            }
+            data.insert(data.end(), part.begin(), part.end());
+        }
+        data.resize(size);
+        for (Method method : {Method::Lh5, Method::Lh6, Method::Lh7}) {
+            SCOPED_TRACE(std::string(methodId(method)) + " round " + std::to_string(round));
+            const std::size_t normal = encodeOrDie(data, method, 5).size();
+            EXPECT_LE(encodeOrDie(data, method, 9).size(), normal);
+            EXPECT_LE(encodeOrDie(data, method, 8).size(), normal);
+        }
+    }
+}
+
 // Stops the encoder once more than `limit` bytes arrived, as the archive writer does when a
 // stream would not shrink.
 class LimitSink final : public OutputSink {
@@ -134,15 +224,16 @@ class LimitSink final : public OutputSink {
 };
 
 TEST(EncodeSink, AnErrorStopsTheEncoderAndIsReturned) {
-    const Bytes noise = enctest::randomBytes(2'000'000, 31);
+    const Bytes noise = enctest::randomBytes(4 * kPieceBytes, 31);
     for (int level : {1, 5, 9}) {
         SCOPED_TRACE(level);
         LimitSink sink(100'000);
         const Status s = encode(noise, {Method::Lh5, level}, sink);
         ASSERT_FALSE(s.ok());
         EXPECT_EQ(s.error(), Error::Aborted);
-        // It stopped at the block that crossed the limit instead of encoding everything.
-        EXPECT_LT(sink.received, 300'000u);
+        // It stopped at the piece that crossed the limit instead of encoding everything.
+        EXPECT_EQ(sink.calls, 1);
+        EXPECT_LT(sink.received, kPieceBytes + kPieceBytes / 16);
     }
 }
 

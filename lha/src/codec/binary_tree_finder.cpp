@@ -13,18 +13,17 @@ namespace lha {
 
 BinaryTreeFinder::BinaryTreeFinder(std::span<const std::uint8_t> input, unsigned windowSize,
                                    unsigned depth, unsigned niceLength)
-    // A ring of one window: a slot is reused once its position is a window away, so the
-    // farthest distance offered is one less than the window (a loss too small to measure,
-    // for a working set that stays in the core's cache).
+    // A ring of two windows, so that a slot is reused only after its position left the window:
+    // data that repeats at exactly the window size has all of its matches at that distance.
     : input_(input),
-      window_(windowSize - 1),
+      window_(windowSize),
       depth_(depth),
       niceLength_(niceLength),
       hashBits_(mainHashBits(windowSize)),
-      mask_(windowSize - 1),
+      mask_(2 * windowSize - 1),
       head_(std::size_t{1} << hashBits_, 0),
       head3_(std::size_t{1} << kHash3Bits, 0),
-      tree_(2 * std::size_t{windowSize}, 0) {}
+      tree_(4 * std::size_t{windowSize}, 0) {}
 
 unsigned BinaryTreeFinder::walk(std::size_t pos, Match* out) {
     const std::size_t remaining = input_.size() - pos;

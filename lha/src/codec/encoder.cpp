@@ -2,12 +2,14 @@
 #include "codec/encoder.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "codec/bit_writer.h"
 #include "codec/lazy_parser.h"
 #include "codec/lh_block_writer.h"
 #include "codec/lz_token.h"
+#include "codec/match_length.h"
 #include "codec/optimal_parser.h"
 
 namespace lha {
@@ -68,34 +70,190 @@ std::span<const LzToken> endWithLiteral(std::span<const LzToken> tokens,
     return scratch;
 }
 
-}  // namespace
-
-Status encode(std::span<const std::uint8_t> input, const EncoderOptions& options,
-              OutputSink& sink) {
-    if (options.method != Method::Lh5 && options.method != Method::Lh6 &&
-        options.method != Method::Lh7) {
-        return Error::UnsupportedMethod;
+// Bytes inside the repeats that one probe per position of a table of four-byte hashes finds
+// in view[history, end); the history is indexed first. Fast (a few hundred MB/s) and blind to
+// most short matches: it only tells data with repeats from data with (almost) none.
+std::uint64_t quickRepeats(std::span<const std::uint8_t> view, std::size_t history,
+                           unsigned window) {
+    constexpr unsigned kBits = 15;
+    std::vector<std::uint32_t> latest(std::size_t{1} << kBits, 0);  // position + 1
+    const std::uint8_t* d = view.data();
+    const std::size_t n = view.size();
+    if (n < 4) return 0;
+    for (std::size_t q = 0; q < history && q + 4 <= n; ++q)
+        latest[hash4(d + q, kBits)] = static_cast<std::uint32_t>(q + 1);
+    std::uint64_t covered = 0;
+    std::size_t pos = history;
+    while (pos + 4 <= n) {
+        std::uint32_t here;
+        std::memcpy(&here, d + pos, 4);
+        std::uint32_t& slot = latest[(here * 2654435761u) >> (32 - kBits)];
+        // An empty slot reads position 0 and fails the distance test. One branch, taken
+        // rarely: on noise the candidate's distance is as random as its bytes.
+        const std::size_t cand = slot == 0 ? pos + 1 : slot - 1u;
+        slot = static_cast<std::uint32_t>(pos + 1);
+        std::uint32_t there;
+        std::memcpy(&there, d + (cand <= pos ? cand : pos), 4);
+        if ((there == here) & (pos - cand - 1 < window)) {
+            const std::size_t from = cand;
+            const auto limit = static_cast<unsigned>(std::min<std::size_t>(kMaxMatch, n - pos));
+            const unsigned len = matchLength(d + from, d + pos, limit);
+            covered += len;
+            pos += len;
+        } else {
+            ++pos;
+        }
     }
-    if (input.empty()) return {};
-    const LhParams params = lhParams(options.method);
-    const int level = std::clamp(options.level, 1, 9);
+    return covered;
+}
 
+// view[history, end) as blocks of literals only.
+EncodedPiece literalPiece(std::span<const std::uint8_t> view, std::size_t history,
+                          const LhParams& params) {
+    BitWriter bits;
+    std::vector<LzToken> tokens;
+    tokens.reserve(kMaxBlockCodes);
+    for (std::size_t at = history; at < view.size();) {
+        const std::size_t count = std::min<std::size_t>(kMaxBlockCodes, view.size() - at);
+        tokens.clear();
+        for (std::size_t i = 0; i < count; ++i) tokens.push_back(literalToken(view[at + i]));
+        writeBlock(tokens, params, bits);
+        at += count;
+    }
+    EncodedPiece piece;
+    piece.bits = bits.bitCount();
+    bits.finish();
+    piece.bytes.assign(bits.bytes().begin(), bits.bytes().end());
+    piece.unparsed = true;
+    return piece;
+}
+
+Result<EncodedPiece> parsedPiece(std::span<const std::uint8_t> view, std::size_t history, bool last,
+                                 const LhParams& params, int level) {
     BitWriter bits;
     std::vector<LzToken> scratch;
-    const BlockEmitter emit = [&](std::span<const LzToken> tokens, bool last) -> Status {
-        if (last) tokens = endWithLiteral(tokens, input, scratch);
+    const BlockEmitter emit = [&](std::span<const LzToken> tokens, bool end) -> Status {
+        if (end && last) tokens = endWithLiteral(tokens, view, scratch);
         while (tokens.size() > kMaxBlockCodes) {
             writeBlock(tokens.first(kMaxBlockCodes), params, bits);
             tokens = tokens.subspan(kMaxBlockCodes);
         }
         writeBlock(tokens, params, bits);
-        if (last) bits.finish();
-        Status s = sink.write(bits.bytes());
-        bits.dropBytes();
-        return s;
+        return {};
     };
-    if (level >= 8) return parseOptimal(input, params, optimalSettings(level), emit);
-    return parseLazy(input, params, lazySettings(level), emit);
+    Status s = level >= 8 ? parseOptimal(view, history, params, optimalSettings(level), emit)
+                          : parseLazy(view, history, params, lazySettings(level), emit);
+    if (!s) return s.error();
+    EncodedPiece piece;
+    piece.bits = bits.bitCount();
+    bits.finish();
+    piece.bytes.assign(bits.bytes().begin(), bits.bytes().end());
+    return piece;
+}
+
+bool supported(Method method) {
+    return method == Method::Lh5 || method == Method::Lh6 || method == Method::Lh7;
+}
+
+}  // namespace
+
+std::uint64_t pieceCount(std::uint64_t size) {
+    return (size + kPieceBytes - 1) / kPieceBytes;
+}
+
+PieceRange pieceRange(std::uint64_t size, std::uint64_t index, Method method) {
+    PieceRange r;
+    r.begin = std::min<std::uint64_t>(size, index * kPieceBytes);
+    r.end = std::min<std::uint64_t>(size, r.begin + kPieceBytes);
+    const std::uint64_t window = lhParams(method).windowSize;
+    r.viewBegin = r.begin > window ? r.begin - window : 0;
+    return r;
+}
+
+Result<EncodedPiece> encodePiece(std::span<const std::uint8_t> view, std::size_t history, bool last,
+                                 const EncoderOptions& options, bool allowUnparsed) {
+    if (!supported(options.method)) return Error::UnsupportedMethod;
+    if (view.size() <= history) return EncodedPiece{};
+    const LhParams params = lhParams(options.method);
+    const int level = std::clamp(options.level, 1, 9);
+    const std::size_t length = view.size() - history;
+    if (allowUnparsed) {
+        // Under one byte in 256 inside repeats: a parse could save almost nothing.
+        const std::uint64_t repeats = quickRepeats(view, history, params.windowSize);
+        if (repeats * 256 < length) {
+            EncodedPiece piece = literalPiece(view, history, params);
+            piece.unparsedRepeats = repeats;
+            return piece;
+        }
+    }
+    auto piece = parsedPiece(view, history, last, params, level);
+    if (piece && level >= 8) {
+        // The bounded tree search can miss what the default's chains find: never larger.
+        auto lazy = parsedPiece(view, history, last, params, 5);
+        if (lazy && lazy->bits < piece->bits) return lazy;
+    }
+    return piece;
+}
+
+void PieceJoiner::append(const EncodedPiece& piece) {
+    const std::size_t full = static_cast<std::size_t>(piece.bits / 8);
+    const unsigned tail = static_cast<unsigned>(piece.bits % 8);
+    const unsigned shift = pending_;
+    if (shift == 0) {
+        bytes_.insert(bytes_.end(), piece.bytes.begin(),
+                      piece.bytes.begin() + static_cast<std::ptrdiff_t>(full));
+    } else {
+        const std::size_t at = bytes_.size();
+        bytes_.resize(at + full);
+        std::uint8_t carry = partial_;
+        for (std::size_t i = 0; i < full; ++i) {
+            const std::uint8_t b = piece.bytes[i];
+            bytes_[at + i] = static_cast<std::uint8_t>(carry | (b >> shift));
+            carry = static_cast<std::uint8_t>(b << (8 - shift));
+        }
+        partial_ = carry;
+    }
+    if (tail != 0) {
+        const auto b = static_cast<std::uint8_t>(piece.bytes[full] & (0xFF << (8 - tail)));
+        const auto joined = static_cast<std::uint8_t>(partial_ | (b >> shift));
+        if (shift + tail >= 8) {
+            bytes_.push_back(joined);
+            partial_ = static_cast<std::uint8_t>(b << (8 - shift));
+            pending_ = shift + tail - 8;
+        } else {
+            partial_ = joined;
+            pending_ = shift + tail;
+        }
+    }
+    bits_ += piece.bits;
+}
+
+void PieceJoiner::finish() {
+    if (pending_ == 0) return;
+    bytes_.push_back(partial_);
+    partial_ = 0;
+    pending_ = 0;
+}
+
+Status encode(std::span<const std::uint8_t> input, const EncoderOptions& options,
+              OutputSink& sink) {
+    if (!supported(options.method)) return Error::UnsupportedMethod;
+    const std::uint64_t pieces = pieceCount(input.size());
+    PieceJoiner joiner;
+    for (std::uint64_t i = 0; i < pieces; ++i) {
+        const PieceRange r = pieceRange(input.size(), i, options.method);
+        auto view = input.subspan(static_cast<std::size_t>(r.viewBegin),
+                                  static_cast<std::size_t>(r.end - r.viewBegin));
+        auto piece = encodePiece(view, static_cast<std::size_t>(r.begin - r.viewBegin),
+                                 i + 1 == pieces, options);
+        if (!piece) return piece.error();
+        joiner.append(*piece);
+        if (i + 1 == pieces) joiner.finish();
+        Status s = sink.write(joiner.bytes());
+        joiner.dropBytes();
+        if (!s) return s;
+    }
+    return {};
 }
 
 }  // namespace lha

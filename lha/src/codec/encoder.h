@@ -1,8 +1,10 @@
 // Encoders for -lh5-, -lh6- and -lh7-.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "codec/method.h"
 #include "codec/sink.h"
@@ -21,9 +23,60 @@ struct EncoderOptions {
     int level = 5;
 };
 
-// Writes the packed stream of `input` to `sink`. The stream is exactly what every reader
-// accepts (no trailing byte; see the format note). A sink error (e.g. Error::Aborted when the
-// caller sees the stream would not shrink) stops encoding and is returned.
+// Inputs are encoded in pieces of kPieceBytes, each parsed on its own with the window before it
+// indexed, so that matches still reach back across the seam (about 0.1% larger than one parse)
+// and pieces can be encoded at the same time. The stream depends only on the input and the
+// options, never on how many pieces are encoded at once.
+constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
+
+// What piece `index` of an input of `size` bytes covers: [begin, end), and from `viewBegin`
+// (up to one window before `begin`) the bytes encodePiece() must see.
+struct PieceRange {
+    std::uint64_t viewBegin = 0;
+    std::uint64_t begin = 0;
+    std::uint64_t end = 0;
+};
+std::uint64_t pieceCount(std::uint64_t size);
+PieceRange pieceRange(std::uint64_t size, std::uint64_t index, Method method);
+
+struct EncodedPiece {
+    std::vector<std::uint8_t> bytes;  // `bits` bits, most significant first, zero-padded
+    std::uint64_t bits = 0;
+    // A piece in which a quick scan finds (almost) no repeats is written as literals only, not
+    // parsed: the way incompressible data costs little more than reading it. This is the length
+    // of the repeats that scan saw, at most what a parse could have saved (in bytes).
+    std::uint64_t unparsedRepeats = 0;
+    bool unparsed = false;
+};
+
+// Encodes the bytes of a piece: view[history, end) after the `history` bytes before it.
+// `last`: the piece ends the stream. `allowUnparsed` = false always parses.
+[[nodiscard]] Result<EncodedPiece> encodePiece(std::span<const std::uint8_t> view,
+                                               std::size_t history, bool last,
+                                               const EncoderOptions& options,
+                                               bool allowUnparsed = true);
+
+// Joins encoded pieces into one stream, bit after bit.
+class PieceJoiner {
+  public:
+    void append(const EncodedPiece& piece);
+    // The whole bytes so far; the caller may hand them on and then call dropBytes().
+    std::span<const std::uint8_t> bytes() const { return bytes_; }
+    void dropBytes() { bytes_.clear(); }
+    // Moves the last partial byte into bytes().
+    void finish();
+    std::uint64_t bits() const { return bits_; }
+
+  private:
+    std::vector<std::uint8_t> bytes_;
+    std::uint8_t partial_ = 0;  // the top `pending_` bits
+    unsigned pending_ = 0;
+    std::uint64_t bits_ = 0;
+};
+
+// Writes the packed stream of `input` to `sink`, piece after piece. The stream is exactly what
+// every reader accepts (no trailing byte; see the format note). A sink error (e.g. Error::Aborted
+// when the caller sees the stream would not shrink) stops encoding and is returned.
 [[nodiscard]] Status encode(std::span<const std::uint8_t> input, const EncoderOptions& options,
                             OutputSink& sink);
 

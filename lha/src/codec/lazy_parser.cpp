@@ -9,7 +9,7 @@
 
 namespace lha {
 
-Status parseLazy(std::span<const std::uint8_t> input, const LhParams& params,
+Status parseLazy(std::span<const std::uint8_t> input, std::size_t start, const LhParams& params,
                  const LazySettings& settings, const BlockEmitter& emit) {
     HashChainFinder finder(input, params.windowSize, settings.maxChain, settings.niceLength,
                            settings.tooFarFor3, settings.hashBytes, settings.goodLength);
@@ -23,14 +23,15 @@ Status parseLazy(std::span<const std::uint8_t> input, const LhParams& params,
         tokens.clear();
         return s;
     };
-    // Indexes the positions covered by a match that starts at `start`, except `start` itself.
-    auto skipMatch = [&](std::size_t start, unsigned length) {
+    // Indexes the positions covered by a match that starts at `from`, except `from` itself.
+    auto skipMatch = [&](std::size_t from, unsigned length) {
         if (length <= settings.insertLimit) {
-            for (std::size_t q = start + 1; q < start + length; ++q) finder.insert(q);
+            for (std::size_t q = from + 1; q < from + length; ++q) finder.insert(q);
         }
     };
 
-    std::size_t pos = 0;
+    for (std::size_t q = 0; q < start; ++q) finder.insert(q);
+    std::size_t pos = start;
     while (pos < n) {
         Match m = finder.findAndInsert(pos);
         if (settings.lazy && m.length != 0 && m.length < settings.maxLazy) {

@@ -22,7 +22,9 @@ struct LazySettings {
     unsigned minBlockCodes;  // those codes are split into halves down to this size, where that pays
 };
 
-[[nodiscard]] Status parseLazy(std::span<const std::uint8_t> input, const LhParams& params,
-                               const LazySettings& settings, const BlockEmitter& emit);
+// Parses input[start, end); the bytes before `start` are only indexed, for matches to reach.
+[[nodiscard]] Status parseLazy(std::span<const std::uint8_t> input, std::size_t start,
+                               const LhParams& params, const LazySettings& settings,
+                               const BlockEmitter& emit);
 
 }  // namespace lha

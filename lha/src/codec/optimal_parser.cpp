@@ -77,12 +77,12 @@ Prices pricesFromTokens(std::span<const LzToken> tokens, const LhParams& params)
     return p;
 }
 
-// Eight bytes, so that a block's path fits the cache: the tree finder never offers a
-// distance beyond 65535 (one less than the largest window).
+// Eight bytes, so that a block's path fits the cache: distances up to the largest window
+// (65536) are kept less one.
 struct Step {
     std::uint32_t cost;
     std::uint16_t length;  // 1 = literal
-    std::uint16_t distance;
+    std::uint16_t offset;  // distance - 1
 };
 
 class BlockParser {
@@ -93,6 +93,11 @@ class BlockParser {
           params_(params),
           settings_(settings),
           finder_(input, params.windowSize, settings.depth, settings.niceLength) {}
+
+    // Indexes the positions before `start` without parsing them.
+    void index(std::size_t start) {
+        for (std::size_t q = 0; q < start; ++q) finder_.skip(q);
+    }
 
     // Finds the matches of [start, ...) for about blockBytes bytes; returns the block's end.
     std::size_t collect(std::size_t start) {
@@ -155,7 +160,7 @@ class BlockParser {
             unsigned length = kMinMatch;
             for (std::uint32_t k = first_[i]; k < first_[i + 1]; ++k) {
                 const Match& m = matches_[k];
-                assert(m.distance <= 0xFFFF);
+                assert(m.distance >= 1 && m.distance <= 0x10000);
                 const std::uint32_t distanceCost = base + prices.distance(m.distance);
                 const unsigned top = static_cast<unsigned>(std::min<std::size_t>(m.length, room));
                 for (; length <= top; ++length) {
@@ -163,7 +168,7 @@ class BlockParser {
                         distanceCost + prices.symbol[length + kLengthSymbolBase];
                     if (c < steps_[i + length].cost) {
                         steps_[i + length] = {c, static_cast<std::uint16_t>(length),
-                                              static_cast<std::uint16_t>(m.distance)};
+                                              static_cast<std::uint16_t>(m.distance - 1)};
                     }
                 }
             }
@@ -179,7 +184,7 @@ class BlockParser {
             if (s.length == 1) {
                 tokens.push_back(literalToken(input_[start_ + i - 1]));
             } else {
-                tokens.push_back(matchToken(s.length, s.distance));
+                tokens.push_back(matchToken(s.length, s.offset + 1u));
             }
             i -= s.length;
         }
@@ -200,12 +205,13 @@ class BlockParser {
 
 }  // namespace
 
-Status parseOptimal(std::span<const std::uint8_t> input, const LhParams& params,
+Status parseOptimal(std::span<const std::uint8_t> input, std::size_t start, const LhParams& params,
                     const OptimalSettings& settings, const BlockEmitter& emit) {
     BlockParser parser(input, params, settings);
+    parser.index(start);
     Prices prices = staticPrices(params);
     std::vector<LzToken> tokens;
-    std::size_t pos = 0;
+    std::size_t pos = start;
     while (pos < input.size()) {
         pos = parser.collect(pos);
         for (unsigned pass = 0; pass < settings.passes; ++pass) {

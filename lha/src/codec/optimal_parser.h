@@ -19,7 +19,9 @@ struct OptimalSettings {
         minBlockCodes;  // a parsed stretch is split into halves down to this size, where that pays
 };
 
-[[nodiscard]] Status parseOptimal(std::span<const std::uint8_t> input, const LhParams& params,
-                                  const OptimalSettings& settings, const BlockEmitter& emit);
+// Parses input[start, end); the bytes before `start` are only indexed, for matches to reach.
+[[nodiscard]] Status parseOptimal(std::span<const std::uint8_t> input, std::size_t start,
+                                  const LhParams& params, const OptimalSettings& settings,
+                                  const BlockEmitter& emit);
 
 }  // namespace lha
