@@ -50,8 +50,6 @@ TEST(HeaderWriter, FieldsReadBackAndHeaderCrcHolds) {
         h.path = c.path;
         h.mtime = 1700000000;
         h.unixMode = c.method == Method::Lhd ? 040755 : 0100640;
-        h.uid = 1000;
-        h.gid = 100;
         std::vector<std::uint8_t> data;
         if (c.method != Method::Lhd) {
             data = {'a', 'b', 'c'};
@@ -84,20 +82,25 @@ TEST(HeaderWriter, FieldsReadBackAndHeaderCrcHolds) {
         EXPECT_EQ(e.mtime, 1700000000);
         ASSERT_TRUE(e.unixMode.has_value());
         EXPECT_EQ(*e.unixMode, h.unixMode);
-        EXPECT_EQ(e.uid, h.uid);
-        EXPECT_EQ(e.gid, h.gid);
         EXPECT_EQ(e.dataOffset, total);
+        // Only what readers use: no 0x54 (the base header has the Unix time), no owners.
+        std::vector<int> types;
+        for (std::size_t at = 24; le16(bytes, at) != 0; at += le16(bytes, at))
+            types.push_back(bytes[at + 2]);
+        std::vector<int> expected = {0x00, 0x01, 0x02, 0x46, 0x50};
+        if (c.method != Method::Lhd && c.path.find('/') == std::string::npos)
+            expected.erase(expected.begin() + 2);
+        EXPECT_EQ(types, expected);
     }
 }
 
 TEST(HeaderWriter, TotalSizeNeverHasAZeroLowByte) {
-    // Every name length around the multiples of 256 (with and without uid/gid).
+    // Every name length around the multiples of 256 (with and without a folder).
     for (std::size_t length = 1; length < 800; ++length) {
-        for (bool ids : {false, true}) {
+        for (bool folder : {false, true}) {
             SCOPED_TRACE(length);
             NewHeader h;
-            h.path = std::string(length, 'x');
-            if (ids) h.uid = h.gid = 7;
+            h.path = (folder ? "d/" : "") + std::string(length, 'x');
             auto header = lha::buildLevel2Header(h);
             ASSERT_TRUE(header.ok());
             std::size_t total = le16(*header, 0);

@@ -23,11 +23,6 @@ std::string stripTrailingSlash(std::string path) {
     return path;
 }
 
-std::optional<std::uint16_t> small(unsigned long value) {
-    if (value > 0xFFFF) return std::nullopt;
-    return static_cast<std::uint16_t>(value);
-}
-
 }  // namespace
 
 NewHeader headerFor(const AddItem& item) {
@@ -35,8 +30,6 @@ NewHeader headerFor(const AddItem& item) {
     h.path = item.storedPath;
     h.mtime = item.info.st_mtime;
     h.unixMode = static_cast<std::uint16_t>(item.info.st_mode & 0xFFFF);
-    h.uid = small(item.info.st_uid);
-    h.gid = small(item.info.st_gid);
     return h;
 }
 

@@ -81,13 +81,6 @@ Result<std::vector<std::uint8_t>> buildLevel2Header(const NewHeader& h) {
     }
     ext.push_back({0x50, leBytes(h.unixMode, 2)});
     const auto time = std::clamp<std::int64_t>(h.mtime, 0, static_cast<std::int64_t>(kU32Max));
-    ext.push_back({0x54, leBytes(static_cast<std::uint64_t>(time), 4)});
-    if (h.uid && h.gid) {
-        Extension ids{0x51, leBytes(*h.gid, 2)};
-        auto uid = leBytes(*h.uid, 2);
-        ids.body.insert(ids.body.end(), uid.begin(), uid.end());
-        ext.push_back(std::move(ids));
-    }
 
     std::size_t total = kBaseSize;
     for (const auto& e : ext) total += 3 + e.body.size();

@@ -20,13 +20,12 @@ struct NewHeader {
     // CP932 path, folders separated by '/'. A folder entry (Lhd) names the folder itself.
     std::string path;
     std::uint16_t unixMode = 0100644;  // st_mode with its type bits
-    std::optional<std::uint16_t> uid;
-    std::optional<std::uint16_t> gid;
 };
 
 // Level 2, OS id 'U', byte 19 = 0x20, extended headers 0x00 (header CRC), 0x01 (name), 0x02
 // (folders, 0xFF-terminated), 0x46 (code page 932 for the names), 0x42 (sizes of 4 GiB or
-// more), 0x50 (mode), 0x54 (the time again, as Unix tools expect), 0x51 (gid, uid).
+// more), 0x50 (mode). Nothing a reader does not need: the base header already holds the Unix
+// time (no 0x54), and owners (0x51) mean nothing on another system.
 // The total size never has a zero low byte (old readers take that byte as the end marker):
 // the CRC header then carries one extra byte. The header's length depends only on the path,
 // on the options and on whether a size needs 0x42, so a placeholder built with the final
