@@ -64,4 +64,16 @@ TEST(Crc16, LongInputsAtEveryAlignmentAndRunningValue) {
     EXPECT_EQ(lha::crc16(ones), referenceCrc(ones));
 }
 
+TEST(Crc16, CombinesPiecesCheckedApart) {
+    std::vector<std::uint8_t> data(300000);
+    std::uint32_t x = 5;
+    for (auto& b : data) b = static_cast<std::uint8_t>((x = x * 1103515245u + 12345u) >> 16);
+    std::span<const std::uint8_t> all(data);
+    for (std::size_t split : {0u, 1u, 2u, 17u, 100000u, 299999u, 300000u}) {
+        SCOPED_TRACE(split);
+        const auto a = all.first(split), b = all.subspan(split);
+        EXPECT_EQ(lha::crc16Combine(lha::crc16(a), lha::crc16(b), b.size()), lha::crc16(all));
+    }
+}
+
 }  // namespace

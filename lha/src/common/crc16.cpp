@@ -129,7 +129,37 @@ bool haveClmul() noexcept {
 
 #endif
 
+// A linear map of the 16-bit register, as the images of its 16 bits.
+using Matrix = std::array<std::uint16_t, 16>;
+
+std::uint16_t apply(const Matrix& m, unsigned v) noexcept {
+    unsigned out = 0;
+    for (unsigned j = 0; v != 0; ++j, v >>= 1)
+        if (v & 1u) out ^= m[j];
+    return static_cast<std::uint16_t>(out);
+}
+
+Matrix square(const Matrix& m) noexcept {
+    Matrix out{};
+    for (unsigned j = 0; j < 16; ++j) out[j] = apply(m, m[j]);
+    return out;
+}
+
 }  // namespace
+
+std::uint16_t crc16Combine(std::uint16_t crcA, std::uint16_t crcB, std::uint64_t lengthB) noexcept {
+    // With no final xor, the CRC of A·B is crc(B) plus A's register run over |B| zero bytes;
+    // that run is a linear map, raised to the power |B| by squaring.
+    Matrix step{};  // one zero byte
+    for (unsigned j = 0; j < 16; ++j) {
+        const unsigned c = 1u << j;
+        step[j] = static_cast<std::uint16_t>((c >> 8) ^ kTables[0][c & 0xFF]);
+    }
+    unsigned a = crcA;
+    for (; lengthB != 0; lengthB >>= 1, step = square(step))
+        if (lengthB & 1u) a = apply(step, a);
+    return static_cast<std::uint16_t>(a ^ crcB);
+}
 
 std::uint16_t crc16(std::span<const std::uint8_t> data, std::uint16_t crc) noexcept {
 #ifdef LHA_CRC16_CLMUL
