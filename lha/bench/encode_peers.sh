@@ -1,43 +1,48 @@
 #!/usr/bin/env bash
-# Encoding against the peers, in one run: MB/s and output size per method for our encoder
-# (levels 5 and 9 by default), jlha (the only LHA writer among Debian's packages) and, for
-# context, gzip -9, over the text, exe and random sets of the deterministic corpus.
+# Creating archives against the peers, whole process against whole process: `unlha a` (one
+# thread with -j1, and every core) at the default level and with -best, jlha (the only LHA
+# writer among Debian's packages) and, for context, gzip -9, over the text, exe and random sets
+# of the deterministic corpus. Prints the median wall time, MB/s of input, the archive's size,
+# and both against jlha's for the same method.
 #
 #   encode_peers.sh
 #
-# Environment: LHA_BENCH (the lha_bench binary; default build/release, then build/dev, then
-# build/enc), BENCH_DIR (default /dev/shm/mokuren-bench, shared with peers.sh), RUNS (median
-# of this many runs, ours and the peers' alternating; default 3), LEVELS (default "5,9"), KINDS (default "text exe random").
+# Environment: UNLHA (default: build/release, then build/dev), BENCH_DIR (default build/bench,
+# shared with peers.sh; TMPFS=1 for /dev/shm/mokuren-bench), RUNS (median of this many runs;
+# default 3), KINDS (default "text exe random"), METHODS (default "5 6 7").
 # jlha's times include the start of its Java VM, printed on its own line for reference.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
-bench_dir=${BENCH_DIR:-/dev/shm/mokuren-bench}
+if [[ ${TMPFS:-0} == 1 ]]; then
+    bench_dir=${BENCH_DIR:-/dev/shm/mokuren-bench}
+else
+    bench_dir=${BENCH_DIR:-$root/build/bench}
+fi
 runs=${RUNS:-3}
-levels=${LEVELS:-5,9}
 read -r -a kinds <<< "${KINDS:-text exe random}"
+read -r -a methods <<< "${METHODS:-5 6 7}"
 corpus=$bench_dir/corpus
 work=$bench_dir/encode
-methods=(5 6 7)
 
-find_bench() {
-    if [[ -n ${LHA_BENCH:-} ]]; then echo "$LHA_BENCH"; return; fi
+find_unlha() {
+    if [[ -n ${UNLHA:-} ]]; then echo "$UNLHA"; return; fi
     local candidate
-    for candidate in "$root"/build/{release,dev,enc}/lha/bench/lha_bench; do
+    for candidate in "$root/build/release/lha/unlha" "$root/build/dev/lha/unlha"; do
         if [[ -x $candidate ]]; then echo "$candidate"; return; fi
     done
-    echo "lha_bench not found: configure with -DMOKUREN_BENCH=ON, build target lha_bench, or set LHA_BENCH" >&2
+    echo "unlha not found: build it (cmake --preset release && cmake --build --preset release) or set UNLHA" >&2
     exit 1
 }
 
 require_tools() {
     local tool missing=()
-    for tool in jlha gzip python3; do
+    for tool in hyperfine jlha gzip python3; do
         command -v "$tool" > /dev/null || missing+=("$tool")
     done
     if ((${#missing[@]})); then
-        echo "missing: ${missing[*]} (apt-get install jlha-utils gzip python3)" >&2
+        echo "missing: ${missing[*]} (apt-get install hyperfine jlha-utils gzip python3)" >&2
         exit 1
     fi
 }
@@ -53,90 +58,67 @@ prepare_corpus() {
     mkdir -p "$work"
 }
 
-now() { date +%s.%N; }
-
-# One timed jlha run: "jlha KIND lhM SECONDS BYTES".
-time_jlha() {
-    local kind=$1 m=$2 start end files
-    mapfile -t files < <(cd "$corpus/$kind" && find . -type f | sort)
-    rm -f "$work/j.lzh"
-    start=$(now)
-    (cd "$corpus/$kind" && jlha "ao${m}q" "$work/j.lzh" "${files[@]}" > /dev/null 2>&1)
-    end=$(now)
-    echo "jlha $kind lh$m $(echo "$end - $start" | bc) $(stat -c %s "$work/j.lzh")"
-}
-
-# One timed gzip -9 run over the files of a set: "gzip KIND -9 SECONDS BYTES".
-time_gzip() {
-    local kind=$1 start end
-    start=$(now)
-    find "$corpus/$kind" -type f -exec gzip -9 -c {} \; > /dev/null
-    end=$(now)
-    echo "gzip $kind -9 $(echo "$end - $start" | bc) $(find "$corpus/$kind" -type f -exec gzip -9 -c {} \; | wc -c)"
-}
-
-jvm_start() {
-    echo x > "$work/tiny.txt"
-    local start end
-    start=$(now)
-    (cd "$work" && jlha aq "$work/tiny.lzh" tiny.txt > /dev/null 2>&1)
-    end=$(now)
-    echo "$end - $start" | bc
-}
-
 main() {
     require_tools
-    local bench
-    bench=$(find_bench)
+    local unlha
+    unlha=$(find_unlha)
     prepare_corpus
-    local sets="" kind m
-    for kind in "${kinds[@]}"; do sets+="$kind=$corpus/$kind:"; done
-
-    # Runs alternate between our encoder and the peers, so that a change in the machine's
-    # load during the benchmark falls on both.
-    : > "$work/peers.txt"
-    local r
-    for ((r = 1; r <= runs; r++)); do
-        echo "run $r/$runs: our encoder ($bench) ..." >&2
-        LHA_ENCODE_SETS=$sets LHA_ENCODE_LEVELS=$levels LHA_ENCODE_REPS=1 \
-            "$bench" --benchmark_filter='^encodefile/' --benchmark_format=json \
-            --benchmark_out="$work/ours$r.json" > /dev/null
-        echo "run $r/$runs: jlha and gzip ..." >&2
-        for kind in "${kinds[@]}"; do
-            for m in "${methods[@]}"; do time_jlha "$kind" "$m" >> "$work/peers.txt"; done
-            time_gzip "$kind" >> "$work/peers.txt"
+    echo "unlha: $unlha; runs: $runs; $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
+    : > "$work/sizes.txt"
+    local kind m switch
+    for kind in "${kinds[@]}"; do
+        for m in "${methods[@]}"; do
+            switch=-lh$m
+            # Each command writes its own archive; its size is taken after the runs.
+            local names=(ours-j1 ours best-j1 best jlha) cmds=(
+                "'$unlha' a -j1 $switch '$work/ours-j1.lzh' *"
+                "'$unlha' a $switch '$work/ours.lzh' *"
+                "'$unlha' a -j1 $switch -best '$work/best-j1.lzh' *"
+                "'$unlha' a $switch -best '$work/best.lzh' *"
+                "jlha ao${m}q '$work/jlha.lzh' *")
+            local args=() i
+            for i in "${!names[@]}"; do args+=(-n "${names[$i]}" "cd '$corpus/$kind' && ${cmds[$i]}"); done
+            hyperfine --style none --runs "$runs" --prepare "rm -f '$work'/*.lzh" \
+                --export-json "$work/$kind-lh$m.json" "${args[@]}" > /dev/null
+            # hyperfine's --prepare removed the archives before each run: make them once more.
+            for i in "${!names[@]}"; do (cd "$corpus/$kind" && eval "${cmds[$i]}" > /dev/null); done
+            for i in "${names[@]}"; do echo "$kind lh$m $i $(stat -c %s "$work/$i.lzh")" >> "$work/sizes.txt"; done
         done
+        hyperfine --style none --runs "$runs" --export-json "$work/$kind-gzip.json" \
+            -n gzip "find '$corpus/$kind' -type f -exec gzip -9 -c {} + > /dev/null" > /dev/null
+        echo "$kind gzip gzip $(find "$corpus/$kind" -type f -exec gzip -9 -c {} + | wc -c)" >> "$work/sizes.txt"
     done
-    local jvm
-    jvm=$(jvm_start)
+    echo x > "$work/tiny.txt"
+    hyperfine --style none --runs "$runs" --prepare "rm -f '$work/tiny.lzh'" \
+        --export-json "$work/jvm.json" -n jvm "cd '$work' && jlha aq tiny.lzh tiny.txt" > /dev/null
 
-    python3 - "$work" "$runs" "$corpus" "$jvm" "${kinds[@]}" << 'PY'
-import json, os, statistics, sys
-work, runs, corpus, jvm = sys.argv[1:5]
-kinds = sys.argv[5:]
+    python3 - "$work" "$corpus" "${kinds[@]}" << 'PY'
+import json, os, sys
+work, corpus = sys.argv[1:3]
+kinds = sys.argv[3:]
 size = {k: sum(os.path.getsize(os.path.join(d, f)) for d, _, fs in os.walk(os.path.join(corpus, k)) for f in fs)
         for k in kinds}
-samples = {}  # (kind, label) -> ([MB/s per run], bytes)
-for r in range(1, int(runs) + 1):
-    for b in json.load(open(os.path.join(work, f"ours{r}.json")))["benchmarks"]:
-        _, kind, method, level = b["run_name"].split("/")[:4]
-        samples.setdefault((kind, f"ours {method} {level}"), ([], b["packed"]))[0].append(b["bytes_per_second"] / 1e6)
-for line in open(os.path.join(work, "peers.txt")):
-    tool, kind, method, seconds, packed = line.split()
-    samples.setdefault((kind, f"{tool} {method}"), ([], float(packed)))[0].append(size[kind] / float(seconds) / 1e6)
-rows = {key: (statistics.median(speeds), packed) for key, (speeds, packed) in samples.items()}
-print(f"{'kind':7} {'encoder':16} {'MB/s':>8} {'bytes':>11} {'ratio':>7} {'size/jlha':>9} {'speed/jlha':>10}")
+packed = {}
+for line in open(os.path.join(work, "sizes.txt")):
+    kind, method, tool, n = line.split()
+    packed[(kind, method, tool)] = int(n)
+print(f"{'kind':7} {'method':6} {'writer':9} {'median':>9} {'MB/s':>8} {'bytes':>11} {'ratio':>7} {'size/jlha':>9} {'speed/jlha':>10}")
 for kind in kinds:
-    for (k, label), (mbs, packed) in sorted(rows.items()):
-        if k != kind:
+    for name in sorted(os.listdir(work)):
+        if not name.startswith(kind + "-") or not name.endswith(".json"):
             continue
-        method = label.split()[1]
-        peer = rows.get((kind, f"jlha {method}"))
-        rel_size = f"{100 * packed / peer[1]:8.1f}%" if peer and method.startswith("lh") else ""
-        rel_speed = f"{mbs / peer[0]:9.2f}x" if peer and method.startswith("lh") else ""
-        print(f"{kind:7} {label:16} {mbs:8.1f} {int(packed):11d} {100 * packed / size[kind]:6.2f}% {rel_size:>9} {rel_speed:>10}")
+        method = name[len(kind) + 1:-5]
+        results = {r["command"]: r["median"] for r in json.load(open(os.path.join(work, name)))["results"]}
+        jlha = results.get("jlha")
+        for tool, median in results.items():
+            n = packed[(kind, method, tool)]
+            rel_size = f"{n / packed[(kind, method, 'jlha')]:9.3f}" if jlha else ""
+            rel_speed = f"{jlha / median:9.2f}x" if jlha else ""
+            print(f"{kind:7} {method:6} {tool:9} {median * 1000:7.0f} ms {size[kind] / median / 1e6:8.1f} "
+                  f"{n:11d} {100 * n / size[kind]:6.2f}% {rel_size:>9} {rel_speed:>10}")
     print()
-print(f"(medians of {runs} alternating runs; jlha times include its Java start-up, about {float(jvm):.2f} s per run here; sizes are whole archives for jlha, streams for ours)")
+jvm = json.load(open(os.path.join(work, "jvm.json")))["results"][0]["median"]
+print(f"(medians; whole processes; jlha's include its Java start-up, {jvm * 1000:.0f} ms for one tiny file here)")
 PY
 }
 

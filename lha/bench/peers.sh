@@ -4,18 +4,25 @@
 #   peers.sh [decode|list|all]      (default: all)
 #
 # Builds the deterministic corpus (make_corpus.py) and its -lh5-/-lh6-/-lh7- archives (jlha)
-# once under $BENCH_DIR (default /dev/shm/mokuren-bench, a tmpfs), then times extraction and
-# listing with unlha, lhasa and bsdtar side by side and prints MB/s of output and each tool's
-# ratio to the fastest peer, by median wall time and by CPU time (user + system). Each mode is a function below; a new one needs a function and a
-# line in main().
+# once under $BENCH_DIR, then times extraction and listing with unlha (every core, and "unlha1"
+# with -j1), lhasa, bsdtar and 7-Zip side by side and prints MB/s of output and each tool's
+# ratio to the fastest peer, by median wall time and by CPU time (user + system). Extraction
+# writes beside the archives, on the real disk: a tmpfs hides most of what the kernel's file
+# operations cost, which flatters the many-small-files case. Each mode is a function below; a
+# new one needs a function and a line in main().
 #
-# Environment: UNLHA (default: build/release, then build/dev), BENCH_DIR, RUNS (default 5);
+# Environment: UNLHA (default: build/release, then build/dev), RUNS (default 5); BENCH_DIR
+# (default build/bench in the repository, on its disk); TMPFS=1 puts it in /dev/shm instead;
 # UNLHA_BEFORE: a second unlha timed in the same runs as "before" (for before/after figures).
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
-bench_dir=${BENCH_DIR:-/dev/shm/mokuren-bench}
+if [[ ${TMPFS:-0} == 1 ]]; then
+    bench_dir=${BENCH_DIR:-/dev/shm/mokuren-bench}
+else
+    bench_dir=${BENCH_DIR:-$root/build/bench}
+fi
 runs=${RUNS:-5}
 corpus=$bench_dir/corpus
 archives=$bench_dir/archives
@@ -36,11 +43,11 @@ find_unlha() {
 
 require_tools() {
     local tool missing=()
-    for tool in hyperfine jlha lhasa bsdtar python3; do
+    for tool in hyperfine jlha lhasa bsdtar 7zz python3; do
         command -v "$tool" > /dev/null || missing+=("$tool")
     done
     if ((${#missing[@]})); then
-        echo "missing: ${missing[*]} (apt-get install hyperfine jlha-utils lhasa libarchive-tools)" >&2
+        echo "missing: ${missing[*]} (apt-get install hyperfine jlha-utils lhasa libarchive-tools 7zip)" >&2
         exit 1
     fi
 }
@@ -76,7 +83,7 @@ results = json.load(open(path))["results"]
 rows = {r["command"]: r["median"] for r in results}
 # CPU time (user + system, mean) is less disturbed than wall time on a shared machine.
 cpu = {r["command"]: r["user"] + r["system"] for r in results}
-peers = [t for t in rows if t not in ("unlha", "before")]
+peers = [t for t in rows if t not in ("unlha", "unlha1", "before")]
 fastest = min(rows[t] for t in peers)
 fastest_cpu = min(cpu[t] for t in peers)
 for tool, median in rows.items():
@@ -102,9 +109,11 @@ bench_decode() {
             hyperfine --style none --warmup 1 --runs "$runs" \
                 --prepare "rm -rf '$out' && mkdir -p '$out'" \
                 --export-json "$results/x-$kind-lh$m.json" \
-                -n unlha "'$unlha' x -c '$archive' '$out/' '*'" "${before[@]}" \
+                -n unlha "'$unlha' x -c '$archive' '$out/' '*'" \
+                -n unlha1 "'$unlha' x -c -j1 '$archive' '$out/' '*'" "${before[@]}" \
                 -n lhasa "lhasa xqfw='$out' '$archive'" \
-                -n bsdtar "bsdtar -xf '$archive' -C '$out'" > /dev/null
+                -n bsdtar "bsdtar -xf '$archive' -C '$out'" \
+                -n 7zip "7zz x -y -bso0 -bsp0 -o'$out' '$archive'" > /dev/null
             report "$results/x-$kind-lh$m.json" "$kind lh$m" "$size"
         done
     done
@@ -121,7 +130,8 @@ bench_list() {
             --export-json "$results/l-small-lh$m.json" \
             -n unlha "'$unlha' l '$archive'" "${before[@]}" \
             -n lhasa "lhasa l '$archive'" \
-            -n bsdtar "bsdtar -tvf '$archive'" > /dev/null
+            -n bsdtar "bsdtar -tvf '$archive'" \
+            -n 7zip "7zz l '$archive'" > /dev/null
         report "$results/l-small-lh$m.json" "list small lh$m" 0
     done
 }
@@ -136,7 +146,8 @@ main() {
     local unlha
     unlha=$(find_unlha)
     prepare_corpus
-    echo "unlha: $unlha; runs: $runs; $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
+    echo "unlha: $unlha; runs: $runs; $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg);" \
+        "writing to $out ($(df --output=fstype "$bench_dir" | tail -1))"
     [[ $mode == decode || $mode == all ]] && bench_decode "$unlha"
     [[ $mode == list || $mode == all ]] && bench_list "$unlha"
     return 0
