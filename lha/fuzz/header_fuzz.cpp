@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(e.headerOffset < e.dataOffset, "the data follows its header");
         require(e.dataOffset <= size && e.packedSize <= size - e.dataOffset,
                 "an entry's data lies inside the input");
-        require(reader->packedData(e).size() == e.packedSize, "packed data has its size");
+        require(reader->packedBytes(e).size() == e.packedSize, "packed data has its size");
         previousEnd = e.end();
         original += e.originalSize;
         packed += e.packedSize;

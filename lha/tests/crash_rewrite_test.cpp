@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 #include <linux/fs.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -31,8 +30,6 @@
 #include "archive/entry_data.h"
 #include "lha/unlha.h"
 #include "support/write_fixture.h"
-
-extern char** environ;
 
 namespace {
 
@@ -82,28 +79,6 @@ std::vector<std::string> argvFor(const std::vector<std::string>& args) {
     std::vector<std::string> argv{UNLHA_PATH};
     argv.insert(argv.end(), args.begin(), args.end());
     return argv;
-}
-
-// Starts unlha without a shell, its output discarded.
-pid_t spawnUnlha(const std::vector<std::string>& args) {
-    const auto argv = argvFor(args);
-    std::vector<char*> cargv;
-    for (const auto& a : argv) cargv.push_back(const_cast<char*>(a.c_str()));
-    cargv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    const int rc = ::posix_spawn(&pid, UNLHA_PATH, &actions, nullptr, cargv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    return rc == 0 ? pid : -1;
-}
-
-int waitExit(pid_t pid) {
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 // Runs unlha with its files capped at `limit` bytes: writes past it fail with EFBIG.

@@ -40,8 +40,7 @@ class DeleteEntries : public ::testing::Test {
         EXPECT_TRUE(reader.ok());
         if (!reader) return out;
         for (const auto& e : reader->entries()) {
-            auto bytes = reader->bytes().subspan(e.headerOffset, e.end() - e.headerOffset);
-            out[e.path].assign(bytes.begin(), bytes.end());
+            out[e.path] = reader->read(e.headerOffset, e.end() - e.headerOffset);
         }
         return out;
     }

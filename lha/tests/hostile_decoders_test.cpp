@@ -80,7 +80,7 @@ std::optional<Stream> lh1Stream() {
     const lha::Entry& e = reader->entries().front();
     if (e.method != lha::Method::Lh1) return std::nullopt;
     // The original bytes only matter for the CRC; keep the stored one instead.
-    const auto packed = reader->packedData(e);
+    const auto packed = reader->packedBytes(e);
     Stream s{"-lh1-", Bytes(packed.begin(), packed.end()), {}};
     s.original.resize(static_cast<std::size_t>(e.originalSize));
     return s;

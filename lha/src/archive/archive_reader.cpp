@@ -1,98 +1,225 @@
 // The archive walk: stub scan, then header after header until the end marker or end of file.
 #include "archive/archive_reader.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "header/header_reader.h"
 
 namespace lha {
+namespace {
 
-Result<std::uint64_t> findFirstHeader(std::span<const std::uint8_t> bytes,
-                                      std::uint64_t scanLimit) {
+constexpr std::size_t kPiece = 256u << 10;      // packed data is read this much at a time
+constexpr std::size_t kReadAhead = 128u << 10;  // headers: one read serves many small ones
+constexpr std::size_t kFirstTry = 64u << 10;    // every header of level 0-2 fits in this
+
+// Reads up to `length` bytes at `offset`; fewer only at the end of the file (or on an error).
+std::size_t preadFully(int fd, std::uint8_t* out, std::size_t length, std::uint64_t offset) {
+    std::size_t done = 0;
+    while (done < length) {
+        const ssize_t n = ::pread(fd, out + done, length - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    return done;
+}
+
+class FileRange final : public ByteInput {
+  public:
+    FileRange(int fd, std::uint64_t offset, std::uint64_t length)
+        : fd_(fd), offset_(offset), left_(length), length_(length) {}
+    std::span<const std::uint8_t> next() override {
+        if (left_ == 0 || failed_) return {};
+        const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(left_, kPiece));
+        buffer_.resize(want);
+        const std::size_t got = preadFully(fd_, buffer_.data(), want, offset_);
+        if (got < want) failed_ = true;  // the file ended early: it was shortened meanwhile
+        offset_ += got;
+        left_ -= got;
+        return {buffer_.data(), got};
+    }
+    std::uint64_t size() const override { return length_; }
+    bool failed() const override { return failed_; }
+
+  private:
+    int fd_;
+    std::uint64_t offset_;
+    std::uint64_t left_;
+    std::uint64_t length_;
+    bool failed_ = false;
+    std::vector<std::uint8_t> buffer_;
+};
+
+// The bytes the walk looks at, read ahead so that runs of small headers cost one read.
+class Window {
+  public:
+    explicit Window(const ArchiveSource& source) : source_(source) {}
+    std::uint64_t fileSize() const { return source_.size(); }
+
+    // Up to `want` bytes from `offset` (fewer at the end of the file).
+    std::span<const std::uint8_t> at(std::uint64_t offset, std::size_t want) {
+        if (offset >= source_.size()) return {};
+        want = static_cast<std::size_t>(std::min<std::uint64_t>(want, source_.size() - offset));
+        if (source_.inMemory()) return source_.bytes().subspan(offset, want);
+        if (offset < start_ || offset + want > start_ + held_.size()) {
+            start_ = offset;
+            held_ = source_.read(offset, std::max(want, kReadAhead), buffer_);
+        }
+        const auto from = static_cast<std::size_t>(offset - start_);
+        return held_.subspan(from, std::min(want, held_.size() - from));
+    }
+
+  private:
+    const ArchiveSource& source_;
+    std::vector<std::uint8_t> buffer_;
+    std::span<const std::uint8_t> held_;
+    std::uint64_t start_ = 0;
+};
+
+Result<std::optional<Entry>> headerAt(Window& window, std::uint64_t offset) {
+    if (offset >= window.fileSize()) return Error::Truncated;
+    const auto whole = static_cast<std::size_t>(
+        std::min<std::uint64_t>(window.fileSize() - offset, kHeaderWindow));
+    auto header =
+        readHeaderAt(window.at(offset, std::min(whole, kFirstTry)), offset, window.fileSize());
+    // Only a large level-1 or level-3 header needs more; a shorter view says Truncated then.
+    if (!header && header.error() == Error::Truncated && whole > kFirstTry)
+        header = readHeaderAt(window.at(offset, whole), offset, window.fileSize());
+    return header;
+}
+
+// The stub scan from `from`, over at most `limit` bytes of candidates.
+Result<std::uint64_t> scanForHeader(Window& window, std::uint64_t from, std::uint64_t limit) {
     bool sawTruncated = false;
-    const std::uint64_t end = std::min<std::uint64_t>(bytes.size(), scanLimit);
-    const std::size_t size = bytes.size();
-    for (std::uint64_t i = 0; i < end; ++i) {
+    const std::uint64_t end = std::min(window.fileSize(), from + limit);
+    std::uint64_t i = from;
+    while (i < end) {
         // Jump to the next '-' that could open a method id at i + 2.
-        const std::size_t from = static_cast<std::size_t>(i) + 2;
-        if (from >= size) break;
-        const void* dash = std::memchr(bytes.data() + from, '-', size - from);
-        if (dash == nullptr) break;
-        i = static_cast<std::uint64_t>(static_cast<const std::uint8_t*>(dash) - bytes.data()) - 2;
+        const auto chunk = window.at(i + 2, kReadAhead);
+        if (chunk.empty()) break;
+        const void* dash = std::memchr(chunk.data(), '-', chunk.size());
+        if (dash == nullptr) {
+            i += chunk.size();
+            continue;
+        }
+        i += static_cast<std::uint64_t>(static_cast<const std::uint8_t*>(dash) - chunk.data());
         if (i >= end) break;
-        if (!looksLikeHeader(bytes, i)) continue;
-        auto header = readHeader(bytes, i);
-        if (header && header->has_value()) return i;
-        if (!header && header.error() == Error::Truncated) sawTruncated = true;
+        if (looksLikeHeader(window.at(i, 21), 0)) {
+            auto header = headerAt(window, i);
+            if (header && header->has_value()) return i;
+            if (!header && header.error() == Error::Truncated) sawTruncated = true;
+        }
+        ++i;
     }
     return sawTruncated ? Error::Truncated : Error::NotArchive;
 }
 
+struct Walk {
+    std::vector<Entry> entries;
+    std::uint64_t end = 0;  // just after the last good entry
+    bool endMarker = false;
+    Status status;
+    std::uint64_t errorOffset = 0;
+};
+
+// Header after header from `at` until the end marker, the end of the file or a broken header.
+Walk walkFrom(Window& window, std::uint64_t at) {
+    Walk walk;
+    while (at != window.fileSize()) {  // the end marker is optional
+        auto header = headerAt(window, at);
+        if (!header) {
+            walk.status = header.error();
+            walk.errorOffset = at;
+            break;
+        }
+        if (!header->has_value()) {
+            walk.endMarker = true;
+            break;
+        }
+        at = walk.entries.emplace_back(std::move(**header)).end();
+    }
+    walk.end = at;
+    return walk;
+}
+
+}  // namespace
+
+std::span<const std::uint8_t> ArchiveSource::read(std::uint64_t offset, std::size_t length,
+                                                  std::vector<std::uint8_t>& buffer) const {
+    if (offset >= size_) return {};
+    length = static_cast<std::size_t>(std::min<std::uint64_t>(length, size_ - offset));
+    if (inMemory()) return bytes_.subspan(offset, length);
+    buffer.resize(length);
+    return {buffer.data(), preadFully(fd_.get(), buffer.data(), length, offset)};
+}
+
+std::unique_ptr<ByteInput> ArchiveSource::range(std::uint64_t offset, std::uint64_t length) const {
+    if (inMemory()) return std::make_unique<MemoryInput>(bytes_.subspan(offset, length));
+    return std::make_unique<FileRange>(fd_.get(), offset, length);
+}
+
+Result<std::uint64_t> findFirstHeader(std::span<const std::uint8_t> bytes,
+                                      std::uint64_t scanLimit) {
+    const ArchiveSource source(bytes);
+    Window window(source);
+    return scanForHeader(window, 0, scanLimit);
+}
+
 Result<ArchiveReader> ArchiveReader::open(const std::string& path) {
-    auto file = MappedFile::open(path);
-    if (!file) return file.error();
-    ArchiveReader reader;
-    reader.file_ = std::move(file).value();
-    reader.bytes_ = reader.file_.bytes();
+    // Without blocking: a FIFO must not hang the open; it is refused right after.
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (!fd.valid()) return Error::Io;
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0) return Error::Io;
+    if (!S_ISREG(st.st_mode)) return Error::NotRegular;
+    ArchiveReader reader(ArchiveSource(std::move(fd), static_cast<std::uint64_t>(st.st_size)));
     if (auto s = reader.walk(); !s) return s.error();
     return reader;
 }
 
 Result<ArchiveReader> ArchiveReader::fromBytes(std::span<const std::uint8_t> bytes) {
-    ArchiveReader reader;
-    reader.bytes_ = bytes;
+    ArchiveReader reader{ArchiveSource(bytes)};
     if (auto s = reader.walk(); !s) return s.error();
     return reader;
 }
 
+std::vector<std::uint8_t> ArchiveReader::read(std::uint64_t offset, std::size_t length) const {
+    std::vector<std::uint8_t> buffer;
+    const auto got = source_->read(offset, length, buffer);
+    if (got.data() != buffer.data()) return {got.begin(), got.end()};
+    buffer.resize(got.size());
+    return buffer;
+}
+
 Status ArchiveReader::walk() {
-    auto first = findFirstHeader(bytes_);
+    Window window(*source_);
+    auto first = scanForHeader(window, 0, kStubScanLimit);
     if (!first) return first.error();
-    firstHeaderOffset_ = *first;
-    walkEntries();
-    return adoptPayloadAfterStub();
-}
-
-void ArchiveReader::walkEntries() {
-    std::uint64_t at = firstHeaderOffset_;
-    while (true) {
-        if (at == bytes_.size()) break;  // the end marker is optional
-        auto header = readHeader(bytes_, at);
-        if (!header) {
-            walkStatus_ = header.error();
-            walkErrorOffset_ = at;
-            break;
+    Walk walk = walkFrom(window, *first);
+    // Some self-extractors (Amiga LhA's) carry a small archive of their own inside the stub.
+    // When the archive found behind a stub ends at an end marker before the end of the file and
+    // another archive follows that reads cleanly, the later one is the payload.
+    if (*first != 0 && walk.endMarker && walk.status.ok() && walk.end + 1 < source_->size()) {
+        if (auto next = scanForHeader(window, walk.end + 1, kStubScanLimit)) {
+            Walk payload = walkFrom(window, *next);
+            if (payload.status.ok() && !payload.entries.empty()) {
+                walk = std::move(payload);
+                first = next;
+            }
         }
-        if (!header->has_value()) {
-            hasEndMarker_ = true;
-            break;
-        }
-        Entry& entry = entries_.emplace_back(std::move(**header));
-        at = entry.end();
     }
-    entriesEnd_ = at;
-}
-
-// Some self-extractors (Amiga LhA's) carry a small archive of their own inside the stub. When
-// the archive found behind a stub ends at an end marker before the end of the file and another
-// archive follows that reads cleanly, the later one is the payload.
-Status ArchiveReader::adoptPayloadAfterStub() {
-    if (firstHeaderOffset_ == 0 || !hasEndMarker_ || !walkStatus_.ok() ||
-        entriesEnd_ + 1 >= bytes_.size())
-        return {};
-    const std::uint64_t rest = entriesEnd_ + 1;
-    auto next = findFirstHeader(bytes_.subspan(static_cast<std::size_t>(rest)), kStubScanLimit);
-    if (!next) return {};
-    ArchiveReader payload;
-    payload.bytes_ = bytes_;
-    payload.firstHeaderOffset_ = rest + *next;
-    payload.walkEntries();
-    if (!payload.walkStatus_.ok() || payload.entries_.empty()) return {};
-    entries_ = std::move(payload.entries_);
-    firstHeaderOffset_ = payload.firstHeaderOffset_;
-    entriesEnd_ = payload.entriesEnd_;
-    hasEndMarker_ = payload.hasEndMarker_;
+    firstHeaderOffset_ = *first;
+    entries_ = std::move(walk.entries);
+    entriesEnd_ = walk.end;
+    hasEndMarker_ = walk.endMarker;
+    walkStatus_ = walk.status;
+    walkErrorOffset_ = walk.errorOffset;
     return {};
 }
 

@@ -1,13 +1,17 @@
 // Opening an archive and walking its entries: stub scan, every header check, the end marker.
+// A file is read with pread, piece by piece, never mapped: memory stays small whatever its size,
+// and a file that another program shortens meanwhile reads as one that ends early.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
-#include "archive/mapped_file.h"
+#include "archive/unique_fd.h"
+#include "codec/byte_input.h"
 #include "common/error.h"
 #include "header/entry.h"
 
@@ -16,18 +20,50 @@ namespace lha {
 // How far the stub scan looks for the first header (self-extractor stubs of 66 KB exist).
 inline constexpr std::uint64_t kStubScanLimit = 4u << 20;
 
+// Where an archive's bytes come from: a file (read with pread) or bytes the caller keeps alive.
+class ArchiveSource {
+  public:
+    explicit ArchiveSource(std::span<const std::uint8_t> bytes)
+        : bytes_(bytes), size_(bytes.size()) {}
+    ArchiveSource(UniqueFd fd, std::uint64_t size) : fd_(std::move(fd)), size_(size) {}
+
+    std::uint64_t size() const { return size_; }
+    int fd() const { return fd_.get(); }
+    bool inMemory() const { return !fd_.valid(); }
+    std::span<const std::uint8_t> bytes() const { return bytes_; }
+
+    // Up to `length` bytes from `offset` into `buffer` (fewer at the end of the file or when
+    // it shrank). Memory sources hand out a view and leave `buffer` alone.
+    std::span<const std::uint8_t> read(std::uint64_t offset, std::size_t length,
+                                       std::vector<std::uint8_t>& buffer) const;
+    // The bytes [offset, offset + length), in pieces.
+    std::unique_ptr<ByteInput> range(std::uint64_t offset, std::uint64_t length) const;
+
+  private:
+    UniqueFd fd_;
+    std::span<const std::uint8_t> bytes_;
+    std::uint64_t size_ = 0;
+};
+
 class ArchiveReader {
   public:
-    // Maps `path` (file-system path, UTF-8) and walks every entry. Errors: Io (cannot open),
-    // NotArchive (no header in the scanned range), Truncated when the first header found runs
-    // past the end of the file. A broken header after at least one good entry does not fail
-    // the open: the good entries are kept and walkStatus() tells what stopped the walk.
+    // Opens the regular file at `path` (file-system path, UTF-8) and walks every entry.
+    // Errors: Io (cannot open or read), NotRegular (a folder, FIFO, device, ...), NotArchive
+    // (no header in the scanned range), Truncated when the first header found runs past the end
+    // of the file. A broken header after at least one good entry does not fail the open: the
+    // good entries are kept and walkStatus() tells what stopped the walk.
     static Result<ArchiveReader> open(const std::string& path);
     // The same over bytes the caller keeps alive (tests, fuzzing).
     static Result<ArchiveReader> fromBytes(std::span<const std::uint8_t> bytes);
 
     const std::vector<Entry>& entries() const { return entries_; }
-    std::span<const std::uint8_t> bytes() const { return bytes_; }
+    // The archive's size when it was opened.
+    std::uint64_t size() const { return source_->size(); }
+    // The open file (-1 for bytes in memory): a rewrite copies from the file the entries were
+    // read from, not from whatever the name leads to by then.
+    int fd() const { return source_->fd(); }
+    // Bytes of the archive (fewer when it has shrunk since).
+    std::vector<std::uint8_t> read(std::uint64_t offset, std::size_t length) const;
 
     // Offset of the first header = length of the stub in front of it (0 for a plain archive).
     std::uint64_t firstHeaderOffset() const { return firstHeaderOffset_; }
@@ -40,18 +76,23 @@ class ArchiveReader {
     Status walkStatus() const { return walkStatus_; }
     std::uint64_t walkErrorOffset() const { return walkErrorOffset_; }
 
-    // The packed bytes of an entry (inside bytes(); checked when the entry was read).
-    std::span<const std::uint8_t> packedData(const Entry& entry) const {
-        return bytes_.subspan(entry.dataOffset, entry.packedSize);
+    // The packed bytes of an entry, in pieces (checked against the file's size when the entry
+    // was read; failed() tells when the file has shrunk since).
+    std::unique_ptr<ByteInput> packedData(const Entry& entry) const {
+        return source_->range(entry.dataOffset, entry.packedSize);
+    }
+    // The same as one span, for readers over bytes in memory only (tests, fuzzing).
+    std::span<const std::uint8_t> packedBytes(const Entry& entry) const {
+        return source_->bytes().subspan(entry.dataOffset, entry.packedSize);
     }
 
   private:
+    explicit ArchiveReader(ArchiveSource source)
+        : source_(std::make_unique<ArchiveSource>(std::move(source))) {}
     Status walk();
-    void walkEntries();
-    Status adoptPayloadAfterStub();
 
-    MappedFile file_;
-    std::span<const std::uint8_t> bytes_;
+    // Behind a pointer, so that the pieces handed out stay valid when the reader moves.
+    std::unique_ptr<ArchiveSource> source_;
     std::vector<Entry> entries_;
     std::uint64_t firstHeaderOffset_ = 0;
     std::uint64_t entriesEnd_ = 0;

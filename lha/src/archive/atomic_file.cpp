@@ -191,10 +191,22 @@ Result<AtomicFile> AtomicFile::create(const std::string& target, unsigned newFil
     }
     const UniqueFd folder(::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!folder.valid()) return Error::Io;
+    const std::string name = baseNameOf(path);
+    struct stat existing {};
+    if (::fstatat(folder.get(), name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
+        // A link here is replaced only when the caller chose the name (Link::Replace).
+        if (!S_ISREG(existing.st_mode) && !(S_ISLNK(existing.st_mode) && link == Link::Replace))
+            return Error::NotRegular;
+        // A file without write permission is not replaced, for root neither (which the access
+        // check alone would let through).
+        if (S_ISREG(existing.st_mode) && ((existing.st_mode & 0222) == 0 ||
+                                          ::faccessat(folder.get(), name.c_str(), W_OK, 0) != 0))
+            return Error::ReadOnly;
+    }
     removeStaleTempFiles(folder.get());
     auto temp = TempFile::create(folder.get());
     if (!temp) return temp.error();
-    return AtomicFile(std::move(*temp), baseNameOf(path), newFileMode);
+    return AtomicFile(std::move(*temp), name, newFileMode);
 }
 
 Status AtomicFile::write(std::span<const std::uint8_t> data) {

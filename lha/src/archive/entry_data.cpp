@@ -35,17 +35,10 @@ Status readEntryData(const ArchiveReader& reader, const Entry& entry, OutputSink
     if (!isDecodable(entry.method) || entry.method == Method::Lhd) return Error::UnsupportedMethod;
     CheckingSink checking(sink, progress);
     const auto packed = reader.packedData(entry);
-    if (isStored(entry.method)) {
-        // Stored data: hand it over in slices so progress and sinks see steady chunks.
-        constexpr std::size_t kSlice = 1u << 20;
-        for (std::size_t at = 0; at < packed.size(); at += kSlice) {
-            if (auto s = checking.write(packed.subspan(at, std::min(kSlice, packed.size() - at)));
-                !s)
-                return s;
-        }
-    } else {
-        if (auto s = decode(entry.method, packed, entry.originalSize, checking); !s) return s;
-    }
+    const Status decoded = decode(entry.method, *packed, entry.originalSize, checking);
+    // Less than the header promised: the file was shortened since it was opened.
+    if (packed->failed()) return Error::Truncated;
+    if (!decoded) return decoded;
     if (checking.produced() != entry.originalSize) return Error::BadData;
     if (entry.hasCrc && checking.crc() != entry.crc) return Error::CrcMismatch;
     return {};

@@ -1,10 +1,14 @@
 // MSB-first bit reader over a packed stream, with a 64-bit buffer refilled 8 bytes at a time.
+// The stream comes whole (a span) or in pieces (a ByteInput, e.g. a file read chunk by chunk);
+// only the refills at the end of a piece take the slow path.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <span>
+
+#include "codec/byte_input.h"
 
 namespace lha {
 
@@ -15,7 +19,14 @@ class BitReader {
     static constexpr std::uint64_t kSlackBits = 16;
 
     explicit BitReader(std::span<const std::uint8_t> data) noexcept
-        : begin_(data.data()), p_(data.data()), end_(data.data() + data.size()) {
+        : begin_(data.data()),
+          p_(data.data()),
+          end_(data.data() + data.size()),
+          total_(data.size()) {
+        refill();
+    }
+    explicit BitReader(ByteInput& input) : input_(&input), total_(input.size()) {
+        nextPiece();
         refill();
     }
 
@@ -32,6 +43,7 @@ class BitReader {
         }
         while (count_ <= 56) {
             std::uint64_t byte = 0;
+            if (p_ == end_ && input_ != nullptr) nextPiece();
             if (p_ < end_)
                 byte = *p_++;
             else
@@ -72,20 +84,29 @@ class BitReader {
 
     // Bits consumed so far, counting the supplied zero bits.
     std::uint64_t consumedBits() const noexcept {
-        return (static_cast<std::uint64_t>(p_ - begin_) + padBytes_) * 8 - count_;
+        return (before_ + static_cast<std::uint64_t>(p_ - begin_) + padBytes_) * 8 - count_;
     }
-    std::uint64_t totalBits() const noexcept {
-        return static_cast<std::uint64_t>(end_ - begin_) * 8;
-    }
+    std::uint64_t totalBits() const noexcept { return total_ * 8; }
     // True once the decoder has taken more than a few bits that are not in the data.
     bool overrun() const noexcept { return consumedBits() > totalBits() + kSlackBits; }
     // Cheap early test: the reader has fed far more zero bytes than any lookahead needs.
     bool farPastEnd() const noexcept { return padBytes_ > 16; }
 
   private:
-    const std::uint8_t* begin_;
-    const std::uint8_t* p_;
-    const std::uint8_t* end_;
+    void nextPiece() {
+        before_ += static_cast<std::uint64_t>(end_ - begin_);
+        const auto piece = input_->next();
+        begin_ = p_ = piece.data();
+        end_ = piece.data() + piece.size();
+        if (piece.empty()) input_ = nullptr;  // the end: from here on zero bits are supplied
+    }
+
+    ByteInput* input_ = nullptr;
+    const std::uint8_t* begin_ = nullptr;
+    const std::uint8_t* p_ = nullptr;
+    const std::uint8_t* end_ = nullptr;
+    std::uint64_t before_ = 0;  // bytes of the pieces before this one
+    std::uint64_t total_ = 0;
     std::uint64_t buf_ = 0;
     unsigned count_ = 0;  // valid bits at the top of buf_
     std::uint64_t padBytes_ = 0;

@@ -8,21 +8,30 @@
 namespace lha {
 namespace {
 
-Status copyStored(std::span<const std::uint8_t> packed, std::uint64_t originalSize,
-                  OutputSink& sink) {
+Status copyStored(ByteInput& packed, std::uint64_t originalSize, OutputSink& sink) {
     if (packed.size() < originalSize) return Error::Truncated;
     if (packed.size() > originalSize) return Error::BadData;
-    constexpr std::size_t kChunk = std::size_t{1} << 20;
-    for (std::size_t at = 0; at < packed.size(); at += kChunk)
-        if (Status st = sink.write(packed.subspan(at, std::min(kChunk, packed.size() - at))); !st)
-            return st;
-    return {};
+    // Handed on in slices of at most 1 MiB, so progress and sinks see steady chunks.
+    constexpr std::size_t kSlice = std::size_t{1} << 20;
+    std::uint64_t copied = 0;
+    for (auto piece = packed.next(); !piece.empty(); piece = packed.next()) {
+        copied += piece.size();
+        for (std::size_t at = 0; at < piece.size(); at += kSlice)
+            if (Status st = sink.write(piece.subspan(at, std::min(kSlice, piece.size() - at))); !st)
+                return st;
+    }
+    return copied < originalSize ? Status{Error::Truncated} : Status{};
 }
 
 }  // namespace
 
 Status decode(Method method, std::span<const std::uint8_t> packed, std::uint64_t originalSize,
               OutputSink& sink) {
+    MemoryInput input(packed);
+    return decode(method, input, originalSize, sink);
+}
+
+Status decode(Method method, ByteInput& packed, std::uint64_t originalSize, OutputSink& sink) {
     if (!isDecodable(method)) return Error::UnsupportedMethod;
     if (isStored(method)) return copyStored(packed, originalSize, sink);
     if (method == Method::Lhd) return originalSize == 0 ? Status{} : Status{Error::BadData};

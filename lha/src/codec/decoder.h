@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <span>
 
+#include "codec/byte_input.h"
 #include "codec/method.h"
 #include "codec/sink.h"
 #include "common/error.h"
@@ -14,6 +15,10 @@ namespace lha {
 // 1 MiB (memory is bounded by the method's window plus a fixed chunk, never by `originalSize`).
 // Corrupt streams give Error::BadData, streams that end too early Error::Truncated; methods it
 // cannot decode Error::UnsupportedMethod. The CRC is the caller's business.
+// The stream comes in pieces from `packed` (a file, read chunk by chunk).
+[[nodiscard]] Status decode(Method method, ByteInput& packed, std::uint64_t originalSize,
+                            OutputSink& sink);
+// The same over a stream in memory.
 [[nodiscard]] Status decode(Method method, std::span<const std::uint8_t> packed,
                             std::uint64_t originalSize, OutputSink& sink);
 

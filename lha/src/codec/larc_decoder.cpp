@@ -30,8 +30,7 @@ void copyShort(std::uint8_t* p, std::size_t dist, std::size_t len) {
 
 }  // namespace
 
-Status decodeLzs(std::span<const std::uint8_t> packed, std::uint64_t originalSize,
-                 OutputSink& sink) {
+Status decodeLzs(ByteInput& packed, std::uint64_t originalSize, OutputSink& sink) {
     constexpr std::size_t kN = 2048;
     constexpr std::size_t kStart = kN - 17;
     BitReader in(packed);
@@ -62,8 +61,7 @@ Status decodeLzs(std::span<const std::uint8_t> packed, std::uint64_t originalSiz
     return {};
 }
 
-Status decodeLz5(std::span<const std::uint8_t> packed, std::uint64_t originalSize,
-                 OutputSink& sink) {
+Status decodeLz5(ByteInput& packed, std::uint64_t originalSize, OutputSink& sink) {
     constexpr std::size_t kN = 4096;
     constexpr std::size_t kStart = kN - 18;
     static const std::array<std::uint8_t, kN> kRing = [] {
@@ -81,30 +79,42 @@ Status decodeLz5(std::span<const std::uint8_t> packed, std::uint64_t originalSiz
 
     OutputWindow out(kN, originalSize);
     placeRing(out, kRing, kStart);
-    const std::uint8_t* in = packed.data();
-    const std::uint8_t* const inEnd = in + packed.size();
+    // The stream's bytes one at a time, across the pieces it comes in.
+    std::span<const std::uint8_t> piece = packed.next();
+    const std::uint8_t* in = piece.data();
+    const std::uint8_t* inEnd = in + piece.size();
+    const auto take = [&](std::uint8_t& byte) {
+        if (in == inEnd) {
+            piece = packed.next();
+            in = piece.data();
+            inEnd = in + piece.size();
+            if (in == inEnd) return false;
+        }
+        byte = *in++;
+        return true;
+    };
     std::size_t r = kStart;
     unsigned flags = 0;  // bit 8 marks how many items are left in the current flag byte
     while (!out.finished()) {
         const OutputWindow::Segment seg = out.segment();
         std::uint8_t* p = seg.cur;
         while (p < seg.end) {
+            std::uint8_t b0, b1;
             if (flags <= 1) {
-                if (in == inEnd) return Error::Truncated;
-                flags = 0x100u | *in++;
+                if (!take(b0)) return Error::Truncated;
+                flags = 0x100u | b0;
             }
             const bool literal = flags & 1;
             flags >>= 1;
             if (literal) {
-                if (in == inEnd) return Error::Truncated;
-                *p++ = *in++;
+                if (!take(*p)) return Error::Truncated;
+                ++p;
                 ++r;
                 continue;
             }
-            if (inEnd - in < 2) return Error::Truncated;
-            const std::size_t pos = in[0] | (std::size_t{in[1]} & 0xF0) << 4;
-            const std::size_t len = (in[1] & 0x0Fu) + 3;
-            in += 2;
+            if (!take(b0) || !take(b1)) return Error::Truncated;
+            const std::size_t pos = b0 | (std::size_t{b1} & 0xF0) << 4;
+            const std::size_t len = (b1 & 0x0Fu) + 3;
             if (len > static_cast<std::size_t>(seg.limit - p)) return Error::BadData;
             copyShort(p, ringDistance(r, pos, kN - 1), len);
             p += len;

@@ -119,8 +119,7 @@ HuffmanDecoder makePositionCode() {
 
 }  // namespace
 
-Status decodeLh1(std::span<const std::uint8_t> packed, std::uint64_t originalSize,
-                 OutputSink& sink) {
+Status decodeLh1(ByteInput& packed, std::uint64_t originalSize, OutputSink& sink) {
     static const HuffmanDecoder positions = makePositionCode();
     BitReader in(packed);
     AdaptiveTree tree;

@@ -22,7 +22,7 @@ constexpr unsigned kPRootBits = 8;
 
 class LhDecoder {
   public:
-    LhDecoder(const LhParams& params, std::span<const std::uint8_t> packed)
+    LhDecoder(const LhParams& params, ByteInput& packed)
         : params_(params), in_(packed), pre_(8, kNt), c_(kCRootBits, kNc), p_(kPRootBits, kMaxNp) {}
 
     Status run(std::uint64_t originalSize, OutputSink& sink);
@@ -175,8 +175,8 @@ Status LhDecoder::run(std::uint64_t originalSize, OutputSink& sink) {
 
 }  // namespace
 
-Status decodeLh(const LhParams& params, std::span<const std::uint8_t> packed,
-                std::uint64_t originalSize, OutputSink& sink) {
+Status decodeLh(const LhParams& params, ByteInput& packed, std::uint64_t originalSize,
+                OutputSink& sink) {
     LhDecoder decoder(params, packed);
     return decoder.run(originalSize, sink);
 }

@@ -2,8 +2,8 @@
 #pragma once
 
 #include <cstdint>
-#include <span>
 
+#include "codec/byte_input.h"
 #include "codec/sink.h"
 #include "common/error.h"
 
@@ -15,17 +15,14 @@ struct LhParams {
     unsigned np;       // position symbols: 14, 14, 16, 17
     unsigned pbit;     // bits of the position table's count: 4 or 5
 };
-[[nodiscard]] Status decodeLh(const LhParams& params, std::span<const std::uint8_t> packed,
-                              std::uint64_t originalSize, OutputSink& sink);
+[[nodiscard]] Status decodeLh(const LhParams& params, ByteInput& packed, std::uint64_t originalSize,
+                              OutputSink& sink);
 
 // -lh1-: adaptive Huffman with a 4 KiB window.
-[[nodiscard]] Status decodeLh1(std::span<const std::uint8_t> packed, std::uint64_t originalSize,
-                               OutputSink& sink);
+[[nodiscard]] Status decodeLh1(ByteInput& packed, std::uint64_t originalSize, OutputSink& sink);
 
 // -lzs- and -lz5-: LZSS with absolute ring positions.
-[[nodiscard]] Status decodeLzs(std::span<const std::uint8_t> packed, std::uint64_t originalSize,
-                               OutputSink& sink);
-[[nodiscard]] Status decodeLz5(std::span<const std::uint8_t> packed, std::uint64_t originalSize,
-                               OutputSink& sink);
+[[nodiscard]] Status decodeLzs(ByteInput& packed, std::uint64_t originalSize, OutputSink& sink);
+[[nodiscard]] Status decodeLz5(ByteInput& packed, std::uint64_t originalSize, OutputSink& sink);
 
 }  // namespace lha

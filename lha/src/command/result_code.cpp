@@ -29,6 +29,10 @@ std::int16_t resultFor(Error error, Stage stage) noexcept {
             return result::kNameEncoding;
         case Error::Io:
             return stage == Stage::Reading ? result::kCannotOpen : result::kCannotWrite;
+        case Error::NotRegular:
+            return result::kCannotOpen;
+        case Error::ReadOnly:
+            return result::kCannotWrite;
         case Error::Aborted:
             return result::kInternal;
         case Error::BadRequest:
@@ -63,12 +67,20 @@ std::string_view describe(Error error) noexcept {
             return "name cannot be converted";
         case Error::Io:
             return "cannot write";
+        case Error::NotRegular:
+            return "not a regular file";
+        case Error::ReadOnly:
+            return "read-only, not changed";
         case Error::Aborted:
             return "aborted";
         case Error::BadRequest:
             return "cannot be done";
     }
     return "internal error";
+}
+
+std::string_view whyNotWritten(Error error) noexcept {
+    return error == Error::Io ? "cannot write here" : describe(error);
 }
 
 }  // namespace lha

@@ -15,5 +15,7 @@ enum class Stage { Reading, Writing };
 // Every engine error becomes a result code here and nowhere else.
 std::int16_t resultFor(Error error, Stage stage = Stage::Writing) noexcept;
 std::string_view describe(Error error) noexcept;
+// Why a file could not be replaced or created: describe(), with "cannot write here" for Io.
+std::string_view whyNotWritten(Error error) noexcept;
 
 }  // namespace lha

@@ -62,6 +62,10 @@ std::int16_t addToArchive(const std::string& archive, const std::vector<std::str
     AddPlan plan;
     struct stat archiveInfo {};
     if (::stat(archiveFs->c_str(), &archiveInfo) == 0) {
+        // Only a regular file is an archive to add to; anything else is never replaced.
+        if (!S_ISREG(archiveInfo.st_mode))
+            return fail(resultFor(Error::NotRegular, Stage::Reading),
+                        archive + ": " + std::string(describe(Error::NotRegular)));
         plan.archiveExists = true;
         plan.archiveDev = archiveInfo.st_dev;
         plan.archiveIno = archiveInfo.st_ino;
@@ -95,7 +99,8 @@ std::int16_t addToArchive(const std::string& archive, const std::vector<std::str
     output.progressStart(plan.items.size(), totalBytes);
 
     auto out = AtomicFile::create(*archiveFs);
-    if (!out) return fail(result::kCannotWrite, archive + ": cannot write here");
+    if (!out)
+        return failWriting(out.error(), archive + ": " + std::string(whyNotWritten(out.error())));
 
     const bool selfExtractor = reader && isOurSelfExtractor(*reader);
     if (auto s = beginRewrite(*out, selfExtractor); !s)

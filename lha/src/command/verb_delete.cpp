@@ -48,7 +48,8 @@ std::int16_t deleteFromArchive(const std::string& archive, const std::vector<std
     auto out = AtomicFile::create(*archiveFs);
     if (!out) {
         ::close(fd);
-        return fail(result::kCannotWrite, archive + ": cannot write here");
+        return fail(resultFor(out.error()),
+                    archive + ": " + std::string(whyNotWritten(out.error())));
     }
     const bool selfExtractor = isOurSelfExtractor(*reader);
     Status copied = beginRewrite(*out, selfExtractor);

@@ -40,7 +40,9 @@ std::int16_t runSelfExtractor(const Request& request, CommandOutput& output) {
     const std::string target = selfExtractorPath(*archiveFs, *folderFs);
     // The name is ours, not the user's: a link found there is replaced, never written through.
     auto out = AtomicFile::create(target, 0777, AtomicFile::Link::Replace);
-    if (!out) return fail(result::kCannotWrite, target + ": cannot write here");
+    if (!out)
+        return fail(resultFor(out.error()),
+                    target + ": " + std::string(whyNotWritten(out.error())));
     if (auto s = writeSelfExtractor(*out, *reader, stub); !s)
         return fail(resultFor(s.error()), target + ": write failed");
     if (auto s = out->commit(); !s)

@@ -21,6 +21,8 @@ enum class Error {
     Ambiguous,          // a name selects entries in more than one folder
     NameEncoding,       // a name that cannot be converted
     Io,                 // reading or writing a file failed
+    NotRegular,         // a path that must name a regular file names a folder, FIFO, device, ...
+    ReadOnly,           // a file to be replaced has no write permission
     Aborted,            // a sink asked to stop (e.g. the packed stream would not shrink)
     BadRequest,         // what was asked cannot be done (an archive that would hold itself, ...)
 };

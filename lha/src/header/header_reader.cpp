@@ -107,9 +107,8 @@ Status checkSizes(const Entry& entry, std::uint64_t fileSize) {
     return {};
 }
 
-Result<Entry> readLevel0or1(std::span<const std::uint8_t> file, std::uint64_t offset,
-                            const Common& c) {
-    const auto rest = file.subspan(static_cast<std::size_t>(offset));
+Result<Entry> readLevel0or1(std::span<const std::uint8_t> rest, std::uint64_t offset,
+                            std::uint64_t fileSize, const Common& c) {
     const std::size_t hs = rest[0];
     const std::size_t baseSize = hs + 2;
     if (baseSize > rest.size()) return Error::Truncated;
@@ -184,13 +183,12 @@ Result<Entry> readLevel0or1(std::span<const std::uint8_t> file, std::uint64_t of
     std::memcpy(entry.methodId, c.methodId, sizeof entry.methodId);
     entry.method = methodFromId(std::string_view(c.methodId, 5));
     finishEntry(entry, names);
-    if (auto s = checkSizes(entry, file.size()); !s) return s.error();
+    if (auto s = checkSizes(entry, fileSize); !s) return s.error();
     return entry;
 }
 
-Result<Entry> readLevel2or3(std::span<const std::uint8_t> file, std::uint64_t offset,
-                            const Common& c) {
-    const auto rest = file.subspan(static_cast<std::size_t>(offset));
+Result<Entry> readLevel2or3(std::span<const std::uint8_t> rest, std::uint64_t offset,
+                            std::uint64_t fileSize, const Common& c) {
     Entry entry;
     RawNames names;
     entry.level = c.level;
@@ -247,7 +245,7 @@ Result<Entry> readLevel2or3(std::span<const std::uint8_t> file, std::uint64_t of
     std::memcpy(entry.methodId, c.methodId, sizeof entry.methodId);
     entry.method = methodFromId(std::string_view(c.methodId, 5));
     finishEntry(entry, names);
-    if (auto s = checkSizes(entry, file.size()); !s) return s.error();
+    if (auto s = checkSizes(entry, fileSize); !s) return s.error();
     return entry;
 }
 
@@ -259,26 +257,28 @@ bool looksLikeHeader(std::span<const std::uint8_t> file, std::uint64_t offset) n
     return h[2] == '-' && (h[3] == 'l' || h[3] == 'p') && h[6] == '-' && h[20] <= 3;
 }
 
-Result<std::optional<Entry>> readHeader(std::span<const std::uint8_t> file, std::uint64_t offset) {
-    if (offset >= file.size()) return Error::Truncated;
-    const bool plausible = looksLikeHeader(file, offset);
+Result<std::optional<Entry>> readHeaderAt(std::span<const std::uint8_t> window,
+                                          std::uint64_t offset, std::uint64_t fileSize) {
+    if (window.empty()) return Error::Truncated;
+    const bool plausible = looksLikeHeader(window, 0);
     // A 0x00 first byte ends the archive, unless a level-2 header whose size has a zero low byte
     // starts here (older writers did not pad those).
-    if (file[static_cast<std::size_t>(offset)] == 0 &&
-        !(plausible && file[static_cast<std::size_t>(offset) + 20] == 2))
-        return std::optional<Entry>{};
-    if (!plausible) {
-        return file.size() - offset < kCommonSize ? Error::Truncated : Error::BadHeader;
-    }
-    const Common c = readCommon(file.subspan(static_cast<std::size_t>(offset), kCommonSize));
-    Result<Entry> entry =
-        c.level <= 1 ? readLevel0or1(file, offset, c) : readLevel2or3(file, offset, c);
+    if (window[0] == 0 && !(plausible && window[20] == 2)) return std::optional<Entry>{};
+    if (!plausible) return window.size() < kCommonSize ? Error::Truncated : Error::BadHeader;
+    const Common c = readCommon(window.first(kCommonSize));
+    Result<Entry> entry = c.level <= 1 ? readLevel0or1(window, offset, fileSize, c)
+                                       : readLevel2or3(window, offset, fileSize, c);
     if (!entry) {
         // A level-2 candidate at a 0x00 byte that does not parse is the end marker after all.
-        if (file[static_cast<std::size_t>(offset)] == 0) return std::optional<Entry>{};
+        if (window[0] == 0) return std::optional<Entry>{};
         return entry.error();
     }
     return std::optional<Entry>(std::move(entry).value());
+}
+
+Result<std::optional<Entry>> readHeader(std::span<const std::uint8_t> file, std::uint64_t offset) {
+    if (offset >= file.size()) return Error::Truncated;
+    return readHeaderAt(file.subspan(static_cast<std::size_t>(offset)), offset, file.size());
 }
 
 }  // namespace lha

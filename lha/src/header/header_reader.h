@@ -25,4 +25,12 @@ bool looksLikeHeader(std::span<const std::uint8_t> file, std::uint64_t offset) n
 // file. Errors: Truncated, BadHeader, LimitExceeded.
 Result<std::optional<Entry>> readHeader(std::span<const std::uint8_t> file, std::uint64_t offset);
 
+// The same for a header read into `window`, which holds the file's bytes from `offset` on (of a
+// file of `fileSize` bytes). A window of kHeaderWindow bytes, or to the end of the file, gives
+// the result readHeader() gives on the whole file; a shorter one may give Error::Truncated where
+// a longer one would not, and never anything else that differs.
+inline constexpr std::uint64_t kHeaderWindow = kMaxHeaderBytes + (1u << 17);
+Result<std::optional<Entry>> readHeaderAt(std::span<const std::uint8_t> window,
+                                          std::uint64_t offset, std::uint64_t fileSize);
+
 }  // namespace lha

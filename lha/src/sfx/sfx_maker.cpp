@@ -40,12 +40,13 @@ std::string selfExtractorPath(const std::string& archive, const std::string& fol
 Status writeSelfExtractor(AtomicFile& out, const ArchiveReader& reader,
                           std::span<const std::uint8_t> stub) {
     // The target may be the archive itself (a self-extractor made again): the entries are read
-    // from the mapped original, which the rename leaves intact.
+    // from the file opened before, which the rename leaves intact.
     const std::uint8_t marker = 0;
-    auto entries = reader.bytes().subspan(reader.firstHeaderOffset(),
-                                          reader.entriesEnd() - reader.firstHeaderOffset());
     if (auto s = beginSelfExtractor(out); !s) return s;
-    if (auto s = out.write(entries); !s) return s;
+    if (auto s = out.copyFrom(reader.fd(), reader.firstHeaderOffset(),
+                              reader.entriesEnd() - reader.firstHeaderOffset());
+        !s)
+        return s;
     if (auto s = out.write({&marker, 1}); !s) return s;
     return finishSelfExtractor(out, stub);
 }

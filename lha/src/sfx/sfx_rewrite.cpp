@@ -8,7 +8,8 @@
 namespace lha {
 
 bool isOurSelfExtractor(const ArchiveReader& reader) {
-    return isSelfExtractorLayout(reader.bytes(), reader.firstHeaderOffset());
+    return isSelfExtractorLayout(reader.read(0, kSelfExtractorArchiveOffset),
+                                 reader.firstHeaderOffset());
 }
 
 Status beginRewrite(AtomicFile& out, bool selfExtractor) {

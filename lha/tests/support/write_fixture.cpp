@@ -2,6 +2,7 @@
 #include "support/write_fixture.h"
 
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -149,6 +150,33 @@ std::string findProgram(const std::string& name) {
     return "";
 }
 
+int spawnUnlha(const std::vector<std::string>& args) {
+#ifdef UNLHA_PATH
+    std::vector<std::string> argv{UNLHA_PATH};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> cargv;
+    for (const auto& a : argv) cargv.push_back(const_cast<char*>(a.c_str()));
+    cargv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    const int rc = ::posix_spawn(&pid, UNLHA_PATH, &actions, nullptr, cargv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return rc == 0 ? pid : -1;
+#else
+    (void)args;
+    return -1;
+#endif
+}
+
+int waitExit(int pid) {
+    int status = 0;
+    if (pid <= 0 || ::waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 int unlha(const std::string& command, std::string* output) {
     std::string text;
     int result = UnLha(command, text);
@@ -170,7 +198,7 @@ std::map<std::string, std::vector<std::uint8_t>> decodeArchive(const std::string
             continue;
         }
         VectorSink sink;
-        Status s = decode(e.method, reader->packedData(e), e.originalSize, sink);
+        Status s = decode(e.method, *reader->packedData(e), e.originalSize, sink);
         EXPECT_TRUE(s.ok()) << e.path;
         EXPECT_EQ(crc16(sink.bytes), e.crc) << e.path;
         out[e.path] = std::move(sink.bytes);

@@ -43,6 +43,12 @@ int runProgram(const std::vector<std::string>& argv, const std::string& workDir 
 // The full path of a program on PATH, or "" when it is not installed.
 std::string findProgram(const std::string& name);
 
+// Starts the unlha tool (of this build; -1 when there is none) with `args`, without a shell,
+// its output discarded, and returns its process id.
+int spawnUnlha(const std::vector<std::string>& args);
+// Waits for a child; its exit status, or -1 when a signal ended it.
+int waitExit(int pid);
+
 // UnLha with a command text; the output text goes to `output` when given.
 int unlha(const std::string& command, std::string* output = nullptr);
 
