@@ -1,43 +1,72 @@
 // The engine's public entry points: command texts in, output text and a result code out.
+// C and C++: the two entry points below have C linkage; C++ also gets the string overload of
+// UnLha, the named result codes and the progress callback. Thread safety: see UnLha.
 #pragma once
 
+#ifdef __cplusplus
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
+#define LHA_NOEXCEPT noexcept
+extern "C" {
+#else
+#include <stdint.h>
+#define LHA_NOEXCEPT
+#endif
 
 // Result codes of UnLha. 0 is success; every failure has one of these values.
-namespace lha::result {
-inline constexpr std::int16_t kOk = 0;
-inline constexpr std::int16_t kBadCommand = 1;  // unknown verb, missing argument, bad switch
-inline constexpr std::int16_t kCannotOpen = 2;  // archive (or input file) cannot be opened or read
-inline constexpr std::int16_t kNotArchive = 3;  // no LHA header found
-inline constexpr std::int16_t kNoMatch = 4;     // no entry matched a name
-inline constexpr std::int16_t kCrcError = 5;    // an entry's data failed its CRC-16
-inline constexpr std::int16_t kUnsupportedMethod =
-    6;                                           // method recognised (or not) but not decodable
-inline constexpr std::int16_t kCannotWrite = 7;  // a file or folder could not be written
-inline constexpr std::int16_t kUnsafeName =
-    8;  // a stored name was refused ("..", drive letter, control bytes)
-inline constexpr std::int16_t kBrokenArchive = 9;   // truncated or corrupt header or data
-inline constexpr std::int16_t kLimitExceeded = 10;  // a header or size beyond the engine's limits
-inline constexpr std::int16_t kAmbiguousName = 11;  // a name selects entries in several folders
-inline constexpr std::int16_t kNameEncoding = 12;   // a name cannot be expressed in CP932 / UTF-8
-inline constexpr std::int16_t kInternal = 99;       // unexpected failure inside the engine
-}  // namespace lha::result
+enum UnLhaResult {
+    UNLHA_OK = 0,
+    UNLHA_BAD_COMMAND = 1,         // unknown verb, missing argument, bad switch
+    UNLHA_CANNOT_OPEN = 2,         // archive (or input file) cannot be opened or read
+    UNLHA_NOT_ARCHIVE = 3,         // no LHA header found
+    UNLHA_NO_MATCH = 4,            // no entry matched a name
+    UNLHA_CRC_ERROR = 5,           // an entry's data failed its CRC-16
+    UNLHA_UNSUPPORTED_METHOD = 6,  // method recognised (or not) but not decodable
+    UNLHA_CANNOT_WRITE = 7,        // a file or folder could not be written
+    UNLHA_UNSAFE_NAME = 8,         // a stored name was refused ("..", drive letter, control bytes)
+    UNLHA_BROKEN_ARCHIVE = 9,      // truncated or corrupt header or data
+    UNLHA_LIMIT_EXCEEDED = 10,     // a header or size beyond the engine's limits
+    UNLHA_AMBIGUOUS_NAME = 11,     // a name selects entries in several folders
+    UNLHA_NAME_ENCODING = 12,      // a name cannot be expressed in CP932 / UTF-8
+    UNLHA_INTERNAL = 99            // unexpected failure inside the engine
+};
 
 // Runs one command text (e.g. "l A.LZH", "x -c A.LZH DIR/ NAME"). Writes at most `size` bytes of
 // output text, NUL included, into `output`; a size of 0 (or less) writes nothing. A short buffer
 // only cuts the text, it never changes the result. Never throws. When several entries fail, the
 // result is the code of the first failure; the output text names every failure and its entry.
-std::int16_t UnLha(const char* command, char* output, std::int16_t size) noexcept;
-
-// The same, returning the whole output text however long it is.
-std::int16_t UnLha(std::string_view command, std::string& output) noexcept;
+// Any thread may call it; calls run one at a time (a second caller waits for the first). A call
+// from inside the progress callback returns UNLHA_BAD_COMMAND at once.
+int16_t UnLha(const char* command, char* output, int16_t size) LHA_NOEXCEPT;
 
 // Mode 1 turns on progress reports to the callback below (and the caller's hourglass); 0 turns
-// them off. Returns the previous mode.
-std::int16_t UnLhaSetCursorMode(std::int16_t mode) noexcept;
+// them off. Returns the previous mode. Any thread may call it at any time.
+int16_t UnLhaSetCursorMode(int16_t mode) LHA_NOEXCEPT;
+
+#ifdef __cplusplus
+}  // extern "C"
+
+namespace lha::result {
+inline constexpr std::int16_t kOk = UNLHA_OK;
+inline constexpr std::int16_t kBadCommand = UNLHA_BAD_COMMAND;
+inline constexpr std::int16_t kCannotOpen = UNLHA_CANNOT_OPEN;
+inline constexpr std::int16_t kNotArchive = UNLHA_NOT_ARCHIVE;
+inline constexpr std::int16_t kNoMatch = UNLHA_NO_MATCH;
+inline constexpr std::int16_t kCrcError = UNLHA_CRC_ERROR;
+inline constexpr std::int16_t kUnsupportedMethod = UNLHA_UNSUPPORTED_METHOD;
+inline constexpr std::int16_t kCannotWrite = UNLHA_CANNOT_WRITE;
+inline constexpr std::int16_t kUnsafeName = UNLHA_UNSAFE_NAME;
+inline constexpr std::int16_t kBrokenArchive = UNLHA_BROKEN_ARCHIVE;
+inline constexpr std::int16_t kLimitExceeded = UNLHA_LIMIT_EXCEEDED;
+inline constexpr std::int16_t kAmbiguousName = UNLHA_AMBIGUOUS_NAME;
+inline constexpr std::int16_t kNameEncoding = UNLHA_NAME_ENCODING;
+inline constexpr std::int16_t kInternal = UNLHA_INTERNAL;
+}  // namespace lha::result
+
+// The same as the C form, returning the whole output text however long it is.
+std::int16_t UnLha(std::string_view command, std::string& output) noexcept;
 
 namespace lha {
 struct Progress {
@@ -50,3 +79,6 @@ struct Progress {
 using ProgressCallback = std::function<void(const Progress&)>;
 void UnLhaSetProgressCallback(ProgressCallback callback) noexcept;
 }  // namespace lha
+#endif  // __cplusplus
+
+#undef LHA_NOEXCEPT

@@ -20,6 +20,21 @@ std::atomic<std::int16_t> gCursorMode{0};
 std::mutex gCallbackMutex;
 ProgressCallback gCallback;
 
+// Commands run one at a time, whatever threads the caller has: two commands of one process then
+// never interleave a rewrite of an archive with its reading.
+std::mutex gCommandMutex;
+// Set while this thread runs a command: a call from its own progress callback would wait for
+// itself.
+thread_local bool tRunningCommand = false;
+
+class RunningCommand {
+  public:
+    RunningCommand() { tRunningCommand = true; }
+    ~RunningCommand() { tRunningCommand = false; }
+    RunningCommand(const RunningCommand&) = delete;
+    RunningCommand& operator=(const RunningCommand&) = delete;
+};
+
 std::int16_t run(std::string_view command, std::string& text) {
     CommandOutput output;
     ParsedRequest parsed = parseRequest(command);
@@ -75,6 +90,12 @@ void UnLhaSetProgressCallback(ProgressCallback callback) noexcept {
 
 std::int16_t UnLha(std::string_view command, std::string& output) noexcept {
     try {
+        if (lha::tRunningCommand) {
+            output = "bad command: UnLha called from inside its own progress callback\n";
+            return lha::result::kBadCommand;
+        }
+        std::lock_guard lock(lha::gCommandMutex);
+        const lha::RunningCommand running;
         return lha::run(command, output);
     } catch (const std::bad_alloc&) {
         output.clear();
