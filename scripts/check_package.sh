@@ -1,19 +1,24 @@
 #!/usr/bin/env bash
 # Builds the Debian packages and checks them as a user of a clean Debian 12 would meet them:
 # lintian, their contents, installing them with apt, the installed unlha on the sample archive,
-# the desktop entry, the AppStream metadata, the MIME association and the man pages. The
+# programs built against the installed library, the desktop entry, the AppStream metadata, the
+# MIME association and the man pages. The
 # packages are removed again at the end (also when a check fails). Needs root for apt.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-root=$PWD
 scripts/package.sh
 version=$(dpkg-parsechangelog -S Version)
-debs=(build/deb/mokuren_"${version}"_amd64.deb)
+packages=(mokuren libunlha1 libunlha-dev)
+debs=()
+for p in "${packages[@]}"; do debs+=("build/deb/${p}_${version}_amd64.deb"); done
 work=$(mktemp -d)
-packages=(mokuren)
 cleanup() {
-  if dpkg-query -W -f='${Status}' mokuren 2>/dev/null | grep -q "install ok installed"; then
-    DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq "${packages[@]}" >/dev/null
+  local installed=()
+  for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" && installed+=("$p")
+  done
+  if ((${#installed[@]})); then
+    DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq "${installed[@]}" >/dev/null
   fi
   rm -rf "$work"
 }
@@ -48,6 +53,16 @@ mokuren ./usr/share/man/man1/unlha.1.gz
 mokuren ./usr/share/metainfo/org.example.Mokuren.metainfo.xml
 mokuren ./usr/share/mokuren/MKR9708.hlp
 mokuren ./usr/share/pixmaps/mokuren.xpm
+libunlha1 ./usr/lib/x86_64-linux-gnu/libunlha.so.1
+libunlha1 ./usr/lib/x86_64-linux-gnu/libunlha.so.1.0.0
+libunlha1 ./usr/share/doc/libunlha1/changelog.gz
+libunlha1 ./usr/share/doc/libunlha1/copyright
+libunlha-dev ./usr/include/lha/unlha.h
+libunlha-dev ./usr/lib/x86_64-linux-gnu/libunlha.a
+libunlha-dev ./usr/lib/x86_64-linux-gnu/libunlha.so
+libunlha-dev ./usr/lib/x86_64-linux-gnu/pkgconfig/unlha.pc
+libunlha-dev ./usr/share/doc/libunlha-dev/changelog.gz
+libunlha-dev ./usr/share/doc/libunlha-dev/copyright
 EOF
 for deb in "${debs[@]}"; do
   name=$(dpkg-deb -f "$deb" Package)
@@ -75,6 +90,9 @@ unlha x "$sample" "$work/out/" >/dev/null || rc=$?
 rc=0
 unlha q "$sample" >/dev/null 2>&1 || rc=$?
 [[ $rc -eq 1 ]] || fail "unlha with an unknown verb: result $rc, expected 1"
+
+echo "== a C and a C++ program against the installed library (pkg-config unlha)"
+lha/tests/library/build_and_run.sh "$sample" samples/files "$work/library"
 
 echo "== desktop entry, AppStream, MIME association, man pages"
 desktop-file-validate /usr/share/applications/mokuren.desktop
