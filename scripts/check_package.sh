@@ -45,7 +45,6 @@ mokuren ./usr/share/applications/mokuren.desktop
 mokuren ./usr/share/doc/mokuren/changelog.gz
 mokuren ./usr/share/doc/mokuren/copyright
 mokuren ./usr/share/doc/mokuren/examples/SAMPLE.LZH
-mokuren ./usr/share/icons/hicolor/32x32/apps/mokuren.png
 mokuren ./usr/share/man/man1/mokuren-help.1.gz
 mokuren ./usr/share/man/man1/mokuren-viewer.1.gz
 mokuren ./usr/share/man/man1/mokuren.1.gz
@@ -64,6 +63,17 @@ libunlha-dev ./usr/lib/x86_64-linux-gnu/pkgconfig/unlha.pc
 libunlha-dev ./usr/share/doc/libunlha-dev/changelog.gz
 libunlha-dev ./usr/share/doc/libunlha-dev/copyright
 EOF
+# The icons: each size the tree holds, and the scalable one when there is one.
+if [[ -d data/icons/hicolor ]]; then
+  for png in data/icons/hicolor/*/mokuren.png; do
+    size=${png#data/icons/hicolor/}
+    echo "mokuren ./usr/share/icons/hicolor/${size%/*}/apps/mokuren.png"
+  done >>"$expected"
+else
+  echo "mokuren ./usr/share/icons/hicolor/32x32/apps/mokuren.png" >>"$expected"
+fi
+[[ ! -e data/icons/mokuren.svg ]] ||
+  echo "mokuren ./usr/share/icons/hicolor/scalable/apps/mokuren.svg" >>"$expected"
 for deb in "${debs[@]}"; do
   name=$(dpkg-deb -f "$deb" Package)
   dpkg-deb -c "$deb" | awk -v p="$name" '$1 !~ /^d/ { print p, $6 }'

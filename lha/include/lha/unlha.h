@@ -3,6 +3,8 @@
 // UnLha, the named result codes and the progress callback. Thread safety: see UnLha.
 #pragma once
 
+#include <stdint.h>  // int16_t in the global namespace, for C and C++ alike
+
 #ifdef __cplusplus
 #include <cstdint>
 #include <functional>
@@ -11,7 +13,6 @@
 #define LHA_NOEXCEPT noexcept
 extern "C" {
 #else
-#include <stdint.h>
 #define LHA_NOEXCEPT
 #endif
 
