@@ -69,6 +69,7 @@ TEST(EntryPointsTest, ACommandFromInsideTheProgressCallbackIsRefused) {
     std::vector<char> buffer(100);
     UnLhaSetProgressCallback([&](const Progress&) {
         nested.push_back(UnLha(("l " + quoted(archive)).c_str(), buffer.data(), 100));
+        return true;  // go on
     });
     const std::int16_t previousMode = UnLhaSetCursorMode(1);
     EXPECT_EQ(UnLha("t " + quoted(archive), text), result::kOk) << text;

@@ -35,6 +35,7 @@ int main(int argc, char** argv) {
     lha::UnLhaSetProgressCallback([&](const lha::Progress& p) {
         last = p;
         ++reports;
+        return true;  // go on
     });
     UnLhaSetCursorMode(1);
     failures += expect("x", UnLha("x " + archive + " " + folder, text), lha::result::kOk, text);
