@@ -60,8 +60,8 @@ add_library(lha_static STATIC ${lha_objects})
 set_target_properties(lha_static PROPERTIES OUTPUT_NAME unlha)
 target_include_directories(lha_static INTERFACE include)
 
-# Folders below the prefix are written from ${prefix}, so that pkg-config's
-# --define-variable=prefix=... finds a copy installed elsewhere (the test below does).
+# Folders below the prefix are written from ${prefix}, and prefix is the one given to
+# `cmake --install --prefix` (set when installing), so an installed copy finds itself anywhere.
 foreach(kind LIBDIR INCLUDEDIR)
   if(IS_ABSOLUTE "${CMAKE_INSTALL_${kind}}")
     set(LHA_PC_${kind} "${CMAKE_INSTALL_${kind}}")
@@ -77,7 +77,12 @@ install(TARGETS lha_shared
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development NAMELINK_ONLY)
 install(TARGETS lha_static ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
 install(FILES include/lha/unlha.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/lha COMPONENT development)
-install(FILES ${CMAKE_CURRENT_BINARY_DIR}/unlha.pc
+install(CODE "
+  file(READ \"${CMAKE_CURRENT_BINARY_DIR}/unlha.pc\" pc)
+  string(REGEX REPLACE \"^prefix=[^\n]*\" \"prefix=\${CMAKE_INSTALL_PREFIX}\" pc \"\${pc}\")
+  file(WRITE \"${CMAKE_CURRENT_BINARY_DIR}/installed/unlha.pc\" \"\${pc}\")"
+  COMPONENT development)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/installed/unlha.pc
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT development)
 
 if(BUILD_TESTING AND TARGET unlha)
