@@ -95,7 +95,7 @@ class OperationsEndToEnd : public ::testing::Test {
         archive = (root / "S.LZH").string();
         for (const char* top : {"README.TXT", kJapaneseName, kLongName, "docs"}) {
             std::string output;
-            const std::int16_t rc = platform.UnLha(addCommand(archive, Cp932(top)), output);
+            const std::int16_t rc = platform.UnLha(addCommand(archive, cp932(top)), output);
             if (rc != 0) {
                 fs::current_path(previous);
                 GTEST_SKIP() << "the engine cannot add files yet (result " << rc << "): " << output;
@@ -116,7 +116,7 @@ class OperationsEndToEnd : public ::testing::Test {
     }
     // The list index of the entry stored under `path` (UTF-8).
     int indexOf(std::string_view path) const {
-        const std::string stored = Cp932(path);
+        const std::string stored = cp932(path);
         for (int i = 0; i < window.listCount(); ++i)
             if (const CatalogueEntry* entry = form.Entries.at(i);
                 entry && entry->fullPath == stored)
@@ -149,7 +149,7 @@ TEST_F(OperationsEndToEnd, ExtractSelectedEntriesWithAJapaneseAndALongName) {
     form.ExtractSelected();
 
     EXPECT_TRUE(window.messages.empty());
-    EXPECT_EQ(window.dialogShows.at(0).properties.fileName, Cp932(kJapaneseName));
+    EXPECT_EQ(window.dialogShows.at(0).properties.fileName, cp932(kJapaneseName));
     EXPECT_EQ(readFile(root / "out" / kJapaneseName), kSources[1].second);
     EXPECT_EQ(readFile(root / "out" / kLongName), kSources[2].second);
     EXPECT_FALSE(fs::exists(root / "out" / "README.TXT"));
@@ -168,7 +168,7 @@ TEST_F(OperationsEndToEnd, DeleteTwoEntriesThenListAgain) {
     selectOnly({"README.TXT", "docs/guide.txt"});
     form.DeleteSelected();
     EXPECT_TRUE(window.messages.empty());
-    const Strings remaining = {Cp932(kJapaneseName), kLongName, "docs/"};
+    const Strings remaining = {cp932(kJapaneseName), kLongName, "docs/"};
     EXPECT_EQ(storedPaths(), remaining);
 
     listArchive();
@@ -185,7 +185,7 @@ TEST_F(OperationsEndToEnd, AFailedDeletionKeepsItsLine) {
     form.DeleteSelected();
     EXPECT_EQ(window.messages, Strings{"err"});
     EXPECT_EQ(storedPaths(),
-              (Strings{"README.TXT", Cp932(kJapaneseName), "docs/", "docs/guide.txt"}));
+              (Strings{"README.TXT", cp932(kJapaneseName), "docs/", "docs/guide.txt"}));
 }
 
 TEST_F(OperationsEndToEnd, ViewStartsTheViewerOnTheExtractedCopy) {
@@ -201,7 +201,7 @@ TEST_F(OperationsEndToEnd, ViewStartsTheViewerOnTheExtractedCopy) {
     const std::string folder = tmp.string() + "/";
     EXPECT_EQ(platform.started,
               (std::vector<Strings>{
-                  {"/usr/bin/mousepad", "--new-window", folder + Cp932(kJapaneseName)},
+                  {"/usr/bin/mousepad", "--new-window", folder + cp932(kJapaneseName)},
                   {"/usr/bin/mousepad", "--new-window", folder + "docs/guide.txt"},
               }));
     EXPECT_EQ(readFile(tmp / kJapaneseName), kSources[1].second);

@@ -92,7 +92,7 @@ TEST_F(UiBehaviourTest, EditMenuEnablesCopyOnlyWithASelection) {
 
 TEST_F(UiBehaviourTest, CopyPutsTheHeaderAndTheSelectedLinesEachEndingInALineFeed) {
     const std::string header =
-        Cp932("ファイル名      オリジナル      圧縮後 圧縮率   日付     時間");
+        cp932("ファイル名      オリジナル      圧縮後 圧縮率   日付     時間");
     ASSERT_EQ(header.size(), 61u);
     list({"A.TXT", "B.TXT"}, {0, 2});
     form.copy_Click();
@@ -112,7 +112,7 @@ TEST_F(UiBehaviourTest, SelectAllThenCopyTakesEveryLineInOrder) {
               (Strings{"select 0 1", "select 1 1", "select 2 1", "select 3 1"}));
     form.copy_Click();
     std::string expected =
-        Cp932("ファイル名      オリジナル      圧縮後 圧縮率   日付     時間") + "\n";
+        cp932("ファイル名      オリジナル      圧縮後 圧縮率   日付     時間") + "\n";
     for (const auto& line : window.lines) expected += line + "\n";
     EXPECT_EQ(window.clipboard, expected);
 

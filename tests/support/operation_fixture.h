@@ -18,10 +18,10 @@
 namespace mokuren::testing {
 
 // UTF-8 test text (this source is UTF-8) as the program's CP932 bytes.
-inline std::string Cp932(std::string_view utf8) {
-    auto cp932 = lha::utf8ToCp932(utf8);
-    if (!cp932) throw std::runtime_error("not convertible to CP932");
-    return *cp932;
+inline std::string cp932(std::string_view utf8) {
+    auto bytes = lha::utf8ToCp932(utf8);
+    if (!bytes) throw std::runtime_error("not convertible to CP932");
+    return *bytes;
 }
 
 // A list line in the listing's layout: the name column (cut or padded to 12 bytes), then fixed
