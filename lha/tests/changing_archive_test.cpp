@@ -4,19 +4,25 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "archive/archive_reader.h"
 #include "archive/atomic_file.h"
+#include "archive/entry_data.h"
 #include "lha/unlha.h"
 #include "support/hostile_harness.h"
 #include "support/write_fixture.h"
@@ -145,5 +151,116 @@ TEST(ChangingArchive, ReadOnlyArchiveIsNotRewritten) {
     }
     EXPECT_TRUE(tempFilesIn(dir.path()).empty());
 }
+
+#ifdef UNLHA_PATH
+// The entry paths of a complete, valid archive (sound headers, an end marker, every CRC right).
+std::optional<std::set<std::string>> validEntries(const std::string& path) {
+    auto reader = lha::ArchiveReader::open(path);
+    if (!reader || !reader->walkStatus() || !reader->hasEndMarker()) return std::nullopt;
+    std::set<std::string> paths;
+    lha::VectorSink sink;
+    for (const auto& e : reader->entries()) {
+        if (!lha::readEntryData(*reader, e, sink)) return std::nullopt;
+        paths.insert(e.path);
+    }
+    return paths;
+}
+
+// Two writers at once, each adding its own files to one archive and deleting every other one
+// again, a few hundred commands in all. Each checks the archive after every step of its own;
+// afterwards every add that succeeded and was not undone by a successful delete is there, and
+// nothing else. (Without a lock two writers lost changes in nearly every round, and a rewrite
+// that reopened the archive by name copied from another writer's version: a damaged archive.)
+TEST(ChangingArchive, ConcurrentWritersTakeTurnsAndLoseNothing) {
+    ScratchDir dir;
+    const std::string archive = dir / "SHARED.LZH";
+    writeFile(dir / "base.txt", textBytes(20000, 1));
+    ASSERT_EQ(unlha("a " + quoted(archive) + " " + quoted(dir / "base.txt")), r::kOk);
+    constexpr int kSteps = 120;
+    struct Writer {
+        char tag;
+        std::string log;
+        int pid = -1;
+    };
+    Writer writers[] = {{'p', dir / "p.log"}, {'q', dir / "q.log"}};
+    for (Writer& w : writers) {
+        for (int i = 0; i < kSteps; ++i)
+            writeFile(
+                dir / (std::string(1, w.tag) + std::to_string(i) + ".txt"),
+                textBytes(static_cast<std::size_t>(3000 + 97 * i), static_cast<std::uint32_t>(i)));
+        w.pid = ::fork();
+        ASSERT_GE(w.pid, 0);
+        if (w.pid != 0) continue;
+        // The child: its steps, one line per command ("a|d PATH CODE"), and "invalid" when it
+        // found the archive damaged after a step.
+        std::FILE* log = std::fopen(w.log.c_str(), "w");
+        for (int i = 0; i < kSteps; ++i) {
+            const std::string file = dir / (std::string(1, w.tag) + std::to_string(i) + ".txt");
+            const std::string stored = file.substr(1);
+            const int added = waitExit(spawnUnlha({"a", archive, file}));
+            std::fprintf(log, "a %s %d\n", stored.c_str(), added);
+            if (!validEntries(archive)) std::fprintf(log, "invalid\n");
+            if (i % 2 == 1) continue;
+            const int deleted = waitExit(spawnUnlha({"d", archive, stored}));
+            std::fprintf(log, "d %s %d\n", stored.c_str(), deleted);
+            if (!validEntries(archive)) std::fprintf(log, "invalid\n");
+        }
+        std::fclose(log);
+        ::_exit(0);
+    }
+    for (Writer& w : writers) ASSERT_EQ(waitExit(w.pid), 0);
+
+    std::set<std::string> expected{(dir / "base.txt").substr(1)};
+    int busy = 0, commands = 0;
+    for (const Writer& w : writers) {
+        std::FILE* log = std::fopen(w.log.c_str(), "r");
+        ASSERT_NE(log, nullptr);
+        char verb[4], path[4096];
+        int code = 0;
+        while (std::fscanf(log, "%3s", verb) == 1) {
+            ASSERT_NE(std::string(verb), "invalid") << "the archive was damaged after a step";
+            ASSERT_EQ(std::fscanf(log, "%4095s %d", path, &code), 2);
+            ++commands;
+            if (code == r::kArchiveBusy) {
+                ++busy;
+                continue;
+            }
+            // A delete of a file whose add was busy finds nothing: that is fine too.
+            if (std::string(verb) == "d" && code == r::kNoMatch) continue;
+            ASSERT_EQ(code, r::kOk) << verb << " " << path;
+            if (std::string(verb) == "a")
+                expected.insert(path);
+            else
+                expected.erase(path);
+        }
+        std::fclose(log);
+    }
+    std::printf("concurrent writers: %d commands, %d busy\n", commands, busy);
+    const auto entries = validEntries(archive);
+    ASSERT_TRUE(entries.has_value());
+    EXPECT_EQ(*entries, expected);
+    EXPECT_TRUE(tempFilesIn(dir.path()).empty());
+}
+
+// A writer that cannot get the lock in time gives up with "archive busy" and changes nothing;
+// the lock is on the file, so a symlink to the archive waits for it too.
+TEST(ChangingArchive, AWriterThatCannotGetTheLockIsBusy) {
+    ScratchDir dir;
+    const std::string archive = dir / "L.LZH";
+    writeFile(dir / "one.txt", "one\n");
+    ASSERT_EQ(unlha("a " + quoted(archive) + " " + quoted(dir / "one.txt")), r::kOk);
+    ASSERT_EQ(::symlink("L.LZH", (dir / "link.lzh").c_str()), 0);
+    const Bytes before = readFile(archive);
+    const int held = ::open(archive.c_str(), O_RDONLY);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    const int pid = spawnUnlha({"a", dir / "link.lzh", dir / "one.txt"});
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(waitExit(pid), r::kArchiveBusy);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    ::close(held);
+    EXPECT_EQ(readFile(archive), before);
+    EXPECT_TRUE(tempFilesIn(dir.path()).empty());
+}
+#endif
 
 }  // namespace

@@ -31,6 +31,7 @@ enum UnLhaResult {
     UNLHA_LIMIT_EXCEEDED = 10,     // a header or size beyond the engine's limits
     UNLHA_AMBIGUOUS_NAME = 11,     // a name selects entries in several folders
     UNLHA_NAME_ENCODING = 12,      // a name cannot be expressed in CP932 / UTF-8
+    UNLHA_ARCHIVE_BUSY = 13,       // another writer kept the archive, or changed it meanwhile
     UNLHA_INTERNAL = 99            // unexpected failure inside the engine
 };
 
@@ -63,6 +64,7 @@ inline constexpr std::int16_t kBrokenArchive = UNLHA_BROKEN_ARCHIVE;
 inline constexpr std::int16_t kLimitExceeded = UNLHA_LIMIT_EXCEEDED;
 inline constexpr std::int16_t kAmbiguousName = UNLHA_AMBIGUOUS_NAME;
 inline constexpr std::int16_t kNameEncoding = UNLHA_NAME_ENCODING;
+inline constexpr std::int16_t kArchiveBusy = UNLHA_ARCHIVE_BUSY;
 inline constexpr std::int16_t kInternal = UNLHA_INTERNAL;
 }  // namespace lha::result
 

@@ -163,13 +163,9 @@ Result<InputData> InputData::open(const std::string& path) {
     return data;
 }
 
-bool isEmptyArchive(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
+bool isEmptyArchive(int fd) {
     std::uint8_t bytes[2] = {1, 1};
-    ssize_t n = ::read(fd, bytes, sizeof bytes);
-    ::close(fd);
-    return n == 1 && bytes[0] == 0;
+    return ::pread(fd, bytes, sizeof bytes, 0) == 1 && bytes[0] == 0;
 }
 
 std::string storedPathOf(const std::string& givenPath) {

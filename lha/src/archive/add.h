@@ -47,8 +47,8 @@ std::optional<Failure> planInput(AddPlan& plan, const std::string& input);
 // The header of a planned item; method, sizes and CRC are the writer's.
 NewHeader headerFor(const AddItem& item);
 
-// A lone end marker: what deleting every entry leaves behind.
-bool isEmptyArchive(const std::string& path);
+// A lone end marker: what deleting every entry leaves behind (`fd`: the open archive).
+bool isEmptyArchive(int fd);
 
 // The bytes of an input file. Files up to a limit are read into memory: one that another program
 // shortens meanwhile then gives a short read, not the SIGBUS of a shrinking map (which would end

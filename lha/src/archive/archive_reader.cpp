@@ -175,6 +175,11 @@ Result<ArchiveReader> ArchiveReader::open(const std::string& path) {
     // Without blocking: a FIFO must not hang the open; it is refused right after.
     UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (!fd.valid()) return Error::Io;
+    return open(std::move(fd));
+}
+
+Result<ArchiveReader> ArchiveReader::open(UniqueFd fd) {
+    if (!fd.valid()) return Error::Io;
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0) return Error::Io;
     if (!S_ISREG(st.st_mode)) return Error::NotRegular;

@@ -53,6 +53,8 @@ class ArchiveReader {
     // of the file. A broken header after at least one good entry does not fail the open: the
     // good entries are kept and walkStatus() tells what stopped the walk.
     static Result<ArchiveReader> open(const std::string& path);
+    // The same over a file opened already (it is checked the same way).
+    static Result<ArchiveReader> open(UniqueFd fd);
     // The same over bytes the caller keeps alive (tests, fuzzing).
     static Result<ArchiveReader> fromBytes(std::span<const std::uint8_t> bytes);
 

@@ -265,7 +265,7 @@ Status AtomicFile::copyFrom(int sourceFd, std::uint64_t offset, std::uint64_t le
     return {};
 }
 
-Status AtomicFile::commit() {
+Status AtomicFile::commit(bool mayReplace) {
     const int fd = temp_.fd();
     if (fd < 0) return Error::Io;
     struct stat original {};
@@ -279,8 +279,9 @@ Status AtomicFile::commit() {
         return Error::Io;
     }
     if (::fsync(fd) != 0) return Error::Io;
-    auto renamed = temp_.renameTo(name_, true);
+    auto renamed = temp_.renameTo(name_, mayReplace);
     if (!renamed) return renamed.error();
+    if (!*renamed) return Error::Busy;
     ::fsync(temp_.folder());  // the rename itself is durable only once the folder is flushed
     return {};
 }

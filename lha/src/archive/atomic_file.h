@@ -84,8 +84,9 @@ class AtomicFile {
     std::uint64_t size() const { return size_; }
 
     // Flushes the data, gives it the original's mode (or the new-file mode) and group, renames it
-    // over the target and flushes the folder. After a failure the target is unchanged.
-    [[nodiscard]] Status commit();
+    // over the target and flushes the folder. After a failure the target is unchanged. With
+    // `mayReplace` off a target that has appeared meanwhile is left alone (Error::Busy).
+    [[nodiscard]] Status commit(bool mayReplace = true);
 
   private:
     AtomicFile(TempFile temp, std::string name, unsigned newFileMode)

@@ -1,10 +1,26 @@
 // Opening the archive named by a command.
 #include "command/archive_session.h"
 
+#include <fcntl.h>
+
 #include "command/result_code.h"
 #include "lha/codepage.h"
 
 namespace lha {
+namespace {
+
+std::optional<ArchiveReader> report(std::string_view archive, Result<ArchiveReader> reader,
+                                    CommandOutput& output) {
+    if (!reader) {
+        const Error e = reader.error();
+        output.fail(resultFor(e, Stage::Reading),
+                    std::string(archive) + ": " + std::string(whyNotOpened(e)));
+        return std::nullopt;
+    }
+    return std::move(reader).value();
+}
+
+}  // namespace
 
 std::optional<std::string> toFileSystemPath(std::string_view cp932) {
     return cp932ToUtf8(cp932);
@@ -17,14 +33,11 @@ std::optional<ArchiveReader> openArchive(std::string_view archive, CommandOutput
                     std::string(archive) + ": archive name cannot be converted");
         return std::nullopt;
     }
-    auto reader = ArchiveReader::open(*path);
-    if (!reader) {
-        const Error e = reader.error();
-        const std::string why = e == Error::Io ? "cannot open archive" : std::string(describe(e));
-        output.fail(resultFor(e, Stage::Reading), std::string(archive) + ": " + why);
-        return std::nullopt;
-    }
-    return std::move(reader).value();
+    return report(archive, ArchiveReader::open(*path), output);
+}
+
+std::optional<ArchiveReader> openArchive(std::string_view archive, int fd, CommandOutput& output) {
+    return report(archive, ArchiveReader::open(UniqueFd(::fcntl(fd, F_DUPFD_CLOEXEC, 0))), output);
 }
 
 void reportWalk(const ArchiveReader& reader, std::string_view archive, CommandOutput& output) {

@@ -17,6 +17,9 @@ std::optional<std::string> toFileSystemPath(std::string_view cp932);
 // returns std::nullopt. A walk that stopped at a broken header is reported by reportWalk().
 std::optional<ArchiveReader> openArchive(std::string_view archive, CommandOutput& output);
 
+// The same for an archive a writer opened and locked already (`fd`, duplicated here).
+std::optional<ArchiveReader> openArchive(std::string_view archive, int fd, CommandOutput& output);
+
 // Writes a line and records a failure when the walk did not end cleanly.
 void reportWalk(const ArchiveReader& reader, std::string_view archive, CommandOutput& output);
 

@@ -33,6 +33,8 @@ std::int16_t resultFor(Error error, Stage stage) noexcept {
             return result::kCannotOpen;
         case Error::ReadOnly:
             return result::kCannotWrite;
+        case Error::Busy:
+            return result::kArchiveBusy;
         case Error::Aborted:
             return result::kInternal;
         case Error::BadRequest:
@@ -71,12 +73,18 @@ std::string_view describe(Error error) noexcept {
             return "not a regular file";
         case Error::ReadOnly:
             return "read-only, not changed";
+        case Error::Busy:
+            return "archive busy: another writer has it or changed it; not changed";
         case Error::Aborted:
             return "aborted";
         case Error::BadRequest:
             return "cannot be done";
     }
     return "internal error";
+}
+
+std::string_view whyNotOpened(Error error) noexcept {
+    return error == Error::Io ? "cannot open archive" : describe(error);
 }
 
 std::string_view whyNotWritten(Error error) noexcept {

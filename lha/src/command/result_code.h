@@ -17,5 +17,7 @@ std::int16_t resultFor(Error error, Stage stage = Stage::Writing) noexcept;
 std::string_view describe(Error error) noexcept;
 // Why a file could not be replaced or created: describe(), with "cannot write here" for Io.
 std::string_view whyNotWritten(Error error) noexcept;
+// Why the archive could not be opened: describe(), with "cannot open archive" for Io.
+std::string_view whyNotOpened(Error error) noexcept;
 
 }  // namespace lha

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "archive/add.h"
+#include "archive/archive_lock.h"
 #include "archive/archive_reader.h"
 #include "archive/archive_writer.h"
 #include "archive/atomic_file.h"
@@ -59,24 +60,21 @@ std::int16_t addToArchive(const std::string& archive, const std::vector<std::str
     auto archiveFs = cp932ToUtf8(archive);
     if (!archiveFs) return fail(result::kNameEncoding, archive + ": not a valid CP932 name");
 
+    // Locked first: the entry table read below is the one of the file this rewrite replaces.
+    // Only a regular file is an archive to add to; anything else is never replaced.
+    auto lock = ArchiveLock::acquire(*archiveFs);
+    if (!lock)
+        return fail(resultFor(lock.error(), Stage::Reading),
+                    archive + ": " + std::string(whyNotOpened(lock.error())));
     AddPlan plan;
-    struct stat archiveInfo {};
-    if (::stat(archiveFs->c_str(), &archiveInfo) == 0) {
-        // Only a regular file is an archive to add to; anything else is never replaced.
-        if (!S_ISREG(archiveInfo.st_mode))
-            return fail(resultFor(Error::NotRegular, Stage::Reading),
-                        archive + ": " + std::string(describe(Error::NotRegular)));
-        plan.archiveExists = true;
-        plan.archiveDev = archiveInfo.st_dev;
-        plan.archiveIno = archiveInfo.st_ino;
-    } else if (errno != ENOENT) {
-        return fail(result::kCannotOpen, archive + ": " + std::strerror(errno));
-    }
+    plan.archiveExists = lock->exists();
+    plan.archiveDev = lock->info().st_dev;
+    plan.archiveIno = lock->info().st_ino;
 
     // The existing archive, unless it is new (or an empty file, which holds nothing to keep).
     std::optional<ArchiveReader> reader;
-    if (plan.archiveExists && archiveInfo.st_size > 0 && !isEmptyArchive(*archiveFs)) {
-        auto opened = ArchiveReader::open(*archiveFs);
+    if (plan.archiveExists && lock->info().st_size > 0 && !isEmptyArchive(lock->fd())) {
+        auto opened = ArchiveReader::open(UniqueFd(::fcntl(lock->fd(), F_DUPFD_CLOEXEC, 0)));
         if (!opened)
             return fail(resultFor(opened.error(), Stage::Reading),
                         archive + ": cannot add to this file");
@@ -106,16 +104,13 @@ std::int16_t addToArchive(const std::string& archive, const std::vector<std::str
     if (auto s = beginRewrite(*out, selfExtractor); !s)
         return failWriting(s.error(), archive + ": write failed");
     if (reader) {
-        int fd = ::open(archiveFs->c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) return fail(result::kCannotOpen, archive + ": cannot read");
         std::vector<bool> keep;
         for (const auto& e : reader->entries()) {
             bool replaced = plan.storedPaths.count(stripTrailingSlash(e.path)) > 0 ||
                             plan.storedPaths.count(stripTrailingSlash(e.storedPath)) > 0;
             keep.push_back(!replaced);
         }
-        Status copied = copyKeptEntries(*out, fd, *reader, keep, !selfExtractor);
-        ::close(fd);
+        Status copied = copyKeptEntries(*out, reader->fd(), *reader, keep, !selfExtractor);
         if (!copied) return failWriting(copied.error(), archive + ": write failed");
     }
 
@@ -143,8 +138,13 @@ std::int16_t addToArchive(const std::string& archive, const std::vector<std::str
     }
     if (auto s = endRewrite(*out, selfExtractor); !s)
         return failWriting(s.error(), archive + ": write failed");
-    if (auto s = out->commit(); !s)
-        return failWriting(s.error(), archive + ": cannot replace the archive");
+    if (!lock->unchanged())
+        return fail(result::kArchiveBusy, archive + ": " + std::string(describe(Error::Busy)));
+    // A new archive must still be new: another writer may have made one meanwhile.
+    if (auto s = out->commit(plan.archiveExists); !s)
+        return failWriting(s.error(), s.error() == Error::Busy
+                                          ? archive + ": " + std::string(describe(Error::Busy))
+                                          : archive + ": cannot replace the archive");
     output.progressFinish();
     return output.result();
 }

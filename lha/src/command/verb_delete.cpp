@@ -1,7 +1,5 @@
 // "d": select, then rewrite once without the selected entries.
-#include <fcntl.h>
-#include <unistd.h>
-
+#include "archive/archive_lock.h"
 #include "archive/archive_reader.h"
 #include "archive/archive_writer.h"
 #include "archive/atomic_file.h"
@@ -26,7 +24,13 @@ std::int16_t deleteFromArchive(const std::string& archive, const std::vector<std
     if (names.empty()) return fail(result::kBadCommand, "d: no entry named");
     auto archiveFs = toFileSystemPath(archive);
     if (!archiveFs) return fail(result::kNameEncoding, archive + ": not a valid CP932 name");
-    auto reader = openArchive(archive, output);
+    // Locked first: the entry table read below is the one of the file this rewrite replaces.
+    auto lock = ArchiveLock::acquire(*archiveFs);
+    if (!lock)
+        return fail(resultFor(lock.error(), Stage::Reading),
+                    archive + ": " + std::string(whyNotOpened(lock.error())));
+    if (!lock->exists()) return fail(result::kCannotOpen, archive + ": cannot open archive");
+    auto reader = openArchive(archive, lock->fd(), output);
     if (!reader) return output.result();
     // Rewriting a damaged archive would silently drop whatever follows the damage.
     if (!reader->walkStatus())
@@ -43,21 +47,18 @@ std::int16_t deleteFromArchive(const std::string& archive, const std::vector<std
         for (auto i : selection->indices) keep[i] = false;
     }
 
-    int fd = ::open(archiveFs->c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return fail(result::kCannotOpen, archive + ": cannot read");
     auto out = AtomicFile::create(*archiveFs);
-    if (!out) {
-        ::close(fd);
+    if (!out)
         return fail(resultFor(out.error()),
                     archive + ": " + std::string(whyNotWritten(out.error())));
-    }
     const bool selfExtractor = isOurSelfExtractor(*reader);
     Status copied = beginRewrite(*out, selfExtractor);
-    if (copied) copied = copyKeptEntries(*out, fd, *reader, keep, !selfExtractor);
-    ::close(fd);
+    if (copied) copied = copyKeptEntries(*out, reader->fd(), *reader, keep, !selfExtractor);
     if (!copied) return fail(resultFor(copied.error()), archive + ": write failed");
     if (auto s = endRewrite(*out, selfExtractor); !s)
         return fail(resultFor(s.error()), archive + ": write failed");
+    if (!lock->unchanged())
+        return fail(result::kArchiveBusy, archive + ": " + std::string(describe(Error::Busy)));
     if (auto s = out->commit(); !s)
         return fail(resultFor(s.error()), archive + ": cannot replace the archive");
     for (std::size_t i = 0; i < entries.size(); ++i)

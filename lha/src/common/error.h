@@ -23,6 +23,7 @@ enum class Error {
     Io,                 // reading or writing a file failed
     NotRegular,         // a path that must name a regular file names a folder, FIFO, device, ...
     ReadOnly,           // a file to be replaced has no write permission
+    Busy,               // another writer holds the archive, or changed it meanwhile
     Aborted,            // a sink asked to stop (e.g. the packed stream would not shrink)
     BadRequest,         // what was asked cannot be done (an archive that would hold itself, ...)
 };
