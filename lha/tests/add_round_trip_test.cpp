@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "archive/archive_reader.h"
+#include "archive/atomic_file.h"
+#include "archive/entry_batch.h"
 #include "lha/unlha.h"
 #include "support/write_fixture.h"
 
@@ -237,3 +239,90 @@ TEST(Add, ThroughTheCommandText) {
 }
 
 }  // namespace
+
+namespace {
+
+// A tree of every kind of entry, with files of several pieces and files to store.
+void writeMixedTree(const ScratchDir& dir) {
+    makeDirs(dir / "in/sub/deeper");
+    writeFile(dir / "in/empty", std::vector<std::uint8_t>{});
+    writeFile(dir / "in/noise", randomBytes(2'500'000, 61));
+    writeFile(dir / "in/text", textBytes(3'300'000, 62));
+    for (unsigned i = 0; i < 40; ++i)
+        writeFile(dir / ("in/sub/f" + std::to_string(i)), textBytes(100 + 997 * i, 63 + i));
+    // Noise, then text: an entry whose first pieces are left unparsed still shrinks.
+    auto mixed = randomBytes(1'200'000, 64);
+    auto text = textBytes(1'500'000, 65);
+    mixed.insert(mixed.end(), text.begin(), text.end());
+    writeFile(dir / "in/sub/deeper/mixed", mixed);
+    // Random bytes with every eighth stretch a 3-byte repeat from nearby: too few 4-byte
+    // repeats for the quick scan, yet the parse shrinks it, so it must not be stored.
+    auto threes = randomBytes(900'000, 66);
+    for (std::size_t at = 100; at + 3 < threes.size(); at += 8)
+        std::copy_n(threes.begin() + static_cast<std::ptrdiff_t>(at - 60), 3,
+                    threes.begin() + static_cast<std::ptrdiff_t>(at));
+    writeFile(dir / "in/threes", threes);
+}
+
+}  // namespace
+
+TEST(AddThreads, TheArchiveIsTheSameForEveryNumberOfThreads) {
+    ScratchDir dir;
+    writeMixedTree(dir);
+    for (auto [method, level] : {std::pair{lha::Method::Lh5, 5}, std::pair{lha::Method::Lh7, 9}}) {
+        SCOPED_TRACE(level);
+        std::vector<std::uint8_t> first;
+        for (unsigned threads : {1u, 2u, 7u}) {
+            SCOPED_TRACE(threads);
+            const std::string archive = dir / ("t" + std::to_string(threads) + ".lzh");
+            lha::CommandOutput output;
+            ASSERT_EQ(lha::addToArchive(archive, {dir / "in"}, {method, level}, output, threads),
+                      lha::result::kOk)
+                << output.text();
+            const auto bytes = readFile(archive);
+            if (first.empty()) {
+                first = bytes;
+                auto reader = lha::ArchiveReader::open(archive);
+                ASSERT_TRUE(reader.ok());
+                for (const auto& e : reader->entries()) {
+                    // Noise and the empty file are stored; everything else shrinks.
+                    const bool stored = e.path.ends_with("noise") || e.path.ends_with("empty");
+                    if (e.isDirectory) continue;
+                    EXPECT_EQ(e.method == lha::Method::Lh0, stored) << e.path;
+                }
+                std::string text;
+                EXPECT_EQ(::UnLha("t \"" + archive + "\"", text), lha::result::kOk) << text;
+            } else {
+                EXPECT_TRUE(bytes == first);
+            }
+            std::remove(archive.c_str());
+        }
+    }
+}
+
+TEST(AddThreads, AFileShorterThanPlannedIsAReadFailure) {
+    ScratchDir dir;
+    const std::string path = dir / "shrunk";
+    writeFile(path, textBytes(1'000'000, 67));
+    for (unsigned threads : {1u, 4u}) {
+        auto out = lha::AtomicFile::create(dir / "a.lzh");
+        ASSERT_TRUE(out.ok());
+        lha::EntryToWrite small{{}, dir / "small", false, 5};
+        small.header.path = "small";
+        writeFile(dir / "small", std::vector<std::uint8_t>{'h', 'e', 'l', 'l', 'o'});
+        lha::EntryToWrite shrunk{{}, path, false, 3'000'000};  // planned when it was longer
+        shrunk.header.path = "shrunk";
+        std::vector<std::size_t> done;
+        lha::BatchProgress progress;
+        progress.entryDone = [&](std::size_t i, const lha::WrittenEntry&) {
+            done.push_back(i);
+            return true;
+        };
+        const std::vector<lha::EntryToWrite> entries{small, shrunk};
+        auto failure = lha::writeEntries(*out, entries, {}, threads, progress);
+        ASSERT_TRUE(failure.has_value());
+        EXPECT_EQ(failure->index, 1u);
+        EXPECT_TRUE(failure->reading);
+        EXPECT_EQ(done, std::vector<std::size_t>{0});
+    }
+}

@@ -97,6 +97,10 @@ TEST(CommandVerbs, SwitchesAreCheckedPerVerb) {
     ASSERT_NE(x, nullptr);
     EXPECT_TRUE(acceptsSwitch(*x, "-c"));
     EXPECT_FALSE(acceptsSwitch(*x, "-jw2"));
+    // Thread counts: "-j" and digits only.
+    EXPECT_TRUE(acceptsSwitch(*x, "-j4"));
+    EXPECT_FALSE(acceptsSwitch(*x, "-j"));
+    EXPECT_FALSE(acceptsSwitch(*x, "-j4x"));
     ASSERT_NE(findVerb("l"), nullptr);
     EXPECT_FALSE(acceptsSwitch(*findVerb("l"), "-c"));
     EXPECT_EQ(findVerb("X"), nullptr);
@@ -105,9 +109,11 @@ TEST(CommandVerbs, SwitchesAreCheckedPerVerb) {
         const char* command;
         std::int16_t result;
     };
-    for (Case c : {Case{"q A.LZH", result::kBadCommand}, Case{"l -c A.LZH", result::kBadCommand},
-                   Case{"t -z A.LZH", result::kBadCommand}, Case{"x", result::kBadCommand},
-                   Case{"l /nonexistent/A.LZH", result::kCannotOpen}}) {
+    for (Case c :
+         {Case{"q A.LZH", result::kBadCommand}, Case{"l -c A.LZH", result::kBadCommand},
+          Case{"t -z A.LZH", result::kBadCommand}, Case{"x", result::kBadCommand},
+          Case{"t -j0 A.LZH", result::kBadCommand}, Case{"a -j999 A.LZH f", result::kBadCommand},
+          Case{"l /nonexistent/A.LZH", result::kCannotOpen}}) {
         SCOPED_TRACE(c.command);
         std::string out;
         EXPECT_EQ(UnLha(c.command, out), c.result);

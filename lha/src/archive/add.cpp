@@ -122,47 +122,6 @@ std::optional<Failure> planInput(AddPlan& plan, const std::string& input) {
     return std::nullopt;
 }
 
-namespace {
-
-// Files up to this size are read, larger ones mapped (add.h).
-constexpr std::uint64_t kReadLimit = 256u << 20;
-
-}  // namespace
-
-Result<InputData> InputData::open(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return Error::Io;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return Error::Io;
-    }
-    InputData data;
-    if (static_cast<std::uint64_t>(st.st_size) > kReadLimit) {
-        ::close(fd);
-        auto mapped = MappedFile::open(path);
-        if (!mapped) return mapped.error();
-        data.map_.emplace(std::move(*mapped));
-        return data;
-    }
-    // The size it had when opened: what is appended meanwhile is not taken.
-    data.buffer_.resize(static_cast<std::size_t>(st.st_size));
-    std::size_t filled = 0;
-    while (filled < data.buffer_.size()) {
-        ssize_t n = ::read(fd, data.buffer_.data() + filled, data.buffer_.size() - filled);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            ::close(fd);
-            return Error::Io;
-        }
-        if (n == 0) break;
-        filled += static_cast<std::size_t>(n);
-    }
-    ::close(fd);
-    data.buffer_.resize(filled);
-    return data;
-}
-
 bool isEmptyArchive(int fd) {
     std::uint8_t bytes[2] = {1, 1};
     return ::pread(fd, bytes, sizeof bytes, 0) == 1 && bytes[0] == 0;

@@ -1,4 +1,5 @@
-// The inputs of "a": which files and folders to store, under which names, and their bytes.
+// The inputs of "a": which files and folders to store, and under which names (their bytes are
+// read piece by piece as they are written: archive/entry_batch.h).
 #pragma once
 
 #include <sys/stat.h>
@@ -10,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "archive/mapped_file.h"
 #include "common/error.h"
 #include "header/header_writer.h"
 
@@ -49,20 +49,5 @@ NewHeader headerFor(const AddItem& item);
 
 // A lone end marker: what deleting every entry leaves behind (`fd`: the open archive).
 bool isEmptyArchive(int fd);
-
-// The bytes of an input file. Files up to a limit are read into memory: one that another program
-// shortens meanwhile then gives a short read, not the SIGBUS of a shrinking map (which would end
-// the whole program). Larger ones are mapped, so that memory does not follow them.
-class InputData {
-  public:
-    static Result<InputData> open(const std::string& path);
-    std::span<const std::uint8_t> bytes() const {
-        return map_ ? map_->bytes() : std::span<const std::uint8_t>(buffer_);
-    }
-
-  private:
-    std::vector<std::uint8_t> buffer_;
-    std::optional<MappedFile> map_;
-};
 
 }  // namespace lha

@@ -70,36 +70,53 @@ std::span<const LzToken> endWithLiteral(std::span<const LzToken> tokens,
     return scratch;
 }
 
-// Bytes inside the repeats that one probe per position of a table of four-byte hashes finds
-// in view[history, end); the history is indexed first. Fast (a few hundred MB/s) and blind to
-// most short matches: it only tells data with repeats from data with (almost) none.
-std::uint64_t quickRepeats(std::span<const std::uint8_t> view, std::size_t history,
-                           unsigned window) {
+// Bytes inside the repeats that one probe per position of a table of three-byte hashes finds
+// in view[history, end) (matches of four bytes or more within the window, of three within
+// kNearFor3, which is where the parsers take 3-byte matches); the history is indexed first.
+// Fast (a few hundred MB/s) and blind to most matches but the latest of each kind: it only
+// tells data with repeats from data with (almost) none.
+constexpr unsigned kNearFor3 = 2560;
+
+struct Repeats {
+    std::uint64_t bytes = 0;      // in every repeat found
+    std::uint64_t longBytes = 0;  // in those of four bytes or more
+};
+
+Repeats quickRepeats(std::span<const std::uint8_t> view, std::size_t history, unsigned window) {
     constexpr unsigned kBits = 15;
     std::vector<std::uint32_t> latest(std::size_t{1} << kBits, 0);  // position + 1
     const std::uint8_t* d = view.data();
     const std::size_t n = view.size();
-    if (n < 4) return 0;
-    for (std::size_t q = 0; q < history && q + 4 <= n; ++q)
-        latest[hash4(d + q, kBits)] = static_cast<std::uint32_t>(q + 1);
-    std::uint64_t covered = 0;
+    if (n < 4) return {};
+    auto slotOf = [](std::uint32_t four) {
+        return ((four & 0xFFFFFFu) * 2654435761u) >> (32 - kBits);
+    };
+    for (std::size_t q = 0; q < history && q + 4 <= n; ++q) {
+        std::uint32_t four;
+        std::memcpy(&four, d + q, 4);
+        latest[slotOf(four)] = static_cast<std::uint32_t>(q + 1);
+    }
+    Repeats covered;
     std::size_t pos = history;
     while (pos + 4 <= n) {
         std::uint32_t here;
         std::memcpy(&here, d + pos, 4);
-        std::uint32_t& slot = latest[(here * 2654435761u) >> (32 - kBits)];
+        std::uint32_t& slot = latest[slotOf(here)];
         // An empty slot reads position 0 and fails the distance test. One branch, taken
         // rarely: on noise the candidate's distance is as random as its bytes.
         const std::size_t cand = slot == 0 ? pos + 1 : slot - 1u;
         slot = static_cast<std::uint32_t>(pos + 1);
         std::uint32_t there;
         std::memcpy(&there, d + (cand <= pos ? cand : pos), 4);
-        if ((there == here) & (pos - cand - 1 < window)) {
-            const std::size_t from = cand;
+        const std::size_t distance = pos - cand;  // huge for an empty slot
+        const std::uint32_t diff = there ^ here;
+        if (((diff == 0) & (distance - 1 < window)) |
+            (((diff & 0xFFFFFFu) == 0) & (distance - 1 < kNearFor3))) {
             const auto limit = static_cast<unsigned>(std::min<std::size_t>(kMaxMatch, n - pos));
-            const unsigned len = matchLength(d + from, d + pos, limit);
-            covered += len;
-            pos += len;
+            const unsigned len = matchLength(d + cand, d + pos, limit);
+            covered.bytes += len;
+            if (len >= 4) covered.longBytes += len;
+            pos += len > 0 ? len : 1;
         } else {
             ++pos;
         }
@@ -179,10 +196,11 @@ Result<EncodedPiece> encodePiece(std::span<const std::uint8_t> view, std::size_t
     const std::size_t length = view.size() - history;
     if (allowUnparsed) {
         // Under one byte in 256 inside repeats: a parse could save almost nothing.
-        const std::uint64_t repeats = quickRepeats(view, history, params.windowSize);
-        if (repeats * 256 < length) {
+        const Repeats repeats = quickRepeats(view, history, params.windowSize);
+        if (repeats.bytes * 256 < length) {
             EncodedPiece piece = literalPiece(view, history, params);
-            piece.unparsedRepeats = repeats;
+            // A 3-byte match this rare would get a length code so long that it saves nothing.
+            piece.unparsedRepeats = repeats.longBytes;
             return piece;
         }
     }

@@ -42,9 +42,10 @@ PieceRange pieceRange(std::uint64_t size, std::uint64_t index, Method method);
 struct EncodedPiece {
     std::vector<std::uint8_t> bytes;  // `bits` bits, most significant first, zero-padded
     std::uint64_t bits = 0;
-    // A piece in which a quick scan finds (almost) no repeats is written as literals only, not
-    // parsed: the way incompressible data costs little more than reading it. This is the length
-    // of the repeats that scan saw, at most what a parse could have saved (in bytes).
+    // A piece in which a quick scan finds (almost) no repeats (under one byte in 256) is written
+    // as literals only, not parsed: the way incompressible data costs little more than reading
+    // it. This is the length of the repeats of four bytes or more that the scan saw: at most
+    // what a parse could have saved (in bytes). 3-byte repeats that rare save nothing.
     std::uint64_t unparsedRepeats = 0;
     bool unparsed = false;
 };

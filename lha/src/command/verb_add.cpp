@@ -13,7 +13,9 @@
 #include "archive/archive_reader.h"
 #include "archive/archive_writer.h"
 #include "archive/atomic_file.h"
+#include "archive/entry_batch.h"
 #include "command/result_code.h"
+#include "command/thread_count.h"
 #include "command/writing_verbs.h"
 #include "lha/codepage.h"
 #include "sfx/sfx_rewrite.h"
@@ -21,7 +23,7 @@
 namespace lha {
 namespace {
 
-constexpr std::array<std::string_view, 4> kAddSwitches{"-lh5", "-lh6", "-lh7", "-best"};
+constexpr std::array<std::string_view, 5> kAddSwitches{"-lh5", "-lh6", "-lh7", "-best", "-j#"};
 
 std::string stripTrailingSlash(std::string path) {
     while (!path.empty() && path.back() == '/') path.pop_back();
@@ -40,15 +42,21 @@ std::int16_t runAdd(const Request& request, CommandOutput& output) {
     if (request.hasSwitch("-lh7")) options.method = Method::Lh7;
     if (request.hasSwitch("-lh5")) options.method = Method::Lh5;
     if (request.hasSwitch("-best")) options.level = 9;
+    const unsigned threads = threadCount(request);
+    if (threads == 0) {
+        output.fail(result::kBadCommand, "a: -j takes a number of threads from 1 to 256");
+        return output.result();
+    }
     // "a" takes plain file paths: a trailing '/' names a folder to add, not a base folder.
     std::vector<std::string> inputs;
     if (request.arguments.size() > 1)
         inputs.assign(request.arguments.begin() + 1, request.arguments.end());
-    return addToArchive(request.archive, inputs, options, output);
+    return addToArchive(request.archive, inputs, options, output, threads);
 }
 
 std::int16_t addToArchive(const std::string& archive, const std::vector<std::string>& inputs,
-                          const EncoderOptions& options, CommandOutput& output) {
+                          const EncoderOptions& options, CommandOutput& output, unsigned threads) {
+    if (threads == 0) threads = usableCores();
     auto fail = [&](std::int16_t code, const std::string& message) {
         output.fail(code, message);
         return output.result();
@@ -114,27 +122,37 @@ std::int16_t addToArchive(const std::string& archive, const std::vector<std::str
         if (!copied) return failWriting(copied.error(), archive + ": write failed");
     }
 
+    std::vector<EntryToWrite> batch;
+    batch.reserve(plan.items.size());
     for (const auto& item : plan.items) {
+        batch.push_back({headerFor(item), item.fsPath, item.isFolder,
+                         static_cast<std::uint64_t>(item.info.st_size)});
+    }
+    BatchProgress progress;
+    progress.entryDone = [&](std::size_t index, const WrittenEntry& written) {
+        const AddItem& item = plan.items[index];
         if (item.isFolder) {
-            if (auto s = writeFolderEntry(*out, headerFor(item)); !s)
-                return failWriting(s.error(), item.fsPath + ": write failed");
             output.line(item.storedPath + "/");
-            output.progressEntryDone();
-            continue;
+        } else {
+            const std::uint64_t size = batch[index].size;
+            auto ratio = size == 0
+                             ? 100u
+                             : static_cast<unsigned>((written.packedSize * 1000 + size / 2) / size);
+            output.line(item.storedPath + " " + std::string(methodId(written.method)) + " " +
+                        std::to_string(ratio / 10) + "." + std::to_string(ratio % 10) + "%");
         }
-        auto data = InputData::open(item.fsPath);
-        if (!data)
-            return fail(resultFor(data.error(), Stage::Reading), item.fsPath + ": cannot read");
-        auto written = writeFileEntry(*out, headerFor(item), data->bytes(), options);
-        if (!written) return failWriting(written.error(), item.fsPath + ": cannot be added");
-        std::uint64_t size = data->bytes().size();
-        auto ratio = size == 0
-                         ? 100u
-                         : static_cast<unsigned>((written->packedSize * 1000 + size / 2) / size);
-        output.line(item.storedPath + " " + std::string(methodId(written->method)) + " " +
-                    std::to_string(ratio / 10) + "." + std::to_string(ratio % 10) + "%");
-        output.progressBytes(size);
         output.progressEntryDone();
+        return true;
+    };
+    progress.bytesDone = [&](std::uint64_t bytes) {
+        output.progressBytes(bytes);
+        return true;
+    };
+    if (auto failed = writeEntries(*out, batch, options, threads, progress)) {
+        const AddItem& item = plan.items[failed->index];
+        if (item.isFolder) return failWriting(failed->error, item.fsPath + ": write failed");
+        if (failed->reading) return fail(result::kCannotOpen, item.fsPath + ": cannot read");
+        return failWriting(failed->error, item.fsPath + ": cannot be added");
     }
     if (auto s = endRewrite(*out, selfExtractor); !s)
         return failWriting(s.error(), archive + ": write failed");

@@ -5,6 +5,7 @@
 #include "archive/name_match.h"
 #include "command/archive_session.h"
 #include "command/result_code.h"
+#include "command/thread_count.h"
 #include "command/verbs.h"
 
 namespace lha {
@@ -36,7 +37,13 @@ std::uint64_t totalBytes(const std::vector<Entry>& entries,
     return total;
 }
 
+std::int16_t badThreadCount(const Request& request, CommandOutput& output) {
+    output.fail(result::kBadCommand, request.verb + ": -j takes a number of threads from 1 to 256");
+    return output.result();
+}
+
 std::int16_t extractVerb(const Request& request, CommandOutput& output, bool keepFolders) {
+    if (threadCount(request) == 0) return badThreadCount(request, output);
     auto reader = openArchive(request.archive, output);
     if (!reader) return output.result();
     const auto& entries = reader->entries();
@@ -103,6 +110,7 @@ std::int16_t runTest(const Request& request, CommandOutput& output) {
         output.fail(result::kBadCommand, "t: takes no folder");
         return output.result();
     }
+    if (threadCount(request) == 0) return badThreadCount(request, output);
     auto reader = openArchive(request.archive, output);
     if (!reader) return output.result();
     const auto& entries = reader->entries();

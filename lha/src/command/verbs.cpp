@@ -9,13 +9,14 @@ namespace lha {
 namespace {
 
 constexpr std::array<std::string_view, 0> kNoSwitches{};
-constexpr std::array<std::string_view, 1> kExtractSwitches{"-c"};
+constexpr std::array<std::string_view, 2> kExtractSwitches{"-c", "-j#"};
+constexpr std::array<std::string_view, 1> kTestSwitches{"-j#"};
 
 const std::array kVerbs{
     Verb{"l", kNoSwitches, runList},
     Verb{"x", kExtractSwitches, runExtract},
     Verb{"e", kExtractSwitches, runExtractFlat},
-    Verb{"t", kNoSwitches, runTest},
+    Verb{"t", kTestSwitches, runTest},
     Verb{"a", addSwitches(), runAdd},
     Verb{"d", kNoSwitches, runDelete},
     Verb{"s", selfExtractorSwitches(), runSelfExtractor},
@@ -35,7 +36,12 @@ const Verb* findVerb(std::string_view name) {
 
 bool acceptsSwitch(const Verb& verb, std::string_view name) {
     for (std::string_view s : verb.switches) {
-        if (!s.empty() && s.back() == '*') {
+        if (!s.empty() && s.back() == '#') {
+            const std::string_view stem = s.substr(0, s.size() - 1);
+            if (name.size() > stem.size() && name.starts_with(stem) &&
+                name.find_first_not_of("0123456789", stem.size()) == std::string_view::npos)
+                return true;
+        } else if (!s.empty() && s.back() == '*') {
             if (name.substr(0, s.size() - 1) == s.substr(0, s.size() - 1)) return true;
         } else if (s == name) {
             return true;

@@ -17,7 +17,8 @@ using VerbFunction = std::int16_t (*)(const Request& request, CommandOutput& out
 struct Verb {
     std::string_view name;
     // Switches the verb accepts, exactly as written ("-c"). An entry ending in '*' accepts every
-    // switch starting with what precedes it ("-jw*" accepts "-jw2").
+    // switch starting with what precedes it ("-jw*" accepts "-jw2"); one ending in '#' accepts
+    // what precedes it followed by digits ("-j#" accepts "-j4", not "-j" or "-jw2").
     std::span<const std::string_view> switches;
     VerbFunction run;
 };

@@ -22,8 +22,11 @@ std::span<const std::string_view> addSwitches();
 // creating it or replacing entries of the same path. All or nothing: on any failure (a missing
 // or unreadable input, a name that has no CP932 form, a broken existing archive, a write error)
 // the archive stays exactly as it was and the output says why. Returns a code of lha::result.
+// Up to `threads` threads read and compress (0: every usable core); the archive is the same
+// for every number.
 std::int16_t addToArchive(const std::string& archive, const std::vector<std::string>& inputs,
-                          const EncoderOptions& options, CommandOutput& output);
+                          const EncoderOptions& options, CommandOutput& output,
+                          unsigned threads = 0);
 
 // "d ARCHIVE [FOLDER/] NAME...": the folder argument is accepted and ignored.
 std::int16_t runDelete(const Request& request, CommandOutput& output);

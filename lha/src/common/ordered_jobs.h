@@ -1,0 +1,81 @@
+// Independent jobs on several threads, their results taken in job order on the calling thread:
+// whatever runs at once, what the caller does with the results (writing, messages, progress)
+// happens in one order and on one thread.
+#pragma once
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstddef>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+namespace lha {
+
+// Runs produce(i) for i in [0, count) on up to `threads` threads and hands each result to
+// consume(i, result) on the calling thread, in order of i. At most `ahead` results wait at once,
+// so memory stays bounded however many jobs there are. consume returns false to stop: jobs not
+// yet started are skipped, running ones finish and their results are dropped. Returns false when
+// consume stopped. produce must not throw; with `threads` <= 1 everything runs on this thread.
+template <typename Result, typename Produce, typename Consume>
+bool runInOrder(std::size_t count, unsigned threads, std::size_t ahead, Produce&& produce,
+                Consume&& consume) {
+    if (threads <= 1 || count <= 1) {
+        for (std::size_t i = 0; i < count; ++i) {
+            Result r = produce(i);
+            if (!consume(i, r)) return false;
+        }
+        return true;
+    }
+    ahead = std::max<std::size_t>(ahead, 1);
+    std::mutex mutex;
+    std::condition_variable workReady;  // a slot freed, or stop
+    std::condition_variable resultReady;
+    std::vector<std::optional<Result>> slots(ahead);  // job i waits in slot i % ahead
+    std::size_t next = 0;                             // the next job to start
+    std::size_t consumed = 0;                         // jobs handed to consume
+    bool stop = false;
+
+    auto work = [&] {
+        std::unique_lock lock(mutex);
+        while (true) {
+            workReady.wait(lock, [&] { return stop || next >= count || next < consumed + ahead; });
+            if (stop || next >= count) return;
+            const std::size_t i = next++;
+            lock.unlock();
+            Result r = produce(i);
+            lock.lock();
+            slots[i % ahead].emplace(std::move(r));
+            resultReady.notify_all();
+        }
+    };
+    std::vector<std::thread> workers;
+    const std::size_t n = std::min<std::size_t>({threads, count, ahead});
+    workers.reserve(n);
+    for (std::size_t t = 0; t < n; ++t) workers.emplace_back(work);
+
+    bool finished = true;
+    for (std::size_t i = 0; i < count; ++i) {
+        std::unique_lock lock(mutex);
+        resultReady.wait(lock, [&] { return slots[i % ahead].has_value(); });
+        Result r = std::move(*slots[i % ahead]);
+        slots[i % ahead].reset();
+        consumed = i + 1;
+        workReady.notify_all();
+        lock.unlock();
+        if (!consume(i, r)) {
+            finished = false;
+            break;
+        }
+    }
+    {
+        std::lock_guard lock(mutex);
+        stop = true;
+    }
+    workReady.notify_all();
+    for (auto& w : workers) w.join();
+    return finished;
+}
+
+}  // namespace lha
