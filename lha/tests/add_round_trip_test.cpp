@@ -326,3 +326,31 @@ TEST(AddThreads, AFileShorterThanPlannedIsAReadFailure) {
         EXPECT_EQ(done, std::vector<std::size_t>{0});
     }
 }
+
+TEST(CheckThreads, MessagesComeInArchiveOrderWhateverTheThreads) {
+    ScratchDir dir;
+    makeDirs(dir / "in");
+    for (unsigned i = 0; i < 30; ++i)
+        writeFile(dir / ("in/f" + std::to_string(100 + i)), textBytes(2000 + 3000 * i, 80 + i));
+    const std::string archive = dir / "a.lzh";
+    lha::CommandOutput made;
+    ASSERT_EQ(lha::addToArchive(archive, {dir / "in"}, {}, made, 4), lha::result::kOk);
+    // Two entries with a damaged byte in their data: CRC errors among good ones.
+    auto bytes = readFile(archive);
+    {
+        auto reader = lha::ArchiveReader::open(archive);
+        ASSERT_TRUE(reader.ok());
+        for (std::size_t k : {7u, 20u}) {
+            const auto& e = reader->entries()[k];
+            bytes[e.dataOffset + e.packedSize / 2] ^= 0x55;
+        }
+    }
+    writeFile(archive, bytes);
+    std::string one, many;
+    const auto result1 = ::UnLha("t -j1 \"" + archive + "\"", one);
+    EXPECT_NE(result1, lha::result::kOk);
+    EXPECT_EQ(::UnLha("t -j6 \"" + archive + "\"", many), result1);
+    EXPECT_EQ(many, one);
+    EXPECT_NE(one.find("f107"), std::string::npos);
+    EXPECT_LT(one.find("f101: OK"), one.find("f102: OK"));
+}

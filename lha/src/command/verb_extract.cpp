@@ -1,4 +1,5 @@
 // "x [-c] ARCHIVE [DIR/] [NAME...]", "e" (without folders) and "t ARCHIVE [NAME...]".
+#include <atomic>
 #include <vector>
 
 #include "archive/extractor.h"
@@ -7,6 +8,7 @@
 #include "command/result_code.h"
 #include "command/thread_count.h"
 #include "command/verbs.h"
+#include "common/ordered_jobs.h"
 
 namespace lha {
 namespace {
@@ -116,16 +118,35 @@ std::int16_t runTest(const Request& request, CommandOutput& output) {
     const auto& entries = reader->entries();
     const auto indices = selectAll(entries, request.names, output);
     output.progressStart(indices.size(), totalBytes(entries, indices));
-    const ByteProgress progress = [&](std::uint64_t n) { output.progressBytes(n); };
-    DiscardSink sink;
-    for (std::size_t i : indices) {
-        const Entry& entry = entries[i];
-        if (Status s = readEntryData(*reader, entry, sink, progress); !s)
+    // Entries are checked on every thread; what is said about them, and the progress, comes
+    // from this one, in archive order.
+    std::atomic<std::uint64_t> checked{0};
+    std::uint64_t reported = 0;
+    auto reportBytes = [&] {
+        const std::uint64_t now = checked.load(std::memory_order_relaxed);
+        if (now > reported) output.progressBytes(now - reported);
+        reported = now;
+    };
+    const unsigned threads = threadCount(request);
+    auto check = [&](std::size_t k) {
+        DiscardSink sink;
+        const ByteProgress counted = [&](std::uint64_t n) {
+            checked.fetch_add(n, std::memory_order_relaxed);
+            if (threads <= 1) reportBytes();  // on this thread: as it goes
+        };
+        return readEntryData(*reader, entries[indices[k]], sink, counted);
+    };
+    auto say = [&](std::size_t k, const Status& s) {
+        const Entry& entry = entries[indices[k]];
+        reportBytes();
+        if (!s)
             output.fail(resultFor(s.error()), entry.path + ": " + std::string(describe(s.error())));
         else if (!entry.isDirectory && !entry.isSymlink)
             output.line(entry.path + ": OK");
         output.progressEntryDone();
-    }
+        return true;
+    };
+    runInOrder<Status>(indices.size(), threads, 2 * std::size_t{threads}, check, say, reportBytes);
     reportWalk(*reader, request.archive, output);
     output.progressFinish();
     return output.result();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <mutex>
@@ -18,9 +19,12 @@ namespace lha {
 // so memory stays bounded however many jobs there are. consume returns false to stop: jobs not
 // yet started are skipped, running ones finish and their results are dropped. Returns false when
 // consume stopped. produce must not throw; with `threads` <= 1 everything runs on this thread.
-template <typename Result, typename Produce, typename Consume>
-bool runInOrder(std::size_t count, unsigned threads, std::size_t ahead, Produce&& produce,
-                Consume&& consume) {
+// While the calling thread waits for a result, idle() runs on it every `idleEvery` (progress
+// of long jobs is reported from there).
+template <typename Result, typename Produce, typename Consume, typename Idle = void (*)()>
+bool runInOrder(
+    std::size_t count, unsigned threads, std::size_t ahead, Produce&& produce, Consume&& consume,
+    Idle&& idle = [] {}, std::chrono::milliseconds idleEvery = std::chrono::milliseconds(100)) {
     if (threads <= 1 || count <= 1) {
         for (std::size_t i = 0; i < count; ++i) {
             Result r = produce(i);
@@ -58,7 +62,12 @@ bool runInOrder(std::size_t count, unsigned threads, std::size_t ahead, Produce&
     bool finished = true;
     for (std::size_t i = 0; i < count; ++i) {
         std::unique_lock lock(mutex);
-        resultReady.wait(lock, [&] { return slots[i % ahead].has_value(); });
+        while (
+            !resultReady.wait_for(lock, idleEvery, [&] { return slots[i % ahead].has_value(); })) {
+            lock.unlock();
+            idle();
+            lock.lock();
+        }
         Result r = std::move(*slots[i % ahead]);
         slots[i % ahead].reset();
         consumed = i + 1;
