@@ -307,18 +307,20 @@ TEST(AddThreads, AFileShorterThanPlannedIsAReadFailure) {
     for (unsigned threads : {1u, 4u}) {
         auto out = lha::AtomicFile::create(dir / "a.lzh");
         ASSERT_TRUE(out.ok());
-        lha::EntryToWrite small{{}, dir / "small", false, 5};
-        small.header.path = "small";
         writeFile(dir / "small", std::vector<std::uint8_t>{'h', 'e', 'l', 'l', 'o'});
-        lha::EntryToWrite shrunk{{}, path, false, 3'000'000};  // planned when it was longer
-        shrunk.header.path = "shrunk";
+        std::vector<lha::EntryToWrite> entries(2);
+        entries[0].header.path = "small";
+        entries[0].fsPath = dir / "small";
+        entries[0].size = 5;
+        entries[1].header.path = "shrunk";
+        entries[1].fsPath = path;
+        entries[1].size = 3'000'000;  // planned when it was longer
         std::vector<std::size_t> done;
         lha::BatchProgress progress;
         progress.entryDone = [&](std::size_t i, const lha::WrittenEntry&) {
             done.push_back(i);
             return true;
         };
-        const std::vector<lha::EntryToWrite> entries{small, shrunk};
         auto failure = lha::writeEntries(*out, entries, {}, threads, progress);
         ASSERT_TRUE(failure.has_value());
         EXPECT_EQ(failure->index, 1u);
