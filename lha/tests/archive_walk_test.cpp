@@ -42,6 +42,8 @@ TEST(ArchiveWalk, FindsTheFirstHeaderBehindAStub) {
     // A stub that holds a method-id pattern (as real self-extractors do) and is larger than
     // 64 KiB: neither a bare string search nor a small window finds the real header.
     Bytes stub(70000, 0x90);
+    stub[0] = 'M';
+    stub[1] = 'Z';
     const Bytes fake = toBytes("\x10\x00-lh5-garbage garbage garbage");
     std::copy(fake.begin(), fake.end(), stub.begin() + 100);
     const Bytes bytes =
@@ -91,7 +93,10 @@ TEST(ArchiveWalk, BrokenEntryAfterGoodOnesKeepsThem) {
 
 TEST(ArchiveWalk, ManyEntriesAndStubOnDisk) {
     ArchiveBuilder builder;
-    builder.stub(Bytes(1000, 0));
+    Bytes stub(1000, 0);
+    stub[0] = 'M';
+    stub[1] = 'Z';
+    builder.stub(stub);
     for (int i = 0; i < 2000; ++i)
         builder.add(test::storedFile("f" + std::to_string(i), "x", i % 4));
     test::TempDir dir;

@@ -334,6 +334,67 @@ TEST(HostileHeader, EveryCutOfAValidArchiveFailsCleanly) {
     }
 }
 
+// One flipped bit in the first header: the damage is reported (result 9) and the entries after
+// it are still listed and extracted; before, the broken header passed for a self-extractor's
+// stub and l, t and x exited 0 with the entry silently missing. In front of a known program the
+// same bytes are a stub and not an error.
+TEST(HostileHeader, DamagedFirstHeaderIsReportedAndTheRestStillRead) {
+    struct Flip {
+        int level;
+        std::size_t offset;  // in the first header
+        const char* what;
+    };
+    const Flip flips[] = {
+        {0, 1, "checksum"},     {0, 22, "name"},     {1, 9, "packed size"},
+        {1, 21, "name length"}, {2, 2, "method id"}, {2, 20, "level"},
+    };
+    for (const Flip& flip : flips) {
+        SCOPED_TRACE("level " + std::to_string(flip.level) + ", " + flip.what);
+        Bytes bytes = ArchiveBuilder()
+                          .add(storedFile("first.txt", "first entry\n", flip.level))
+                          .add(storedFile("second.txt", "second entry\n", 1))
+                          .add(storedFile("third.txt", "third entry\n", 2))
+                          .build();
+        bytes[flip.offset] ^= 0x10;
+        Scene scene(bytes);
+        for (const char* verb : {"l", "t"}) {
+            const GuardedRun run = scene.run(verb);
+            EXPECT_EQ(run.code, r::kBrokenArchive) << verb << "\n" << run.output;
+            EXPECT_NE(run.output.find("third.txt"), std::string::npos) << verb << run.output;
+        }
+        const GuardedRun x = scene.extract("x");
+        EXPECT_EQ(x.code, r::kBrokenArchive) << x.output;
+        EXPECT_EQ(scene.destTree(), (std::vector<std::string>{"second.txt", "third.txt"}));
+    }
+    for (const char* stub : {"MZ\x90\x00 a program",
+                             "\x7F"
+                             "ELF a program"}) {
+        Scene scene(ArchiveBuilder()
+                        .stub(toBytes(stub))
+                        .add(storedFile("second.txt", "second entry\n", 1))
+                        .build());
+        EXPECT_EQ(scene.run("t").code, r::kOk) << stub;
+    }
+}
+
+// A file made of header candidates that each claim a large header and fail late is no archive;
+// the stub scan gives up within its work budget instead of parsing every one of them.
+TEST(HostileHeader, AFileOfFakeHeadersIsNoArchive) {
+    // Level-2 candidates claiming 64 KiB headers of many small extended headers, one every 32
+    // bytes, each failing its header CRC.
+    Bytes bytes;
+    while (bytes.size() < (5u << 20)) {
+        Bytes fake = {0xF0, 0xFF, '-', 'l', 'h', '5', '-',  0x10, 0,    0,    0,   0x10, 0,
+                      0,    0,    0,   0,   0,   0,   0x20, 2,    0x34, 0x12, 'U', 3,    0};
+        bytes.insert(bytes.end(), fake.begin(), fake.end());
+        for (int i = 0; i < 2; ++i) bytes.insert(bytes.end(), {0x00, 3, 0});
+    }
+    Scene scene(bytes);
+    const GuardedRun l = scene.run("l");
+    ASSERT_TRUE(l.ended) << "killed by signal " << l.signal;
+    EXPECT_EQ(l.code, r::kNotArchive) << l.output;
+}
+
 // Modes from Unix headers: set-id and sticky bits are never restored, and device, FIFO and
 // socket types give plain files.
 TEST(HostileHeader, UnixModesGiveOnlyPlainPermissions) {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 
 #include "header/header_reader.h"
 
@@ -94,10 +95,36 @@ Result<std::optional<Entry>> headerAt(Window& window, std::uint64_t offset) {
     return header;
 }
 
-// The stub scan from `from`, over at most `limit` bytes of candidates.
+// The stub scan's work budget, in header bytes parsed: a fixed part and a part per byte scanned.
+// Real stubs hold a few header-like strings; a file made of fake candidates (each claiming a
+// large header that fails its last check) would otherwise cost minutes.
+constexpr std::uint64_t kScanWorkBase = 64u << 20;
+constexpr std::uint64_t kScanWorkPerByte = 64;
+
+// The bytes a candidate's parse may walk, from its first bytes (what its sizes claim).
+std::uint64_t claimedHeaderBytes(std::span<const std::uint8_t> head) {
+    auto u16 = [&](std::size_t at) {
+        return std::uint64_t{head[at]} | std::uint64_t{head[at + 1]} << 8;
+    };
+    auto u32 = [&](std::size_t at) { return u16(at) | u16(at + 2) << 16; };
+    const unsigned level = head[20];
+    std::uint64_t bytes = 0;
+    if (level == 0)
+        bytes = std::uint64_t{head[0]} + 2;
+    else if (level == 1)
+        bytes = std::uint64_t{head[0]} + 2 + u32(7);  // extended headers in the skip size
+    else if (level == 2)
+        bytes = u16(0);
+    else if (head.size() >= 28)
+        bytes = u32(24);
+    return 64 + std::min<std::uint64_t>(bytes, kHeaderWindow);
+}
+
+// The stub scan from `from`, over at most `limit` bytes of candidates, within its work budget.
 Result<std::uint64_t> scanForHeader(Window& window, std::uint64_t from, std::uint64_t limit) {
     bool sawTruncated = false;
     const std::uint64_t end = std::min(window.fileSize(), from + limit);
+    std::uint64_t budget = kScanWorkBase + kScanWorkPerByte * (end - from);
     std::uint64_t i = from;
     while (i < end) {
         // Jump to the next '-' that could open a method id at i + 2.
@@ -110,7 +137,10 @@ Result<std::uint64_t> scanForHeader(Window& window, std::uint64_t from, std::uin
         }
         i += static_cast<std::uint64_t>(static_cast<const std::uint8_t*>(dash) - chunk.data());
         if (i >= end) break;
-        if (looksLikeHeader(window.at(i, 21), 0)) {
+        if (const auto head = window.at(i, 28); looksLikeHeader(head, 0)) {
+            const std::uint64_t cost = claimedHeaderBytes(head);
+            if (cost > budget) break;  // too costly to be a stub; not an archive we read
+            budget -= cost;
             auto header = headerAt(window, i);
             if (header && header->has_value()) return i;
             if (!header && header.error() == Error::Truncated) sawTruncated = true;
@@ -118,6 +148,22 @@ Result<std::uint64_t> scanForHeader(Window& window, std::uint64_t from, std::uin
         ++i;
     }
     return sawTruncated ? Error::Truncated : Error::NotArchive;
+}
+
+// The programs that self-extractors put in front of an archive: MS-DOS and Windows (MZ), ELF,
+// AmigaOS (hunk), X68000 (HU), Atari TOS (0x601A), MS-DOS .COM programs that open with a jump,
+// PMarc's self-extractor ("-pms-"), and scripts.
+bool isKnownStub(std::span<const std::uint8_t> b) {
+    auto starts = [&](std::string_view s) {
+        return b.size() >= s.size() && std::memcmp(b.data(), s.data(), s.size()) == 0;
+    };
+    return starts("MZ") || starts("ZM") ||
+           starts(
+               "\x7F"
+               "ELF") ||
+           starts(std::string_view("\0\0\x03\xF3", 4)) || starts("HU") || starts("\x60\x1A") ||
+           starts("\xE9") || starts("\xEB") || starts("#!") ||
+           (b.size() >= 7 && std::memcmp(b.data() + 2, "-pms-", 5) == 0);
 }
 
 struct Walk {
@@ -207,6 +253,10 @@ Status ArchiveReader::walk() {
     auto first = scanForHeader(window, 0, kStubScanLimit);
     if (!first) return first.error();
     Walk walk = walkFrom(window, *first);
+    // Bytes in front of the first header that are no program we know are a broken header (a
+    // single flipped bit in the first header would otherwise pass for a stub, and its entry
+    // would go missing without a word); the entries after it are still read.
+    const bool damagedFront = *first != 0 && !isKnownStub(window.at(0, 8));
     // Some self-extractors (Amiga LhA's) carry a small archive of their own inside the stub.
     // When the archive found behind a stub ends at an end marker before the end of the file and
     // another archive follows that reads cleanly, the later one is the payload.
@@ -225,6 +275,10 @@ Status ArchiveReader::walk() {
     hasEndMarker_ = walk.endMarker;
     walkStatus_ = walk.status;
     walkErrorOffset_ = walk.errorOffset;
+    if (damagedFront) {
+        walkStatus_ = Error::BadHeader;
+        walkErrorOffset_ = 0;
+    }
     return {};
 }
 
