@@ -32,7 +32,6 @@ class CheckingSink final : public OutputSink {
 Status readEntryData(const ArchiveReader& reader, const Entry& entry, OutputSink& sink,
                      const ByteProgress& progress) {
     if (entry.isDirectory || entry.isSymlink) return {};
-    if (!isDecodable(entry.method) || entry.method == Method::Lhd) return Error::UnsupportedMethod;
     CheckingSink checking(sink, progress);
     const auto packed = reader.packedData(entry);
     const Status decoded = decode(entry.method, *packed, entry.originalSize, checking);
