@@ -16,6 +16,7 @@
 
 #include "codec/decoder.h"
 #include "common/crc16.h"
+#include "support/corpus.h"
 #include "support/peer_tools.h"
 #include "support/raw_archive_for_tests.h"
 
@@ -108,9 +109,9 @@ TEST(DecodeInterop, JlhaArchivesDecodeToTheOriginalFiles) {
 // decode must come out with its size and stored CRC-16. Entries of several GiB are left to
 // the slow suite.
 TEST(DecodeCorpus, EveryDecodableEntryMatchesItsCrc) {
-    const fs::path root = LHA_CORPUS_DIR;
+    const fs::path root = test::corpusDir();
+    if (root.empty()) GTEST_SKIP() << test::corpusMissing();
     std::ifstream manifest(root / "MANIFEST.tsv");
-    if (!manifest) GTEST_SKIP() << "corpus not found at " << root;
     std::map<std::string, int> decodedPerMethod;
     int unreadable = 0;
     std::string line;

@@ -140,13 +140,13 @@ void checkArchive(const std::string& dir, const CorpusArchive& a) {
 
 TEST(CorpusArchives, ListAndDecodeToRecordedDigests) {
     const std::string dir = test::corpusDir();
-    if (dir.empty()) GTEST_SKIP() << "corpus not found at " << LHA_CORPUS_DIR;
+    if (dir.empty()) GTEST_SKIP() << test::corpusMissing();
     for (const CorpusArchive& a : corpus(false)) checkArchive(dir, a);
 }
 
 TEST(CorpusArchives, ExtractionNeverWritesOutsideTheDestination) {
     const std::string dir = test::corpusDir();
-    if (dir.empty()) GTEST_SKIP() << "corpus not found at " << LHA_CORPUS_DIR;
+    if (dir.empty()) GTEST_SKIP() << test::corpusMissing();
     for (const CorpusArchive& a : corpus(false)) {
         SCOPED_TRACE(a.file);
         test::TempDir outer;
@@ -205,7 +205,7 @@ TEST(CorpusArchives, ExtractionNeverWritesOutsideTheDestination) {
 // Multi-GiB entries: streamed through the decoder with bounded memory.
 TEST(SlowCorpusArchives, HugeEntriesDecodeToRecordedDigests) {
     const std::string dir = test::corpusDir();
-    if (dir.empty()) GTEST_SKIP() << "corpus not found at " << LHA_CORPUS_DIR;
+    if (dir.empty()) GTEST_SKIP() << test::corpusMissing();
     for (const CorpusArchive& a : corpus(true)) checkArchive(dir, a);
 }
 

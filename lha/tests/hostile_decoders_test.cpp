@@ -12,6 +12,7 @@
 #include "archive/archive_reader.h"
 #include "common/crc16.h"
 #include "lha/unlha.h"
+#include "support/corpus.h"
 #include "support/hostile_harness.h"
 #include "support/hostile_specs.h"
 #include "support/lh_stream_for_tests.h"
@@ -70,10 +71,13 @@ Stream encodedStream(lha::Method method, std::size_t size) {
 }
 
 // -lh1- has no encoder of ours: take a stream from the corpus when it is there.
+constexpr const char* kLh1Archive = "lhasa/lha_amiga_122/lh1.lzh";
+
 std::optional<Stream> lh1Stream() {
-    const std::string path = std::string(LHA_CORPUS_DIR) + "/lhasa/lha_amiga_122/lh1.lzh";
+    const std::string dir = lha::test::corpusDir();
+    if (dir.empty()) return std::nullopt;
     static Bytes bytes;
-    bytes = lha::test::readFile(path);
+    bytes = lha::test::readFile(dir + "/" + kLh1Archive);
     if (bytes.empty()) return std::nullopt;
     auto reader = lha::ArchiveReader::fromBytes(bytes);
     if (!reader || reader->entries().empty()) return std::nullopt;
@@ -99,7 +103,7 @@ std::vector<Stream> streams() {
         {"-lz4-", someText(300, 8), someText(300, 8)},
         {"-pm0-", someText(300, 9), someText(300, 9)},
     };
-    if (auto lh1 = lh1Stream()) all.push_back(*lh1);
+    if (auto lh1 = lh1Stream()) all.push_back(*lh1);  // without the corpus, -lh1- is left out
     return all;
 }
 
@@ -180,8 +184,8 @@ TEST(HostileData, EveryMethodFailsCleanlyOnBrokenStreams) {
             v.change(s, stream);
             if (stream.method == "-lh1-") {
                 // The corpus stream's CRC is the stored one; its original bytes are unknown here.
-                const auto reader = lha::ArchiveReader::fromBytes(lha::test::readFile(
-                    std::string(LHA_CORPUS_DIR) + "/lhasa/lha_amiga_122/lh1.lzh"));
+                const auto reader = lha::ArchiveReader::fromBytes(
+                    lha::test::readFile(lha::test::corpusDir() + "/" + kLh1Archive));
                 if (!s.dataCrc)
                     s.dataCrc = reader->entries().front().crc;
                 else

@@ -62,11 +62,13 @@ bool CorpusArchive::huge() const {
 }
 
 std::string corpusDir() {
-#ifdef LHA_CORPUS_DIR
     const std::string dir = LHA_CORPUS_DIR;
     if (std::filesystem::exists(dir + "/ARCHIVES.tsv")) return dir;
-#endif
     return {};
+}
+
+std::string corpusMissing() {
+    return "corpus not found at " LHA_CORPUS_DIR " (CMake cache variable MOKUREN_CORPUS_DIR)";
 }
 
 std::vector<CorpusArchive> loadCorpus(const std::string& dir) {

@@ -27,8 +27,10 @@ struct CorpusArchive {
     bool huge() const;  // expands to several GiB
 };
 
-// The corpus folder, or "" when it is not there.
+// The corpus folder (CMake cache variable MOKUREN_CORPUS_DIR), or "" when it is not there.
 std::string corpusDir();
+// Why a test that needs the corpus is skipped: "corpus not found at ...".
+std::string corpusMissing();
 std::vector<CorpusArchive> loadCorpus(const std::string& dir);
 
 }  // namespace lha::test
