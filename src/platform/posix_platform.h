@@ -23,9 +23,6 @@ class PosixPlatform : public PlatformPort {
     explicit PosixPlatform(std::vector<std::string> arguments);
 
     void setHelpEngine(HelpEngine engine) { helpEngine_ = std::move(engine); }
-    // The program's own text viewer (UTF-8 path). By default the "mokuren-viewer" beside the
-    // running program, where it exists.
-    void setOwnTextViewer(std::string utf8Path) { ownViewer_ = std::move(utf8Path); }
 
     // The arguments that the program's text cannot name (bytes that are not UTF-8), left out of
     // the words.

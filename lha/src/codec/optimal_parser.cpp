@@ -90,7 +90,6 @@ class BlockParser {
     BlockParser(std::span<const std::uint8_t> input, const LhParams& params,
                 const OptimalSettings& settings)
         : input_(input),
-          params_(params),
           settings_(settings),
           finder_(input, params.windowSize, settings.depth, settings.niceLength) {}
 
@@ -192,7 +191,6 @@ class BlockParser {
     }
 
     std::span<const std::uint8_t> input_;
-    const LhParams& params_;
     const OptimalSettings& settings_;
     BinaryTreeFinder finder_;
     std::size_t start_ = 0;

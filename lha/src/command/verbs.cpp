@@ -24,10 +24,6 @@ const std::array kVerbs{
 
 }  // namespace
 
-std::span<const Verb> verbTable() {
-    return kVerbs;
-}
-
 const Verb* findVerb(std::string_view name) {
     for (const Verb& verb : kVerbs)
         if (verb.name == name) return &verb;

@@ -23,16 +23,14 @@ struct Verb {
     VerbFunction run;
 };
 
-// The verbs, one line each in verbs.cpp.
-std::span<const Verb> verbTable();
-
 // The verb called `name`, or nullptr.
 const Verb* findVerb(std::string_view name);
 
 // True when `verb` accepts the switch `name`.
 bool acceptsSwitch(const Verb& verb, std::string_view name);
 
-// The reading verbs (verb_list.cpp, verb_extract.cpp, verb_test.cpp).
+// The reading verbs (verb_list.cpp; "x", "e" and "t" in verb_extract.cpp). The writing verbs are
+// in writing_verbs.h.
 std::int16_t runList(const Request& request, CommandOutput& output);
 std::int16_t runExtract(const Request& request, CommandOutput& output);      // "x": keeps folders
 std::int16_t runExtractFlat(const Request& request, CommandOutput& output);  // "e": no folders

@@ -1,4 +1,4 @@
-// DOS and Windows time conversions. mktime/localtime_r handle the local zone and its DST rules.
+// DOS and Windows time conversions. mktime handles the local zone and its DST rules.
 #include "header/dos_time.h"
 
 #include <ctime>
@@ -23,18 +23,6 @@ std::int64_t dosTimeToUnix(std::uint32_t dosTime) {
     tm.tm_isdst = -1;
     std::time_t t = std::mktime(&tm);
     return t == static_cast<std::time_t>(-1) ? 0 : static_cast<std::int64_t>(t);
-}
-
-std::uint32_t unixToDosTime(std::int64_t unixTime) {
-    std::time_t t = static_cast<std::time_t>(unixTime);
-    std::tm tm{};
-    if (localtime_r(&t, &tm) == nullptr || tm.tm_year < 80) return (1u << 5 | 1u) << 16;
-    if (tm.tm_year > 80 + 127) tm.tm_year = 80 + 127;
-    const auto date =
-        static_cast<std::uint32_t>(((tm.tm_year - 80) << 9) | ((tm.tm_mon + 1) << 5) | tm.tm_mday);
-    const auto time =
-        static_cast<std::uint32_t>((tm.tm_hour << 11) | (tm.tm_min << 5) | (tm.tm_sec / 2));
-    return date << 16 | time;
 }
 
 std::int64_t filetimeToUnix(std::uint64_t filetime) noexcept {

@@ -1,4 +1,4 @@
-// MS-DOS packed time stamps and Windows FILETIME values, to and from Unix seconds.
+// MS-DOS packed time stamps and Windows FILETIME values as Unix seconds.
 #pragma once
 
 #include <cstdint>
@@ -9,8 +9,6 @@ namespace lha {
 // A DOS time is local time without zone: it is read as the local time of this machine.
 // Fields out of range (month 0, hour 25, ...) are clamped so every value gives some time.
 std::int64_t dosTimeToUnix(std::uint32_t dosTime);
-// The inverse, for writers; times before 1980 give 1980-01-01 00:00:00.
-std::uint32_t unixToDosTime(std::int64_t unixTime);
 
 // FILETIME: 100-ns units since 1601-01-01 UTC.
 std::int64_t filetimeToUnix(std::uint64_t filetime) noexcept;

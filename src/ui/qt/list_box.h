@@ -35,8 +35,6 @@ class ListBox final : public QListView {
     std::function<void(int button, QPoint globalPos)> onMouseDown;
     std::function<void()> onDoubleClick;
 
-    LineListModel& lineModel() { return model_; }
-
   protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
