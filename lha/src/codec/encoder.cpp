@@ -15,34 +15,98 @@
 namespace lha {
 namespace {
 
-// {maxChain, niceLength, insertLimit, tooFarFor3, lazy, hashBytes, goodLength, maxLazy,
-//  blockCodes, minBlockCodes}. Chains of four-byte groups, plus the nearest 3-byte match:
-// on text and programs alike as small as full 3-byte chains of the same length, and much
-// faster. Level 5 is tuned to stay at or below jlha's -lh5- size on text and programs.
+// Chains of four-byte groups, plus the nearest 3-byte match: on text and programs alike as
+// small as full 3-byte chains of the same length, and much faster. Level 5 is tuned to stay at
+// or below jlha's -lh5- size on text and programs.
 LazySettings lazySettings(int level) {
     switch (level) {
         case 1:
-            return {4, 16, 16, 2048, false, 4, 8, 16, 16384, kMaxBlockCodes};
+            return {.maxChain = 4,
+                    .niceLength = 16,
+                    .insertLimit = 16,
+                    .tooFarFor3 = 2048,
+                    .lazy = false,
+                    .hashBytes = 4,
+                    .goodLength = 8,
+                    .maxLazy = 16,
+                    .blockCodes = 16384,
+                    .minBlockCodes = kMaxBlockCodes};
         case 2:
-            return {8, 32, 32, 2048, false, 4, 8, 32, 32768, kMaxBlockCodes};
+            return {.maxChain = 8,
+                    .niceLength = 32,
+                    .insertLimit = 32,
+                    .tooFarFor3 = 2048,
+                    .lazy = false,
+                    .hashBytes = 4,
+                    .goodLength = 8,
+                    .maxLazy = 32,
+                    .blockCodes = 32768,
+                    .minBlockCodes = kMaxBlockCodes};
         case 3:
-            return {12, 64, 64, 2560, true, 4, 8, 16, kMaxBlockCodes, 2048};
+            return {.maxChain = 12,
+                    .niceLength = 64,
+                    .insertLimit = 64,
+                    .tooFarFor3 = 2560,
+                    .lazy = true,
+                    .hashBytes = 4,
+                    .goodLength = 8,
+                    .maxLazy = 16,
+                    .blockCodes = kMaxBlockCodes,
+                    .minBlockCodes = 2048};
         case 4:
-            return {28, 128, 256, 2560, true, 4, 8, 32, kMaxBlockCodes, 1024};
+            return {.maxChain = 28,
+                    .niceLength = 128,
+                    .insertLimit = 256,
+                    .tooFarFor3 = 2560,
+                    .lazy = true,
+                    .hashBytes = 4,
+                    .goodLength = 8,
+                    .maxLazy = 32,
+                    .blockCodes = kMaxBlockCodes,
+                    .minBlockCodes = 1024};
         case 6:
-            return {112, 256, 256, 2560, true, 4, 16, 64, kMaxBlockCodes, 1024};
+            return {.maxChain = 112,
+                    .niceLength = 256,
+                    .insertLimit = 256,
+                    .tooFarFor3 = 2560,
+                    .lazy = true,
+                    .hashBytes = 4,
+                    .goodLength = 16,
+                    .maxLazy = 64,
+                    .blockCodes = kMaxBlockCodes,
+                    .minBlockCodes = 1024};
         case 7:
-            return {384, 256, 256, 2560, true, 4, 32, 256, kMaxBlockCodes, 1024};
+            return {.maxChain = 384,
+                    .niceLength = 256,
+                    .insertLimit = 256,
+                    .tooFarFor3 = 2560,
+                    .lazy = true,
+                    .hashBytes = 4,
+                    .goodLength = 32,
+                    .maxLazy = 256,
+                    .blockCodes = kMaxBlockCodes,
+                    .minBlockCodes = 1024};
         default:
-            return {56, 128, 256, 2560, true, 4, 8, 32, kMaxBlockCodes, 1024};
+            return {.maxChain = 56,
+                    .niceLength = 128,
+                    .insertLimit = 256,
+                    .tooFarFor3 = 2560,
+                    .lazy = true,
+                    .hashBytes = 4,
+                    .goodLength = 8,
+                    .maxLazy = 32,
+                    .blockCodes = kMaxBlockCodes,
+                    .minBlockCodes = 1024};
     }
 }
 
-// {depth, niceLength, passes, blockBytes, minBlockCodes}. One pass priced with the previous
+// One pass priced with the previous
 // block's statistics does as well as two on our corpus, at half the parsing time.
 OptimalSettings optimalSettings(int level) {
-    if (level == 8) return {8, 32, 1, 65000, 1024};
-    return {12, 64, 1, 65000, 512};
+    if (level == 8)
+        return {
+            .depth = 8, .niceLength = 32, .passes = 1, .blockBytes = 65000, .minBlockCodes = 1024};
+    return {.depth = 12, .niceLength = 64, .passes = 1, .blockBytes = 65000, .minBlockCodes = 512};
 }
 
 // jlha (Debian's jlha-utils) loses the final match of some streams: 300 equal bytes as -lh5-
