@@ -18,9 +18,10 @@
 #include <string>
 #include <vector>
 
-#include "../tests/support/raw_archive_for_tests.h"
 #include "codec/decoder.h"
 #include "codec/encoder.h"
+#include "support/files.h"
+#include "support/raw_archive_for_tests.h"
 
 extern char** environ;
 
@@ -200,7 +201,7 @@ void registerJlhaStreams(const std::map<std::string, Bytes>& inputs) {
             std::fprintf(stderr, "jlha failed or is not installed: no -lh5-..-lh7- benchmarks\n");
             break;
         }
-        const Bytes bytes = lha::test::readFileBytes(dir / archive);
+        const Bytes bytes = lha::test::readFile(dir / archive);
         const char* names[] = {"binary", "literals", "text", "zeros"};
         const auto entries = lha::test::walkRawArchive(bytes);
         for (std::size_t i = 0; i < entries.size() && i < 4; ++i) {
@@ -218,7 +219,7 @@ void registerCorpusStreams() {
     const fs::path root = LHA_CORPUS_DIR;
     for (const char* file : {"lhasa/lengths/lh1-2m.lzh", "lhasa/lha_amiga_122/lh4_long.lzh",
                              "lhasa/generated/lzs/long.lzs", "lhasa/larc333/long.lzs"}) {
-        const Bytes bytes = lha::test::readFileBytes(root / file);
+        const Bytes bytes = lha::test::readFile(root / file);
         const auto entries = lha::test::walkRawArchive(bytes);
         if (entries.empty()) {
             std::fprintf(stderr, "corpus file %s not found: skipped\n", (root / file).c_str());

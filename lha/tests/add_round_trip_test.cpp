@@ -18,7 +18,7 @@
 
 namespace {
 
-using namespace lha::testing;
+using namespace lha::test;
 
 std::int16_t add(const std::string& archive, const std::vector<std::string>& inputs,
                  lha::Method method = lha::Method::Lh5, int level = 5) {
@@ -54,7 +54,7 @@ std::vector<Payload> payloads() {
 class AddRoundTrip : public ::testing::TestWithParam<lha::Method> {};
 
 TEST_P(AddRoundTrip, OurReaderAndEveryPeerGetTheBytesBack) {
-    ScratchDir dir;
+    TempDir dir;
     makeDirs(dir / "in/deep/a/b/c/d/e/f");
     auto files = payloads();
     std::map<std::string, std::vector<std::uint8_t>> expected;
@@ -143,7 +143,7 @@ TEST(AddStoredPath, IsMadeRelative) {
 }
 
 TEST(Add, ReplacesAnEntryOfTheSamePathAndKeepsTheOthers) {
-    ScratchDir dir;
+    TempDir dir;
     writeFile(dir / "a.txt", "first version\n");
     writeFile(dir / "b.txt", "other\n");
     std::string archive = dir / "x.lzh";
@@ -160,7 +160,7 @@ TEST(Add, ReplacesAnEntryOfTheSamePathAndKeepsTheOthers) {
 }
 
 TEST(Add, FailuresLeaveTheArchiveByteIdentical) {
-    ScratchDir dir;
+    TempDir dir;
     writeFile(dir / "a.txt", "keep me\n");
     std::string archive = dir / "x.lzh";
     ASSERT_EQ(add(archive, {dir / "a.txt"}), 0);
@@ -195,7 +195,7 @@ TEST(Add, FailuresLeaveTheArchiveByteIdentical) {
 }
 
 TEST(Add, KeepsModeAndReplacesTheTargetOfASymlink) {
-    ScratchDir dir;
+    TempDir dir;
     writeFile(dir / "a.txt", "a\n");
     writeFile(dir / "b.txt", "b\n");
     makeDirs(dir / "real");
@@ -216,7 +216,7 @@ TEST(Add, KeepsModeAndReplacesTheTargetOfASymlink) {
 }
 
 TEST(Add, ThroughTheCommandText) {
-    ScratchDir dir;
+    TempDir dir;
     writeFile(dir / "a.txt", std::string(5000, 'q'));
     std::string out;
     EXPECT_EQ(unlha("a -lh7 -best \"" + dir / "x.lzh" + "\" \"" + dir / "a.txt" + "\"", &out), 0)

@@ -19,7 +19,7 @@
 
 namespace {
 
-using namespace lha::testing;
+using namespace lha::test;
 
 std::int16_t add(const std::string& archive, const std::vector<std::string>& inputs) {
     lha::CommandOutput output;
@@ -45,7 +45,7 @@ int withFileSizeLimit(rlim_t limit, Body body) {
 }
 
 TEST(AtomicRewrite, AWriteFaultMidwayLeavesTheOriginalAndNoTempFile) {
-    ScratchDir dir;
+    TempDir dir;
     writeFile(dir / "old.txt", textBytes(200000, 1));
     writeFile(dir / "big.bin", randomBytes(2 << 20, 2));
     std::string archive = dir / "x.lzh";
@@ -74,7 +74,7 @@ TEST(AtomicRewrite, AWriteFaultMidwayLeavesTheOriginalAndNoTempFile) {
 }
 
 TEST(AtomicRewrite, OnlyStaleTempFilesOfOurExactShapeGo) {
-    ScratchDir dir;
+    TempDir dir;
     const std::string prefix(lha::kTempPrefix);
     const std::string stale = prefix + "0123456789abcdef";
     writeFile(dir / stale, "half an archive");
@@ -103,7 +103,7 @@ TEST(AtomicRewrite, OnlyStaleTempFilesOfOurExactShapeGo) {
 
     // "a" of the folder stores the look-alikes and leaves out only the exact shape.
     writeFile(dir / stale, "left by a killed run");
-    ScratchDir elsewhere;
+    TempDir elsewhere;
     const std::string archive = elsewhere / "folder.lzh";
     ASSERT_EQ(add(archive, {dir.path()}), 0);
     const auto stored = decodeArchive(archive);
@@ -118,7 +118,7 @@ TEST(AtomicRewrite, OnlyStaleTempFilesOfOurExactShapeGo) {
 
 #ifdef UNLHA_PATH
 TEST(AtomicRewrite, KilledDuringALargeAddLeavesOldOrCompleteArchive) {
-    ScratchDir dir;
+    TempDir dir;
     writeFile(dir / "old.txt", textBytes(100000, 3));
     writeFile(dir / "large.bin", textBytes(96 << 20, 4));
     std::string archive = dir / "x.lzh";

@@ -17,6 +17,7 @@
 #include "codec/decoder.h"
 #include "common/crc16.h"
 #include "support/corpus.h"
+#include "support/files.h"
 #include "support/peer_tools.h"
 #include "support/raw_archive_for_tests.h"
 
@@ -25,18 +26,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
-
-struct TempDir {
-    TempDir() {
-        std::string tmpl = (fs::temp_directory_path() / "lha-decode-XXXXXX").string();
-        path = ::mkdtemp(tmpl.data());
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-    fs::path path;
-};
 
 // Files of distinct sizes (the walker pairs entries with files by size): one byte, a run that
 // ends in a maximal match, zeros, random bytes, word-salad text and structured binary.
@@ -69,14 +58,12 @@ std::map<std::uint64_t, Bytes> makeInputs() {
 
 TEST(DecodeInterop, JlhaArchivesDecodeToTheOriginalFiles) {
     if (!test::onPath("jlha")) GTEST_SKIP() << "jlha (Debian jlha-utils) is not installed";
-    TempDir dir;
+    test::TempDir dir;
     const auto files = makeInputs();
     std::vector<std::string> names;
     for (const auto& [size, bytes] : files) {
         names.push_back("f" + std::to_string(size));
-        std::ofstream(dir.path / names.back(), std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()),
-                   static_cast<std::streamsize>(bytes.size()));
+        test::writeFile(dir / names.back(), bytes);
     }
     // One archive per method, each at another header level.
     for (const auto& [method, level] : {std::pair{"5", "0"}, {"6", "1"}, {"7", "2"}}) {
@@ -84,8 +71,8 @@ TEST(DecodeInterop, JlhaArchivesDecodeToTheOriginalFiles) {
         std::vector<std::string> args{"jlha", std::string("a") + level + "o" + method, archive};
         args.insert(args.end(), names.begin(), names.end());
         SCOPED_TRACE(archive);
-        ASSERT_EQ(test::runTool(args, dir.path), 0);
-        const Bytes bytes = test::readFileBytes(dir.path / archive);
+        ASSERT_EQ(test::runTool(args, dir.path()), 0);
+        const Bytes bytes = test::readFile(dir / archive);
         bool complete = false;
         const auto entries = test::walkRawArchive(bytes, &complete);
         ASSERT_TRUE(complete);
@@ -129,7 +116,7 @@ TEST(DecodeCorpus, EveryDecodableEntryMatchesItsCrc) {
         if (!isDecodable(method) || method == Method::Lhd || size > (256u << 20)) continue;
         if (f[0] != currentArchive) {
             currentArchive = f[0];
-            archiveBytes = test::readFileBytes(root / currentArchive);
+            archiveBytes = test::readFile(root / currentArchive);
             entries = test::walkRawArchive(archiveBytes);
         }
         const auto index = std::stoul(f[1]);

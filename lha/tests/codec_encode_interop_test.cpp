@@ -12,8 +12,8 @@
 namespace lha {
 namespace {
 
-using enctest::Bytes;
-using enctest::Member;
+using test::Bytes;
+using test::Member;
 namespace fs = std::filesystem;
 
 Member encodeMember(const std::string& name, Method method, int level, Bytes original) {
@@ -30,11 +30,11 @@ std::vector<Member> interopMembers() {
         {"one", Bytes{'A'}},  // a single literal: the C table needs a second code
         {"a300", Bytes(300, 'a')},
         {"zeros70000", Bytes(70000, 0)},
-        {"each", each},                         // no matches: the P table is a shortcut
-        {"fib", enctest::fibonacciSkewed(26)},  // lengths limited to 16 bits
-        {"text", enctest::textLike(200'000, 41)},
-        {"binary", enctest::binaryLike(200'000, 42)},
-        {"random", enctest::randomBytes(30'000, 43)},
+        {"each", each},                      // no matches: the P table is a shortcut
+        {"fib", test::fibonacciSkewed(26)},  // lengths limited to 16 bits
+        {"text", test::textLike(200'000, 41)},
+        {"binary", test::binaryLike(200'000, 42)},
+        {"random", test::randomBytes(30'000, 43)},
     };
     for (Method method : {Method::Lh5, Method::Lh6, Method::Lh7}) {
         const std::string m(methodId(method).substr(3, 1));
@@ -47,15 +47,15 @@ std::vector<Member> interopMembers() {
             // Streams that end just after a maximal match, in every bit alignment jlha trips on.
             for (unsigned prefix : {10u, 1000u}) {
                 for (unsigned k = 0; k < 16; ++k) {
-                    Bytes run = enctest::randomBytes(prefix, prefix + k);
+                    Bytes run = test::randomBytes(prefix, prefix + k);
                     run.insert(run.end(), 257 + k, 'a');
                     members.push_back(encodeMember("m" + m + "l" + std::to_string(level) + "run" +
                                                        std::to_string(prefix) + "_" +
                                                        std::to_string(k) + ".bin",
                                                    method, level, run));
-                    Bytes lit = enctest::randomBytes(prefix, 99 + prefix + k);
+                    Bytes lit = test::randomBytes(prefix, 99 + prefix + k);
                     lit.insert(lit.end(), 257, 'a');
-                    const Bytes tail = enctest::randomBytes(k, 7 * k);
+                    const Bytes tail = test::randomBytes(k, 7 * k);
                     lit.insert(lit.end(), tail.begin(), tail.end());
                     members.push_back(encodeMember("m" + m + "l" + std::to_string(level) + "lit" +
                                                        std::to_string(prefix) + "_" +
@@ -81,22 +81,22 @@ class EncodeInterop : public ::testing::TestWithParam<Reader> {};
 
 TEST_P(EncodeInterop, ReaderExtractsEveryMemberExactly) {
     const Reader& reader = GetParam();
-    if (!enctest::onPath(reader.tool)) GTEST_SKIP() << reader.tool << " is not installed";
+    if (!test::onPath(reader.tool)) GTEST_SKIP() << reader.tool << " is not installed";
     static const std::vector<Member> members = interopMembers();
-    enctest::TempDir dir;
-    const fs::path archive = dir.path / "encoded.lzh";
-    enctest::writeFile(archive, enctest::buildArchive(members));
-    const fs::path out = dir.path / "out";
+    test::TempDir dir;
+    const fs::path archive = fs::path(dir.path()) / "encoded.lzh";
+    test::writeFile(archive, test::buildArchive(members));
+    const fs::path out = fs::path(dir.path()) / "out";
     fs::create_directory(out);
     std::vector<std::string> args{reader.tool};
     args.insert(args.end(), reader.args.begin(), reader.args.end());
     args.push_back(archive.string());
-    EXPECT_EQ(enctest::runTool(args, out), 0);
+    EXPECT_EQ(test::runTool(args, out), 0);
     for (const Member& m : members) {
         SCOPED_TRACE(m.name);
         const fs::path file = out / m.name;
         ASSERT_TRUE(fs::exists(file));
-        const Bytes got = enctest::readFile(file);
+        const Bytes got = test::readFile(file);
         EXPECT_EQ(got.size(), m.original.size());
         EXPECT_TRUE(got == m.original);
     }

@@ -15,7 +15,7 @@
 namespace lha {
 namespace {
 
-using enctest::Bytes;
+using test::Bytes;
 
 Bytes encodeOrDie(const Bytes& input, Method method, int level) {
     VectorSink sink;
@@ -43,22 +43,22 @@ std::vector<Input> roundTripInputs() {
     inputs.push_back({"300 equal bytes", Bytes(300, 'a')});
     inputs.push_back({"70000 zeros", Bytes(70000, 0)});
     for (std::size_t size : {65535u, 65536u, 65537u, 131072u}) {
-        inputs.push_back({"text of " + std::to_string(size), enctest::textLike(size, 1)});
+        inputs.push_back({"text of " + std::to_string(size), test::textLike(size, 1)});
     }
-    inputs.push_back({"random 100000", enctest::randomBytes(100000, 2)});
-    inputs.push_back({"binary 300000", enctest::binaryLike(300000, 3)});
-    inputs.push_back({"fibonacci-skewed", enctest::fibonacciSkewed(26)});
+    inputs.push_back({"random 100000", test::randomBytes(100000, 2)});
+    inputs.push_back({"binary 300000", test::binaryLike(300000, 3)});
+    inputs.push_back({"fibonacci-skewed", test::fibonacciSkewed(26)});
     // Long runs broken by single bytes, with distances at the window edges of every method.
-    Bytes runs = enctest::textLike(9000, 4);
+    Bytes runs = test::textLike(9000, 4);
     runs.insert(runs.end(), 5000, 'x');
-    const Bytes far = enctest::textLike(40000, 5);
+    const Bytes far = test::textLike(40000, 5);
     runs.insert(runs.end(), far.begin(), far.end());
     const Bytes again(runs.begin(), runs.begin() + 20000);
     runs.insert(runs.end(), again.begin(), again.end());
     inputs.push_back({"runs and far repeats", runs});
     // Random blocks repeated at exactly the lh5 and the lh7 window: the farthest distances.
     for (std::size_t window : {8192u, 65536u}) {
-        Bytes twice = enctest::randomBytes(window, 6);
+        Bytes twice = test::randomBytes(window, 6);
         twice.insert(twice.end(), twice.begin(), twice.begin() + 3000);
         inputs.push_back({"repeat at distance " + std::to_string(window), twice});
     }
@@ -87,8 +87,8 @@ TEST(EncodeRoundTrip, EveryMethodAndLevelDecodesToTheInput) {
 }
 
 TEST(EncodeRoundTrip, SeveralMegabytesInManyBlocks) {
-    Bytes big = enctest::textLike(1'500'000, 11);
-    const Bytes bin = enctest::binaryLike(1'500'000, 12);
+    Bytes big = test::textLike(1'500'000, 11);
+    const Bytes bin = test::binaryLike(1'500'000, 12);
     big.insert(big.end(), bin.begin(), bin.end());
     for (auto [method, level] :
          {std::pair{Method::Lh5, 5}, std::pair{Method::Lh7, 1}, std::pair{Method::Lh7, 9}}) {
@@ -102,7 +102,7 @@ TEST(EncodeRoundTrip, SeveralMegabytesInManyBlocks) {
 }
 
 TEST(EncodeRatio, HigherLevelsAndLargerWindowsDoNotLoseOnText) {
-    const Bytes text = enctest::textLike(400'000, 21);
+    const Bytes text = test::textLike(400'000, 21);
     const std::size_t fast = encodeOrDie(text, Method::Lh5, 1).size();
     const std::size_t normal = encodeOrDie(text, Method::Lh5, 5).size();
     const std::size_t best5 = encodeOrDie(text, Method::Lh5, 9).size();
@@ -111,13 +111,13 @@ TEST(EncodeRatio, HigherLevelsAndLargerWindowsDoNotLoseOnText) {
     EXPECT_LT(best5, normal);
     EXPECT_LE(best7, best5);
     // Random bytes grow only by the tables (a few bytes per block).
-    const Bytes noise = enctest::randomBytes(200'000, 22);
+    const Bytes noise = test::randomBytes(200'000, 22);
     EXPECT_LT(encodeOrDie(noise, Method::Lh5, 5).size(), noise.size() + noise.size() / 100);
 }
 
 // Data that repeats at exactly the window: a random block of one window, over several pieces.
 Bytes windowPeriodic(std::size_t window, std::size_t size, std::uint32_t seed) {
-    const Bytes block = enctest::randomBytes(window, seed);
+    const Bytes block = test::randomBytes(window, seed);
     Bytes out;
     while (out.size() < size) out.insert(out.end(), block.begin(), block.end());
     out.resize(size);
@@ -142,8 +142,8 @@ TEST(EncodePieces, EachPieceSeesTheWindowBeforeIt) {
 }
 
 TEST(EncodePieces, OnlyPiecesWithoutRepeatsAreLeftUnparsed) {
-    const Bytes noise = enctest::randomBytes(200'000, 42);
-    const Bytes text = enctest::textLike(200'000, 43);
+    const Bytes noise = test::randomBytes(200'000, 42);
+    const Bytes text = test::textLike(200'000, 43);
     const Bytes periodic = windowPeriodic(8192, 200'000, 44);
     for (auto [bytes, unparsed] :
          {std::pair{&noise, true}, std::pair{&text, false}, std::pair{&periodic, false}}) {
@@ -178,13 +178,13 @@ TEST(EncodeRatio, BestIsNeverLargerThanTheDefault) {
             const std::size_t partSize = 500 + next() % 100'000;
             switch (next() % 6) {
                 case 0:
-                    part = enctest::randomBytes(partSize, next());
+                    part = test::randomBytes(partSize, next());
                     break;
                 case 1:
-                    part = enctest::textLike(partSize, next());
+                    part = test::textLike(partSize, next());
                     break;
                 case 2:
-                    part = enctest::binaryLike(partSize, next());
+                    part = test::binaryLike(partSize, next());
                     break;
                 default: {
                     const std::size_t windows[] = {8192, 32768, 65536};
@@ -224,7 +224,7 @@ class LimitSink final : public OutputSink {
 };
 
 TEST(EncodeSink, AnErrorStopsTheEncoderAndIsReturned) {
-    const Bytes noise = enctest::randomBytes(4 * kPieceBytes, 31);
+    const Bytes noise = test::randomBytes(4 * kPieceBytes, 31);
     for (int level : {1, 5, 9}) {
         SCOPED_TRACE(level);
         LimitSink sink(100'000);

@@ -33,7 +33,7 @@
 
 namespace {
 
-using namespace lha::testing;
+using namespace lha::test;
 namespace r = lha::result;
 using Bytes = std::vector<std::uint8_t>;
 
@@ -248,7 +248,7 @@ class CrashRewrite : public ::testing::Test {
         }
     }
 
-    ScratchDir dir_;
+    TempDir dir_;
     std::string archive_;
     std::set<std::string> names_;
 };
@@ -380,7 +380,7 @@ class ImmutableFolder {
 };
 
 TEST(RewriteSafety, NoTemporaryFileIsAClearErrorBeforeAnyWork) {
-    ScratchDir dir;
+    TempDir dir;
     const std::string locked = dir / "locked";
     makeDirs(locked);
     writeFile(dir / "input.txt", textBytes(4 << 20, 7));
@@ -417,7 +417,7 @@ TEST(RewriteSafety, NoTemporaryFileIsAClearErrorBeforeAnyWork) {
 }
 
 TEST(RewriteSafety, SymlinkedArchiveKeepsItsLinkModeAndGroup) {
-    ScratchDir dir;
+    TempDir dir;
     makeDirs(dir / "real");
     makeDirs(dir / "links");
     writeFile(dir / "one.txt", "one\n");

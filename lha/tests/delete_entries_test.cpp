@@ -9,7 +9,7 @@
 
 namespace {
 
-using namespace lha::testing;
+using namespace lha::test;
 
 // An archive of a.txt, dir1/same.txt, b.txt, dir2/same.txt, c.txt (stored relative).
 class DeleteEntries : public ::testing::Test {
@@ -44,7 +44,7 @@ class DeleteEntries : public ::testing::Test {
         }
         return out;
     }
-    ScratchDir dir;
+    TempDir dir;
     std::string archive = dir / "x.lzh";
 };
 

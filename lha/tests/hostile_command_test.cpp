@@ -12,7 +12,7 @@
 
 namespace {
 
-using namespace lha::hostile;
+using namespace lha::test;
 namespace r = lha::result;
 
 TEST(HostileCommand, OddTextsGiveTheirResults) {

@@ -15,7 +15,7 @@
 
 namespace {
 
-using namespace lha::hostile;
+using namespace lha::test;
 namespace r = lha::result;
 using lha::test::ArchiveBuilder;
 using lha::test::ExtHeader;

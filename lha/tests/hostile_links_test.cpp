@@ -14,7 +14,7 @@
 
 namespace {
 
-using namespace lha::hostile;
+using namespace lha::test;
 namespace r = lha::result;
 using lha::test::directoryEntry;
 using lha::test::storedFile;

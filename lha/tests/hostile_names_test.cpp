@@ -16,7 +16,7 @@
 
 namespace {
 
-using namespace lha::hostile;
+using namespace lha::test;
 namespace r = lha::result;
 using lha::test::storedFile;
 

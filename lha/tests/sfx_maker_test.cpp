@@ -13,7 +13,7 @@
 
 namespace {
 
-using namespace lha::testing;
+using namespace lha::test;
 
 TEST(SelfExtractorName, FollowsTheCaseOfTheExtension) {
     const std::pair<const char*, const char*> cases[] = {
@@ -38,7 +38,7 @@ class SelfExtractor : public ::testing::Test {
         ASSERT_EQ(unlha("s " + dir / "DOCS.LZH" + " " + dir / "out/ -jw2", &out), 0) << out;
     }
     std::string storedBase() const { return lha::storedPathOf(dir / "src"); }
-    ScratchDir dir;
+    TempDir dir;
     std::string text = "hello from the self-extractor\n";
     std::vector<std::uint8_t> data = textBytes(200000, 9);
     std::string program = dir / "out/DOCS.EXE";

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-namespace lha::test {
+#include "support/files.h"
 
-using Bytes = std::vector<std::uint8_t>;
+namespace lha::test {
 
 Bytes toBytes(std::string_view text);
 
@@ -77,22 +77,5 @@ EntrySpec storedFile(std::string name, std::string_view content, int level = 2);
 EntrySpec directoryEntry(std::string directory, int level = 2);  // directory: "a\xFF" or "a/b"
 // A Unix symlink "link -> target" as the Unix LHA writes it.
 EntrySpec symlinkEntry(std::string link, std::string target, int level = 2);
-
-void writeFile(const std::string& path, const Bytes& bytes);
-Bytes readFile(const std::string& path);
-
-// A fresh folder under the system's temporary folder, removed with its contents at the end.
-class TempDir {
-  public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::string& path() const { return path_; }
-    std::string operator/(std::string_view name) const { return path_ + "/" + std::string(name); }
-
-  private:
-    std::string path_;
-};
 
 }  // namespace lha::test

@@ -16,7 +16,7 @@
 #include "common/crc16.h"
 #include "header/header_writer.h"
 
-namespace lha::enctest {
+namespace lha::test {
 
 namespace fs = std::filesystem;
 
@@ -123,26 +123,4 @@ Bytes buildArchive(const std::vector<Member>& members) {
     return archive;
 }
 
-TempDir::TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "lha-encode-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
-    path = pattern;
-}
-
-TempDir::~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-}
-
-Bytes readFile(const fs::path& path) {
-    std::ifstream f(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-}
-
-void writeFile(const fs::path& path, const Bytes& bytes) {
-    std::ofstream f(path, std::ios::binary);
-    f.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-}
-
-}  // namespace lha::enctest
+}  // namespace lha::test

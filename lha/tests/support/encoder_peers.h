@@ -8,11 +8,10 @@
 #include <vector>
 
 #include "codec/method.h"
+#include "support/files.h"
 #include "support/peer_tools.h"
 
-namespace lha::enctest {
-
-using Bytes = std::vector<std::uint8_t>;
+namespace lha::test {
 
 Bytes randomBytes(std::size_t size, std::uint32_t seed);
 // Word salad with line breaks: compresses about like prose.
@@ -32,18 +31,4 @@ struct Member {
 // A level-2 archive of the members, closed by the end marker.
 Bytes buildArchive(const std::vector<Member>& members);
 
-using test::onPath;
-using test::runTool;
-
-struct TempDir {
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    std::filesystem::path path;
-};
-
-Bytes readFile(const std::filesystem::path& path);
-void writeFile(const std::filesystem::path& path, const Bytes& bytes);
-
-}  // namespace lha::enctest
+}  // namespace lha::test

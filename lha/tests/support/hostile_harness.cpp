@@ -24,7 +24,7 @@
 #endif
 #endif
 
-namespace lha::hostile {
+namespace lha::test {
 namespace {
 
 constexpr const char kKeepText[] = "a bystander next to the destination\n";
@@ -156,4 +156,4 @@ Bytes archiveOf(const test::EntrySpec& entrySpec) {
     return test::ArchiveBuilder().add(entrySpec).build();
 }
 
-}  // namespace lha::hostile
+}  // namespace lha::test

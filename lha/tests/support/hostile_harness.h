@@ -12,9 +12,7 @@
 
 #include "support/archive_builder.h"
 
-namespace lha::hostile {
-
-using test::Bytes;
+namespace lha::test {
 
 struct GuardedRun {
     int code = -1;       // UnLha's result, or -1 when the child did not exit normally
@@ -56,4 +54,4 @@ class Scene {
 // Shortcuts for archives with one entry.
 Bytes archiveOf(const test::EntrySpec& entrySpec);
 
-}  // namespace lha::hostile
+}  // namespace lha::test

@@ -8,10 +8,7 @@
 #include "codec/encoder.h"
 #include "support/archive_builder.h"
 
-namespace lha::hostile {
-
-using test::Bytes;
-using test::EntrySpec;
+namespace lha::test {
 
 inline constexpr const char kFirstName[] = "first.txt";
 inline constexpr const char kFirstText[] = "the entry before the hostile one\n";
@@ -59,4 +56,4 @@ inline EntrySpec compressedFile(std::string name, const Bytes& original,
     return s;
 }
 
-}  // namespace lha::hostile
+}  // namespace lha::test

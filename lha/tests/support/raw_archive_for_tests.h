@@ -19,11 +19,6 @@ struct RawEntry {
     std::uint16_t crc = 0;
 };
 
-inline std::vector<std::uint8_t> readFileBytes(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-}
-
 // Entries in file order; stops quietly at the end marker or at anything it does not understand
 // (`complete` tells which).
 inline std::vector<RawEntry> walkRawArchive(std::span<const std::uint8_t> b,

@@ -23,41 +23,7 @@
 
 extern char** environ;
 
-namespace lha::testing {
-
-ScratchDir::ScratchDir() {
-#ifdef LHA_TEST_BINARY_DIR
-    std::string base = LHA_TEST_BINARY_DIR "/scratch";
-#else
-    std::string base = std::filesystem::temp_directory_path().string();
-#endif
-    std::filesystem::create_directories(base);
-    std::string pattern = base + "/wr-XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    if (!::mkdtemp(buffer.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = buffer.data();
-}
-
-ScratchDir::~ScratchDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-}
-
-std::vector<std::uint8_t> readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-}
-
-void writeFile(const std::string& path, const std::string& text) {
-    writeFile(path, std::vector<std::uint8_t>(text.begin(), text.end()));
-}
+namespace lha::test {
 
 void makeDirs(const std::string& path) {
     std::filesystem::create_directories(path);
@@ -75,18 +41,6 @@ std::vector<std::string> tempFilesIn(const std::string& folder) {
         if (name.starts_with(kTempPrefix)) names.push_back(name);
     }
     return names;
-}
-
-std::vector<std::uint8_t> randomBytes(std::size_t size, std::uint32_t seed) {
-    std::vector<std::uint8_t> out(size);
-    std::uint64_t x = seed * 0x9E3779B97F4A7C15ull + 1;
-    for (auto& b : out) {
-        x ^= x << 13;
-        x ^= x >> 7;
-        x ^= x << 17;
-        b = static_cast<std::uint8_t>(x >> 24);
-    }
-    return out;
 }
 
 std::vector<std::uint8_t> textBytes(std::size_t size, std::uint32_t seed) {
@@ -226,4 +180,4 @@ bool peerExtract(const std::string& tool, const std::string& archive, const std:
     return true;
 }
 
-}  // namespace lha::testing
+}  // namespace lha::test

@@ -7,32 +7,17 @@
 #include <string>
 #include <vector>
 
-namespace lha::testing {
+#include "support/encoder_peers.h"
+#include "support/files.h"
 
-// A fresh folder under the build tree, removed with its contents at the end of the test.
-class ScratchDir {
-  public:
-    ScratchDir();
-    ~ScratchDir();
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-    const std::string& path() const { return path_; }
-    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+namespace lha::test {
 
-  private:
-    std::string path_;
-};
-
-std::vector<std::uint8_t> readFile(const std::string& path);
-void writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes);
-void writeFile(const std::string& path, const std::string& text);
 void makeDirs(const std::string& path);
 bool exists(const std::string& path);
 // Names in `folder` that start with our temporary-file prefix.
 std::vector<std::string> tempFilesIn(const std::string& folder);
 
-// Deterministic test data.
-std::vector<std::uint8_t> randomBytes(std::size_t size, std::uint32_t seed);
+// Deterministic test data beside randomBytes() and textLike() of encoder_peers.h.
 std::vector<std::uint8_t> textBytes(std::size_t size, std::uint32_t seed);
 
 // Runs `argv` (argv[0] a full path, or a name found on PATH) in `workDir` (empty: ours) and
@@ -61,4 +46,4 @@ std::map<std::string, std::vector<std::uint8_t>> decodeArchive(const std::string
 bool peerExtract(const std::string& tool, const std::string& archive, const std::string& dest,
                  bool& ok, std::string* log = nullptr);
 
-}  // namespace lha::testing
+}  // namespace lha::test
