@@ -314,7 +314,7 @@ class CrashExtract : public ::testing::Test {
 
     std::vector<std::string> args() const { return {"x", "-c", dir_ / "in/X.LZH", dir_ / "dest/"}; }
 
-    ScratchDir dir_;
+    TempDir dir_;
     std::map<std::string, Bytes> expected_;
     std::string folder_;
 };
