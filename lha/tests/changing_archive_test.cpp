@@ -29,7 +29,7 @@
 
 namespace {
 
-using namespace lha::testing;
+using namespace lha::test;
 namespace r = lha::result;
 using Bytes = std::vector<std::uint8_t>;
 
@@ -41,7 +41,7 @@ std::string quoted(const std::string& path) {
 // The archive cut to half its size at random moments while "x" or "t" reads it: the run ends
 // with a result (never SIGBUS), and extraction leaves no temporary file and no partial file.
 TEST(ChangingArchive, ShrinkingWhileReadIsAnErrorNeverASignal) {
-    ScratchDir dir;
+    TempDir dir;
     const Bytes big = textBytes(24 << 20, 31);
     writeFile(dir / "big.txt", big);
     const std::string archive = dir / "S.LZH";
@@ -95,7 +95,7 @@ TEST(ChangingArchive, ShrinkingWhileReadIsAnErrorNeverASignal) {
 // and leaves it what it was. (Before, a FIFO blocked "l", "t", "x" and "d" for ever, and "a"
 // replaced the FIFO or the device with a regular file.)
 TEST(ChangingArchive, NonRegularArchivePathsAreRefusedByEveryVerb) {
-    ScratchDir dir;
+    TempDir dir;
     writeFile(dir / "in.txt", "input\n");
     struct Node {
         const char* what;
@@ -116,7 +116,7 @@ TEST(ChangingArchive, NonRegularArchivePathsAreRefusedByEveryVerb) {
             if (verb == "x" || verb == "s") command += " " + quoted(dir / "out/");
             if (verb == "d") command += " in.txt";
             if (verb == "a") command += " " + quoted(dir / "in.txt");
-            const auto run = lha::hostile::runGuarded(command, 10);
+            const auto run = lha::test::runGuarded(command, 10);
             ASSERT_TRUE(run.ended) << "blocked or crashed";
             EXPECT_EQ(run.code, r::kCannotOpen) << run.output;
             EXPECT_NE(run.output.find("not a regular file"), std::string::npos) << run.output;
@@ -131,7 +131,7 @@ TEST(ChangingArchive, NonRegularArchivePathsAreRefusedByEveryVerb) {
 // A read-only archive stays as it is, for root too: a rewrite needs write permission on the
 // archive itself. (Its folder being writable is not enough; before, "a" and "d" replaced it.)
 TEST(ChangingArchive, ReadOnlyArchiveIsNotRewritten) {
-    ScratchDir dir;
+    TempDir dir;
     writeFile(dir / "one.txt", "one\n");
     writeFile(dir / "two.txt", "two\n");
     const std::string archive = dir / "RO.LZH";

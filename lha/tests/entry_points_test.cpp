@@ -14,14 +14,14 @@
 namespace lha {
 namespace {
 
-using testing::ScratchDir;
+using test::TempDir;
 
 std::string quoted(const std::string& text) {
     return "\"" + text + "\"";
 }
 
 TEST(EntryPointsTest, CommandsFromSeveralThreadsAtOnceEachGetTheirOwnResult) {
-    ScratchDir dir;
+    TempDir dir;
     const mode_t previous = ::umask(077);
     constexpr std::size_t kThreads = 4;
     constexpr int kRounds = 15;
@@ -31,9 +31,8 @@ TEST(EntryPointsTest, CommandsFromSeveralThreadsAtOnceEachGetTheirOwnResult) {
         threads.emplace_back([&, t] {
             const std::string base = dir / ("t" + std::to_string(t));
             const std::string input = base + "/in/data.txt";
-            testing::makeDirs(base + "/in");
-            testing::writeFile(input,
-                               testing::textBytes(20000 + 100 * t, static_cast<std::uint32_t>(t)));
+            test::makeDirs(base + "/in");
+            test::writeFile(input, test::textBytes(20000 + 100 * t, static_cast<std::uint32_t>(t)));
             for (int round = 0; round < kRounds && failures[t].empty(); ++round) {
                 const std::string archive = base + "/A" + std::to_string(round) + ".LZH";
                 const std::string out = base + "/out" + std::to_string(round);
@@ -47,7 +46,7 @@ TEST(EntryPointsTest, CommandsFromSeveralThreadsAtOnceEachGetTheirOwnResult) {
                     failures[t] = "result " + std::to_string(code) + ": " + text;
                 else if (::stat(archive.c_str(), &st) != 0 || (st.st_mode & 0777) != 0600)
                     failures[t] = archive + ": not made with the umask 077";
-                else if (testing::readFile(out + "/data.txt") != testing::readFile(input))
+                else if (test::readFile(out + "/data.txt") != test::readFile(input))
                     failures[t] = out + "/data.txt differs from its original";
             }
         });
@@ -58,8 +57,8 @@ TEST(EntryPointsTest, CommandsFromSeveralThreadsAtOnceEachGetTheirOwnResult) {
 }
 
 TEST(EntryPointsTest, ACommandFromInsideTheProgressCallbackIsRefused) {
-    ScratchDir dir;
-    testing::writeFile(dir / "a.txt", std::string(5000, 'a'));
+    TempDir dir;
+    test::writeFile(dir / "a.txt", std::string(5000, 'a'));
     const std::string archive = dir / "A.LZH";
     std::string text;
     ASSERT_EQ(UnLha("a " + quoted(archive) + " " + quoted(dir / "a.txt"), text), result::kOk)
