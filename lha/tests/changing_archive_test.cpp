@@ -172,7 +172,7 @@ std::optional<std::set<std::string>> validEntries(const std::string& path) {
 // nothing else. (Without a lock two writers lost changes in nearly every round, and a rewrite
 // that reopened the archive by name copied from another writer's version: a damaged archive.)
 TEST(ChangingArchive, ConcurrentWritersTakeTurnsAndLoseNothing) {
-    ScratchDir dir;
+    TempDir dir;
     const std::string archive = dir / "SHARED.LZH";
     writeFile(dir / "base.txt", textBytes(20000, 1));
     ASSERT_EQ(unlha("a " + quoted(archive) + " " + quoted(dir / "base.txt")), r::kOk);
@@ -245,7 +245,7 @@ TEST(ChangingArchive, ConcurrentWritersTakeTurnsAndLoseNothing) {
 // A writer that cannot get the lock in time gives up with "archive busy" and changes nothing;
 // the lock is on the file, so a symlink to the archive waits for it too.
 TEST(ChangingArchive, AWriterThatCannotGetTheLockIsBusy) {
-    ScratchDir dir;
+    TempDir dir;
     const std::string archive = dir / "L.LZH";
     writeFile(dir / "one.txt", "one\n");
     ASSERT_EQ(unlha("a " + quoted(archive) + " " + quoted(dir / "one.txt")), r::kOk);
