@@ -243,7 +243,7 @@ TEST(Add, ThroughTheCommandText) {
 namespace {
 
 // A tree of every kind of entry, with files of several pieces and files to store.
-void writeMixedTree(const ScratchDir& dir) {
+void writeMixedTree(const TempDir& dir) {
     makeDirs(dir / "in/sub/deeper");
     writeFile(dir / "in/empty", std::vector<std::uint8_t>{});
     writeFile(dir / "in/noise", randomBytes(2'500'000, 61));
@@ -267,7 +267,7 @@ void writeMixedTree(const ScratchDir& dir) {
 }  // namespace
 
 TEST(AddThreads, TheArchiveIsTheSameForEveryNumberOfThreads) {
-    ScratchDir dir;
+    TempDir dir;
     writeMixedTree(dir);
     for (auto [method, level] : {std::pair{lha::Method::Lh5, 5}, std::pair{lha::Method::Lh7, 9}}) {
         SCOPED_TRACE(level);
@@ -301,7 +301,7 @@ TEST(AddThreads, TheArchiveIsTheSameForEveryNumberOfThreads) {
 }
 
 TEST(AddThreads, AFileShorterThanPlannedIsAReadFailure) {
-    ScratchDir dir;
+    TempDir dir;
     const std::string path = dir / "shrunk";
     writeFile(path, textBytes(1'000'000, 67));
     for (unsigned threads : {1u, 4u}) {
@@ -330,7 +330,7 @@ TEST(AddThreads, AFileShorterThanPlannedIsAReadFailure) {
 }
 
 TEST(CheckThreads, MessagesComeInArchiveOrderWhateverTheThreads) {
-    ScratchDir dir;
+    TempDir dir;
     makeDirs(dir / "in");
     for (unsigned i = 0; i < 30; ++i)
         writeFile(dir / ("in/f" + std::to_string(100 + i)), textBytes(2000 + 3000 * i, 80 + i));
