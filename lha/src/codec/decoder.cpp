@@ -47,6 +47,16 @@ Status decode(Method method, ByteInput& packed, std::uint64_t originalSize, Outp
             return decodeLh({15, 16, 5}, packed, originalSize, sink);
         case Method::Lh7:
             return decodeLh({16, 17, 5}, packed, originalSize, sink);
+        case Method::Lhark:
+            return decodeLhark(packed, originalSize, sink);
+        case Method::Lh2:
+            return decodeLh2(packed, originalSize, sink);
+        case Method::Lh3:
+            return decodeLh3(packed, originalSize, sink);
+        case Method::Pm1:
+            return decodePm1(packed, originalSize, sink);
+        case Method::Pm2:
+            return decodePm2(packed, originalSize, sink);
         case Method::Lzs:
             return decodeLzs(packed, originalSize, sink);
         case Method::Lz5:

@@ -1,5 +1,6 @@
 // -lh4- .. -lh7-: blocks of static Huffman codes (a pre-table, a literal/length table and a
 // position table per block) over an LZ77 window.
+#include <algorithm>
 #include <array>
 
 #include "codec/bit_reader.h"
@@ -10,18 +11,50 @@
 namespace lha {
 namespace {
 
-constexpr unsigned kNc = 510;  // 256 literals + lengths 3..256
-constexpr unsigned kNt = 19;   // pre-table symbols
+constexpr unsigned kNt = 19;  // pre-table symbols
 constexpr unsigned kTBits = 5;
 constexpr unsigned kCBits = 9;
-constexpr unsigned kMaxNp = 17;
+constexpr unsigned kMaxNp = 32;
 constexpr unsigned kLengthBase = 253;  // symbol 256 is a match of 3
 // Lookup bits: most literal/length codes fit 12 bits, position codes 8.
 constexpr unsigned kCRootBits = 11;
 constexpr unsigned kPRootBits = 8;
 
+// What a length symbol (>= 256) and a position symbol mean.
+struct StandardCodes {
+    static constexpr unsigned kNc = 510;  // 256 literals + lengths 3..256
+    static constexpr std::size_t kMaxMatch = 256;
+    static std::size_t length(std::uint32_t c, BitReader&) noexcept { return c - kLengthBase; }
+    // Position symbol k: distance - 1 is k for k < 2, else 2^(k-1) + (k-1) bits. Written
+    // without branches: 2^k >> 1 is 0, 1, 2^(k-1).
+    static std::size_t distance(std::uint32_t ps, BitReader& in) noexcept {
+        return ((std::size_t{1} << ps) >> 1) + in.takeUpTo(ps != 0 ? ps - 1 : 0) + 1;
+    }
+};
+
+// LHark's stream under the -lh7- id: 289 literal/length symbols with extra length bits up to
+// 514, and 32 position symbols of two steps per power of two.
+struct LharkCodes {
+    static constexpr unsigned kNc = 289;
+    static constexpr std::size_t kMaxMatch = 514;
+    static std::size_t length(std::uint32_t c, BitReader& in) noexcept {
+        if (c < 264) return c - kLengthBase;
+        if (c == 288) return 514;
+        const unsigned k = (c - 260) >> 2;
+        return ((4 + (c & 3u)) << k) + 3 + in.take(k);
+    }
+    static std::size_t distance(std::uint32_t ps, BitReader& in) noexcept {
+        if (ps < 4) return ps + 1;
+        const unsigned k = (ps - 2) >> 1;
+        return ((2 + (ps & 1u)) << k) + in.take(k) + 1;
+    }
+};
+
+template <class Codes>
 class LhDecoder {
   public:
+    static constexpr unsigned kNc = Codes::kNc;
+
     LhDecoder(const LhParams& params, ByteInput& packed)
         : params_(params), in_(packed), pre_(8, kNt), c_(kCRootBits, kNc), p_(kPRootBits, kMaxNp) {}
 
@@ -38,7 +71,8 @@ class LhDecoder {
     std::uint32_t blockLeft_ = 0;
 };
 
-Status LhDecoder::readPt(HuffmanDecoder& table, unsigned count, unsigned nbit, int special) {
+template <class Codes>
+Status LhDecoder<Codes>::readPt(HuffmanDecoder& table, unsigned count, unsigned nbit, int special) {
     const unsigned n = in_.read(nbit);
     if (n == 0) {
         const unsigned c = in_.read(nbit);
@@ -47,7 +81,7 @@ Status LhDecoder::readPt(HuffmanDecoder& table, unsigned count, unsigned nbit, i
         return {};
     }
     if (n > count) return Error::BadData;
-    std::array<std::uint8_t, kNt> lengths{};
+    std::array<std::uint8_t, std::max(kNt, kMaxNp)> lengths{};
     unsigned i = 0;
     while (i < n) {
         unsigned len = in_.read(3);
@@ -64,7 +98,8 @@ Status LhDecoder::readPt(HuffmanDecoder& table, unsigned count, unsigned nbit, i
     return table.build({lengths.data(), count});
 }
 
-Status LhDecoder::readC() {
+template <class Codes>
+Status LhDecoder<Codes>::readC() {
     const unsigned n = in_.read(kCBits);
     if (n == 0) {
         const unsigned c = in_.read(kCBits);
@@ -95,7 +130,8 @@ Status LhDecoder::readC() {
     return c_.build(lengths);
 }
 
-Status LhDecoder::readBlockHeader() {
+template <class Codes>
+Status LhDecoder<Codes>::readBlockHeader() {
     // A block header is never legitimately cut by the end of the data.
     auto pastEnd = [&] { return in_.consumedBits() > in_.totalBits(); };
     blockLeft_ = in_.read(16);
@@ -108,9 +144,10 @@ Status LhDecoder::readBlockHeader() {
     return st;
 }
 
-Status LhDecoder::run(std::uint64_t originalSize, OutputSink& sink) {
+template <class Codes>
+Status LhDecoder<Codes>::run(std::uint64_t originalSize, OutputSink& sink) {
     const std::size_t window = std::size_t{1} << params_.dicBits;
-    OutputWindow out(window, originalSize);
+    OutputWindow out(window, originalSize, 0x20, Codes::kMaxMatch);
     while (!out.finished()) {
         const OutputWindow::Segment seg = out.segment();
         std::uint8_t* p = seg.cur;
@@ -150,12 +187,9 @@ Status LhDecoder::run(std::uint64_t originalSize, OutputSink& sink) {
                     }
                     in.refill();  // the match's position code and extra bits
                 }
-                const std::size_t len = c - kLengthBase;
-                // Position symbol k: distance - 1 is k for k < 2, else 2^(k-1) + (k-1) bits.
-                // Written without branches: 2^k >> 1 is 0, 1, 2^(k-1).
+                const std::size_t len = Codes::length(c, in);
                 const std::uint32_t ps = HuffmanDecoder::decode<kPRootBits>(pTable, in);
-                const std::size_t dist =
-                    ((std::size_t{1} << ps) >> 1) + in.takeUpTo(ps != 0 ? ps - 1 : 0) + 1;
+                const std::size_t dist = Codes::distance(ps, in);
                 if (dist > window || len > static_cast<std::size_t>(limit - p)) [[unlikely]] {
                     bad = true;
                     break;
@@ -177,7 +211,12 @@ Status LhDecoder::run(std::uint64_t originalSize, OutputSink& sink) {
 
 Status decodeLh(const LhParams& params, ByteInput& packed, std::uint64_t originalSize,
                 OutputSink& sink) {
-    LhDecoder decoder(params, packed);
+    LhDecoder<StandardCodes> decoder(params, packed);
+    return decoder.run(originalSize, sink);
+}
+
+Status decodeLhark(ByteInput& packed, std::uint64_t originalSize, OutputSink& sink) {
+    LhDecoder<LharkCodes> decoder({16, 32, 6}, packed);
     return decoder.run(originalSize, sink);
 }
 

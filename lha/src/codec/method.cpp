@@ -7,7 +7,7 @@
 namespace lha {
 namespace {
 
-constexpr std::array<std::pair<std::string_view, Method>, 16> kIds{{
+constexpr std::array<std::pair<std::string_view, Method>, 17> kIds{{
     {"-lh0-", Method::Lh0},
     {"-lh1-", Method::Lh1},
     {"-lh2-", Method::Lh2},
@@ -24,6 +24,7 @@ constexpr std::array<std::pair<std::string_view, Method>, 16> kIds{{
     {"-pm0-", Method::Pm0},
     {"-pm1-", Method::Pm1},
     {"-pm2-", Method::Pm2},
+    {"-lh7-", Method::Lhark},  // after -lh7-, so that the id itself means the standard method
 }};
 
 }  // namespace
@@ -44,6 +45,8 @@ bool isDecodable(Method m) noexcept {
     switch (m) {
         case Method::Lh0:
         case Method::Lh1:
+        case Method::Lh2:
+        case Method::Lh3:
         case Method::Lh4:
         case Method::Lh5:
         case Method::Lh6:
@@ -53,6 +56,9 @@ bool isDecodable(Method m) noexcept {
         case Method::Lz5:
         case Method::Lz4:
         case Method::Pm0:
+        case Method::Pm1:
+        case Method::Pm2:
+        case Method::Lhark:
             return true;
         default:
             return false;

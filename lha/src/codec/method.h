@@ -23,6 +23,9 @@ enum class Method : std::uint8_t {
     Pm0,
     Pm1,
     Pm2,
+    // LHark's incompatible stream under the -lh7- id, told apart by its header (level 1, OS id
+    // 0x20); methodFromId never gives it.
+    Lhark,
     Unknown,  // any other "-l??-" / "-p??-" id: listed, refused on extraction
 };
 

@@ -19,20 +19,23 @@ namespace lha {
 class OutputWindow {
   public:
     static constexpr std::size_t kChunk = std::size_t{256} << 10;
-    // Room past the chunk for one maximal match that starts before its end (256 bytes), plus
-    // the overshoot of the copy steps (31 bytes).
-    static constexpr std::size_t kSlack = 512;
+    // Room past the chunk for one maximal match that starts before its end (`maxMatch` bytes),
+    // plus the overshoot of the copy steps (31 bytes).
+    static constexpr std::size_t kOvershoot = 256;
 
     // The window starts filled with `fill`: references before the start of the output read it.
     // A small entry gets a chunk of its own size, and only the window is initialised: no other
     // byte reaches the output before the decoder wrote it (a copy's overshoot may carry stale
     // bytes, but only into places written again later), and clearing a full chunk per entry
     // was a large part of extracting many small files.
-    OutputWindow(std::size_t window, std::uint64_t total, std::uint8_t fill = 0x20)
+    OutputWindow(std::size_t window, std::uint64_t total, std::uint8_t fill = 0x20,
+                 std::size_t maxMatch = 256)
         : window_(window),
+          maxMatch_(maxMatch),
           left_(total),
           buf_(std::make_unique_for_overwrite<std::uint8_t[]>(
-              window + static_cast<std::size_t>(std::min<std::uint64_t>(total, kChunk)) + kSlack)) {
+              window + static_cast<std::size_t>(std::min<std::uint64_t>(total, kChunk)) + maxMatch +
+              kOvershoot)) {
         std::memset(buf_.get(), fill, window);
     }
 
@@ -56,7 +59,7 @@ class OutputWindow {
         const bool last = left_ <= room;
         std::uint8_t* end = cur + (last ? static_cast<std::size_t>(left_) : room);
         std::uint8_t* limit =
-            cur + static_cast<std::size_t>(std::min<std::uint64_t>(left_, room + 256));
+            cur + static_cast<std::size_t>(std::min<std::uint64_t>(left_, room + maxMatch_));
         return {cur, end, limit, last};
     }
 
@@ -72,6 +75,7 @@ class OutputWindow {
 
   private:
     std::size_t window_;
+    std::size_t maxMatch_;
     std::uint64_t left_;
     std::unique_ptr<std::uint8_t[]> buf_;
 };

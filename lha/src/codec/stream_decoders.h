@@ -25,4 +25,16 @@ struct LhParams {
 [[nodiscard]] Status decodeLzs(ByteInput& packed, std::uint64_t originalSize, OutputSink& sink);
 [[nodiscard]] Status decodeLz5(ByteInput& packed, std::uint64_t originalSize, OutputSink& sink);
 
+// LHark's -lh7-: the -lh7- block layout with its own length and position codes.
+[[nodiscard]] Status decodeLhark(ByteInput& packed, std::uint64_t originalSize, OutputSink& sink);
+
+// -lh2- (adaptive trees) and -lh3- (static blocks): the early LHA 2 methods, 8 KiB window.
+[[nodiscard]] Status decodeLh2(ByteInput& packed, std::uint64_t originalSize, OutputSink& sink);
+[[nodiscard]] Status decodeLh3(ByteInput& packed, std::uint64_t originalSize, OutputSink& sink);
+
+// -pm1- and -pm2- (PMarc): literals as positions in a recency list; the last copy is cut at the
+// declared size.
+[[nodiscard]] Status decodePm1(ByteInput& packed, std::uint64_t originalSize, OutputSink& sink);
+[[nodiscard]] Status decodePm2(ByteInput& packed, std::uint64_t originalSize, OutputSink& sink);
+
 }  // namespace lha

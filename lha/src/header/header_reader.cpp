@@ -135,11 +135,15 @@ Result<Entry> readLevel0or1(std::span<const std::uint8_t> rest, std::uint64_t of
         entry.dosAttribute = c.attribute;
         entry.mtime = dosTimeToUnix(c.time);
         const std::size_t areaStart = 24 + n;
+        // PMarc keeps a free-text comment here, so its first byte is an OS id only in a
+        // layout that is known.
+        const bool pmarc = c.methodId[1] == 'p';
         if (entry.hasCrc && baseSize > areaStart) {
             const auto area = base.subspan(areaStart);
-            entry.osId = area[0];
+            const bool unixArea = area[0] == 'U' && area.size() >= 12;
+            if (!pmarc || unixArea) entry.osId = area[0];
             // Unix LHA: 'U', minor version, mtime u32, mode u16, uid u16, gid u16.
-            if (area[0] == 'U' && area.size() >= 12) {
+            if (unixArea) {
                 entry.mtime = readU32(area, 2);
                 entry.unixMode = readU16(area, 6);
                 entry.uid = readU16(area, 8);
@@ -182,6 +186,10 @@ Result<Entry> readLevel0or1(std::span<const std::uint8_t> rest, std::uint64_t of
     }
     std::memcpy(entry.methodId, c.methodId, sizeof entry.methodId);
     entry.method = methodFromId(std::string_view(c.methodId, 5));
+    // LHark writes its own stream under -lh7-; its level-1 headers carry a space as the OS id,
+    // which no writer of the standard method uses.
+    if (entry.method == Method::Lh7 && c.level == 1 && entry.osId == 0x20)
+        entry.method = Method::Lhark;
     finishEntry(entry, names);
     if (auto s = checkSizes(entry, fileSize); !s) return s.error();
     return entry;
