@@ -425,11 +425,7 @@ std::vector<BadCase> badCases() {
         {"StoredShorterThanDeclared", Method::Lh0, 4, [] { return text("abc"); }, Error::Truncated},
         {"StoredLongerThanDeclared", Method::Pm0, 2, [] { return text("abc"); }, Error::BadData},
         {"DirectoryWithData", Method::Lhd, 2, [] { return Bytes{}; }, Error::BadData},
-        {"Lh2", Method::Lh2, 1, [] { return Bytes{0}; }, Error::UnsupportedMethod},
-        {"Lh3", Method::Lh3, 1, [] { return Bytes{0}; }, Error::UnsupportedMethod},
         {"Lhx", Method::Lhx, 1, [] { return Bytes{0}; }, Error::UnsupportedMethod},
-        {"Pm1", Method::Pm1, 1, [] { return Bytes{0}; }, Error::UnsupportedMethod},
-        {"Pm2", Method::Pm2, 1, [] { return Bytes{0}; }, Error::UnsupportedMethod},
         {"Unknown", Method::Unknown, 1, [] { return Bytes{0}; }, Error::UnsupportedMethod},
     };
 }

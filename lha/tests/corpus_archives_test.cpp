@@ -81,16 +81,31 @@ class UtcZone {
 };
 
 bool outOfScope(const std::string& method) {
-    static const std::set<std::string> kOut = {"-lh2-", "-lh3-", "-lhx-", "-pm1-", "-pm2-"};
-    return kOut.count(method) != 0;
+    return method == "-lhx-";
 }
+
+// LHark's -lh7- archives are marked special: no peer decodes them, so the manifest has no
+// digest. These outputs match the stored CRC-16; lh7.lzh holds the GPL-2 text of lh5.lzh.
+const std::map<std::string, std::string> kLharkDigests = {
+    {"lhasa/lhark04d/lh7.lzh", "8177f97513213526df2cf6184d8ff986c675afb514d4e68a404010521b880643"},
+    {"lhasa/lhark04d/lh7_long.lzh",
+     "e48f3f7a442fe0364dc5623424e47ad08372c0de9b0a26249d6640a0a8d43cf7"},
+};
 
 std::vector<CorpusArchive> corpus(bool huge) {
     std::vector<CorpusArchive> selected;
     const std::string dir = test::corpusDir();
     if (dir.empty()) return selected;
-    for (auto& a : test::loadCorpus(dir))
-        if (a.huge() == huge) selected.push_back(std::move(a));
+    for (auto& a : test::loadCorpus(dir)) {
+        if (a.huge() != huge) continue;
+        if (auto lhark = kLharkDigests.find(a.file); lhark != kLharkDigests.end()) {
+            EXPECT_EQ(a.expected.rfind("special", 0), 0u) << a.file;
+            EXPECT_EQ(a.entries.size(), 1u) << a.file;
+            a.expected = "ok";
+            for (auto& e : a.entries) e.sha256 = lhark->second;
+        }
+        selected.push_back(std::move(a));
+    }
     return selected;
 }
 

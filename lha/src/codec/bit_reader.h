@@ -87,6 +87,9 @@ class BitReader {
         return (before_ + static_cast<std::uint64_t>(p_ - begin_) + padBytes_) * 8 - count_;
     }
     std::uint64_t totalBits() const noexcept { return total_ * 8; }
+    // True once the decoder has taken any bit that is not in the data: a failure there is the
+    // data's end, not corruption.
+    bool pastEnd() const noexcept { return consumedBits() > totalBits(); }
     // True once the decoder has taken more than a few bits that are not in the data.
     bool overrun() const noexcept { return consumedBits() > totalBits() + kSlackBits; }
     // Cheap early test: the reader has fed far more zero bytes than any lookahead needs.

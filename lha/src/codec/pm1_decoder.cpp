@@ -208,7 +208,7 @@ Status Pm1Decoder::run(std::uint64_t originalSize, OutputSink& sink) {
             std::size_t length = 0, distance = 0;
             const std::uint64_t produced = done + static_cast<std::uint64_t>(p - seg.cur);
             if (Status st = readCopy(produced, length, distance); !st)
-                return in_.overrun() ? Status{Error::Truncated} : st;
+                return in_.pastEnd() ? Status{Error::Truncated} : st;
             length = std::min(length, static_cast<std::size_t>(stop - p));
             for (std::size_t k = 0; k < length; ++k, ++p) {
                 *p = p[-static_cast<std::ptrdiff_t>(distance)];
@@ -227,7 +227,7 @@ Status Pm1Decoder::run(std::uint64_t originalSize, OutputSink& sink) {
                     unsigned cls = 0;
                     if (!classless_) {
                         const std::uint8_t e = classOf_[in_.peek(kCodeBits)];
-                        if (e == kNoClass) return in_.overrun() ? Error::Truncated : Error::BadData;
+                        if (e == kNoClass) return in_.pastEnd() ? Error::Truncated : Error::BadData;
                         in_.skip(e & 0x0Fu);
                         cls = e >> 4;
                     }

@@ -158,9 +158,10 @@ Status Pm2Decoder::update(std::uint64_t point) {
 
 Status Pm2Decoder::run(std::uint64_t originalSize, OutputSink& sink) {
     in_.read(1);  // always 1; its meaning is unknown, and other readers ignore it as well
-    if (Status st = readCommands(); !st) return st;
-    if (Status st = readClasses(5); !st) return st;
-    if (in_.overrun()) return Error::Truncated;
+    Status tables = readCommands();
+    if (tables) tables = readClasses(5);
+    if (in_.pastEnd()) return Error::Truncated;
+    if (!tables) return tables;
 
     RecencyList recent;
     OutputWindow out(kWindow, originalSize);
@@ -174,7 +175,7 @@ Status Pm2Decoder::run(std::uint64_t originalSize, OutputSink& sink) {
         while (p < seg.end) {
             in_.refill();  // a command takes at most 16 + 7 + 7 + 12 bits
             const int s = commands_.decode(in_);
-            if (s < 0) return in_.overrun() ? Error::Truncated : Error::BadData;
+            if (s < 0) return in_.pastEnd() ? Error::Truncated : Error::BadData;
             if (s < 8) {
                 const Class& lit = kLiterals[static_cast<unsigned>(s)];
                 *p++ = recent.take(lit.base + in_.take(lit.bits));
@@ -195,7 +196,7 @@ Status Pm2Decoder::run(std::uint64_t originalSize, OutputSink& sink) {
                 } else if (c <= 19) {
                     if (!haveClasses_) return Error::BadData;
                     const int v = classes_.decode(in_);
-                    if (v < 0) return in_.overrun() ? Error::Truncated : Error::BadData;
+                    if (v < 0) return in_.pastEnd() ? Error::Truncated : Error::BadData;
                     offset = v == 0 ? in_.take(6)
                                     : (std::size_t{1} << (v + 5)) +
                                           in_.take(static_cast<unsigned>(v) + 5);
@@ -211,7 +212,8 @@ Status Pm2Decoder::run(std::uint64_t originalSize, OutputSink& sink) {
             if (in_.farPastEnd()) return Error::Truncated;
             const std::uint64_t produced = done + static_cast<std::uint64_t>(p - seg.cur);
             if (produced >= point && produced < originalSize) {
-                if (Status st = update(point); !st) return st;
+                if (Status st = update(point); !st)
+                    return in_.pastEnd() ? Status{Error::Truncated} : st;
                 point = point < 4096 ? point * 2 : point + 4096;
             }
         }
