@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets (preset "fuzz", clang) and runs them.
 # Usage: lha/fuzz/run.sh TARGET|all SECONDS [JOBS]
-#   TARGET: header, decode, extract, command or roundtrip. "all" runs every target at once,
+#   TARGET: header, decode, extract, command, roundtrip, pm1, pm2, lhark, lh2 or lh3. "all" runs every target at once,
 #   one process each, at most JOBS (default 5) at a time.
 # Each target grows its working corpus in build/fuzz/corpus/TARGET (seeded from
 # lha/fuzz/corpus/TARGET); crashes land in build/fuzz/artifacts/TARGET, logs in build/fuzz/logs.
@@ -12,7 +12,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
-targets=(header decode extract command roundtrip)
+targets=(header decode extract command roundtrip pm1 pm2 lhark lh2 lh3)
 what=${1:?usage: lha/fuzz/run.sh TARGET|all SECONDS [JOBS]}
 seconds=${2:?usage: lha/fuzz/run.sh TARGET|all SECONDS [JOBS]}
 jobs=${3:-5}

@@ -151,7 +151,7 @@ std::vector<HeaderCase> headerCases() {
         {"KnownButUndecodableMethod",
          [] {
              return afterFirst(
-                 {with(stored(2, "pm2.bin"), [](EntrySpec& s) { s.method = "-pm2-"; }),
+                 {with(stored(2, "lhx.bin"), [](EntrySpec& s) { s.method = "-lhx-"; }),
                   stored(1, "last.txt")});
          },
          r::kUnsupportedMethod,

@@ -154,6 +154,31 @@ void streams() {
         stream(7, lha::test::toBytes("stored"), lha::test::toBytes("stored")));
 }
 
+// Hand-made streams for the decoders that our encoder cannot write (layouts as in
+// codec_historic_decode_test.cpp), each behind the 3-byte declared size of decoder_fuzz.h.
+void historicStreams() {
+    auto stream = [](std::uint32_t size, const Bytes& packed) {
+        Bytes out{static_cast<std::uint8_t>(size), static_cast<std::uint8_t>(size >> 8),
+                  static_cast<std::uint8_t>(size >> 16)};
+        out.insert(out.end(), packed.begin(), packed.end());
+        return out;
+    };
+    // -pm2-: the two examples of the format notes (two literals and a copy; 256-byte copies).
+    put("pm2", "example", stream(4, Bytes{0xa4, 0x98, 0x08, 0x94, 0x10}));
+    put("pm2", "single_copy", stream(5000, Bytes{0xf4, 0x00}));
+    // -pm1-, selector 31: runs of one literal, each followed by a copy of two.
+    put("pm1", "runs_and_copies",
+        stream(18, Bytes{0xfc, 0x00, 0x10, 0x00, 0x40, 0x01, 0x00, 0x04, 0x00, 0x10, 0x00, 0x00}));
+    put("pm1", "selector0", stream(200, text(40)));
+    // LHark: any -lh7--shaped stream; the tables are where the two formats part.
+    put("lhark", "lh7_text", stream(5000, encoded(text(5000), lha::Method::Lh7)));
+    // -lh2- decodes any bits until a distance or the data's end fails.
+    put("lh2", "text_bits", stream(2000, text(400)));
+    // -lh3-: a block of one command whose only symbol is the escape: 32 bytes from distance 1.
+    put("lh3", "single_escape", stream(32, Bytes{0x00, 0x01, 0x84, 0x21, 0x1d, 0x00, 0x00, 0x00}));
+    put("lh3", "text_bits", stream(2000, text(400)));
+}
+
 void commands() {
     const char* texts[] = {
         "l A.LZH",
@@ -198,6 +223,7 @@ int main(int argc, char** argv) {
     ::mkdir(gRoot.c_str(), 0755);
     archives();
     streams();
+    historicStreams();
     commands();
     roundTrips();
     return 0;
