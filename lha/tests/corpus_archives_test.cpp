@@ -138,7 +138,10 @@ void checkArchive(const std::string& dir, const CorpusArchive& a) {
         EXPECT_EQ(std::string(got.methodId), want.method);
         EXPECT_EQ(got.originalSize, want.originalSize);
         EXPECT_EQ(got.packedSize, want.compressedSize);
-        if (!want.mtime.empty() && want.mtime.rfind("invalid", 0) != 0) {  // invalid DOS times
+        // Zero or invalid DOS times are listed without a date.
+        const bool invalidTime = want.mtime.rfind("invalid", 0) == 0;
+        EXPECT_EQ(got.hasTime, !invalidTime);
+        if (!want.mtime.empty() && !invalidTime) {
             EXPECT_EQ(utcText(got.mtime), want.mtime);
         }
         HashSink sink;

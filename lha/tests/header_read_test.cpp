@@ -110,6 +110,66 @@ TEST(HeaderRead, Level0UnixAreaGivesModeAndUtcTime) {
     EXPECT_EQ(e.gid, 6);
 }
 
+// What the header decides for the decoders and the list: LHark's stream under -lh7- (level 1
+// with a space as OS id, and only that), PMarc's level-0 area (a comment, not an OS id), and
+// DOS time stamps that hold no time.
+TEST(HeaderRead, MethodVariantsOsIdsAndUndatedEntries) {
+    struct Case {
+        const char* what;
+        EntrySpec spec;
+        Method method;
+        std::uint8_t osId;
+        bool hasTime;
+    };
+    auto spec = [](int level, const char* method, std::uint8_t osId) {
+        EntrySpec s = test::storedFile("f", "", level);
+        s.method = method;
+        s.osId = osId;
+        return s;
+    };
+    auto withArea = [&](const char* method, std::string_view area) {
+        EntrySpec s = spec(0, method, 0);
+        s.level0Area = toBytes(area);
+        return s;
+    };
+    auto withTime = [&](std::uint32_t time) {
+        EntrySpec s = spec(1, "-lh0-", 'M');
+        s.time = time;
+        return s;
+    };
+    Bytes unixArea = {'U', 0};
+    for (auto b : {le32(1111111111), le16(0100640), le16(5), le16(6)})
+        unixArea.insert(unixArea.end(), b.begin(), b.end());
+    EntrySpec pmarcUnix = spec(0, "-pm2-", 0);
+    pmarcUnix.level0Area = unixArea;
+    EntrySpec zeroTimeUnixArea = withTime(0);
+    zeroTimeUnixArea.level = 0;
+    zeroTimeUnixArea.level0Area = unixArea;
+    const std::vector<Case> cases = {
+        {"LHark", spec(1, "-lh7-", 0x20), Method::Lhark, 0x20, true},
+        {"-lh7- from DOS", spec(1, "-lh7-", 'M'), Method::Lh7, 'M', true},
+        {"-lh7- at level 2 with a space", spec(2, "-lh7-", 0x20), Method::Lh7, 0x20, true},
+        {"LHark's -lh5-", spec(1, "-lh5-", 0x20), Method::Lh5, 0x20, true},
+        {"PMarc comment", withArea("-pm2-", "This is a comment"), Method::Pm2, 0, true},
+        {"PMarc with a Unix area", pmarcUnix, Method::Pm2, 'U', true},
+        {"others' level-0 area starts with the OS id", withArea("-lh5-", "T...."), Method::Lh5, 'T',
+         true},
+        {"zero DOS time", withTime(0), Method::Lh0, 'M', false},
+        {"month 0", withTime(0x02010403), Method::Lh0, 'M', false},
+        {"month 13", withTime((13u << 5 | 1u) << 16), Method::Lh0, 'M', false},
+        {"hour 24", withTime((1u << 5 | 1u) << 16 | 24u << 11), Method::Lh0, 'M', false},
+        {"1980-01-01 00:00:00", withTime((1u << 5 | 1u) << 16), Method::Lh0, 'M', true},
+        {"a Unix time wins", zeroTimeUnixArea, Method::Lh0, 'U', true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Entry e = readOk(ArchiveBuilder().add(c.spec).build());
+        EXPECT_EQ(e.method, c.method);
+        EXPECT_EQ(e.osId, c.osId);
+        EXPECT_EQ(e.hasTime, c.hasTime);
+    }
+}
+
 TEST(HeaderRead, Level2SizeQuirks) {
     struct Case {
         const char* what;

@@ -55,6 +55,8 @@ TEST_F(ListFormat, EntryLineFields) {
     const std::int64_t t1997 = 870438896;  // 1997-08-01 12:34:56 UTC
     Entry dir = entry("docs/sub", 0, 0, t1997);
     dir.isDirectory = true;
+    Entry undated = entry("OLD.TXT", 5, 5, t1997);
+    undated.hasTime = false;
     const std::vector<Case> cases = {
         {"plain", entry("README.TXT", 1000, 459, t1997), "README.TXT  ", "    1000", "     459",
          " 45.9%", "97-08-01", "12:34:56", "1000\t459\tREADME.TXT"},
@@ -78,6 +80,8 @@ TEST_F(ListFormat, EntryLineFields) {
          "123456789012\t5000000000\tbig"},
         {"ratio capped", entry("grown", 1, 5000, t1997), "grown       ", "       1", "    5000",
          "999.9%", "97-08-01", "12:34:56", "1\t5000\tgrown"},
+        {"no stored time", undated, "OLD.TXT     ", "       5", "       5", "100.0%", "        ",
+         "        ", "5\t5\tOLD.TXT"},
         {"directory", dir, "sub         ", "       0", "       0", "  0.0%", "97-08-01", "12:34:56",
          "0\t0\tdocs/sub/"},
     };

@@ -120,7 +120,7 @@ std::string formatSeparator() {
 
 std::string formatEntryLine(const Entry& entry) {
     std::string line = fixedPart(formatNameField(entry.fileName()), entry.originalSize,
-                                 entry.packedSize, entry.mtime, false);
+                                 entry.packedSize, entry.mtime, !entry.hasTime);
     line += '\t';
     line += std::to_string(entry.originalSize);
     line += '\t';

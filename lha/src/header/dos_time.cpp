@@ -25,6 +25,15 @@ std::int64_t dosTimeToUnix(std::uint32_t dosTime) {
     return t == static_cast<std::time_t>(-1) ? 0 : static_cast<std::int64_t>(t);
 }
 
+bool isValidDosTime(std::uint32_t dosTime) noexcept {
+    const unsigned date = dosTime >> 16;
+    const unsigned time = dosTime & 0xFFFFu;
+    const unsigned month = (date >> 5) & 0x0Fu;
+    const unsigned day = date & 0x1Fu;
+    return month >= 1 && month <= 12 && day >= 1 && (time >> 11) <= 23 &&
+           ((time >> 5) & 0x3Fu) <= 59 && (time & 0x1Fu) <= 29;
+}
+
 std::int64_t filetimeToUnix(std::uint64_t filetime) noexcept {
     return static_cast<std::int64_t>(filetime / 10000000u) - 11644473600LL;
 }

@@ -40,6 +40,9 @@ struct Entry {
     bool isSymlink = false;
 
     std::int64_t mtime = 0;  // Unix seconds (UTC); level 0/1 DOS times taken as local time
+    // False when the only time stored is a zero or invalid DOS stamp: mtime is then a stand-in
+    // and the list shows no date.
+    bool hasTime = true;
     std::optional<std::uint16_t> unixMode;  // st_mode bits including type, when stored
     std::optional<std::uint16_t> uid;
     std::optional<std::uint16_t> gid;

@@ -74,6 +74,7 @@ void applyExtended(const ExtendedFields& ext, Entry& entry, RawNames& names) {
     if (ext.gid) entry.gid = ext.gid;
     if (ext.unixTime) entry.mtime = *ext.unixTime;
     if (ext.filetimeWrite) entry.mtime = *ext.filetimeWrite;
+    if (ext.unixTime || ext.filetimeWrite) entry.hasTime = true;
 }
 
 // Names, directory/symlink flags: the last step of every level.
@@ -134,6 +135,7 @@ Result<Entry> readLevel0or1(std::span<const std::uint8_t> rest, std::uint64_t of
         names.name.assign(reinterpret_cast<const char*>(base.data()) + 22, n);
         entry.dosAttribute = c.attribute;
         entry.mtime = dosTimeToUnix(c.time);
+        entry.hasTime = isValidDosTime(c.time);
         const std::size_t areaStart = 24 + n;
         // PMarc keeps a free-text comment here, so its first byte is an OS id only in a
         // layout that is known.
@@ -145,6 +147,7 @@ Result<Entry> readLevel0or1(std::span<const std::uint8_t> rest, std::uint64_t of
             // Unix LHA: 'U', minor version, mtime u32, mode u16, uid u16, gid u16.
             if (unixArea) {
                 entry.mtime = readU32(area, 2);
+                entry.hasTime = true;
                 entry.unixMode = readU16(area, 6);
                 entry.uid = readU16(area, 8);
                 entry.gid = readU16(area, 10);
@@ -160,6 +163,7 @@ Result<Entry> readLevel0or1(std::span<const std::uint8_t> rest, std::uint64_t of
         entry.osId = base[24 + n];
         entry.dosAttribute = 0x20;
         entry.mtime = dosTimeToUnix(c.time);
+        entry.hasTime = isValidDosTime(c.time);
         names.osId = entry.osId;
         const std::uint16_t firstSize = readU16(base, 25 + n);
         // Extended headers lie inside the skip size; allow no more than that and the limit.
