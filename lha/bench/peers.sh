@@ -1,7 +1,12 @@
 #!/usr/bin/env bash
 # Whole-command benchmarks against the peer LHA tools, one hyperfine run per archive.
 #
-#   peers.sh [decode|list|all]      (default: all)
+#   peers.sh [decode|list|historic|all]      (default: all)
+#
+# "historic" times the older methods on their longest members: the corpus's 1.24 MB PMarc
+# members and LHark sample, and -lh2-/-lh3- archives of the same 1.24 MB text written by the
+# Java LHA library (javac and libjlha-java). lhasa decodes PMarc only; jlha is the peer for
+# -lh2-/-lh3-; nothing else decodes LHark's stream. LHA_CORPUS: the corpus folder.
 #
 # Builds the deterministic corpus (make_corpus.py) and its -lh5-/-lh6-/-lh7- archives (jlha)
 # once under $BENCH_DIR, then times extraction and listing with unlha (every core, and "unlha1"
@@ -84,8 +89,9 @@ rows = {r["command"]: r["median"] for r in results}
 # CPU time (user + system, mean) is less disturbed than wall time on a shared machine.
 cpu = {r["command"]: r["user"] + r["system"] for r in results}
 peers = [t for t in rows if t not in ("unlha", "unlha1", "before")]
-fastest = min(rows[t] for t in peers)
-fastest_cpu = min(cpu[t] for t in peers)
+# With no peer (a method nothing else decodes) the ratios are to unlha itself.
+fastest = min(rows[t] for t in (peers or rows))
+fastest_cpu = min(cpu[t] for t in (peers or rows))
 for tool, median in rows.items():
     rate = f"{size / median / 1e6:9.1f} MB/s" if size else " " * 14
     print(f"{label:<16} {tool:<7} {median * 1000:9.1f} ms {rate} {fastest / median:6.2f}x"
@@ -136,20 +142,63 @@ bench_list() {
     done
 }
 
+bench_historic() {
+    local unlha=$1 corpus_dir=${LHA_CORPUS:-$root/../shared/corpus}
+    local jar=/usr/share/java/jlha.jar fixtures=$bench_dir/historic
+    if [[ ! -d $corpus_dir/lhasa ]]; then
+        echo "historic: corpus not found at $corpus_dir (set LHA_CORPUS)" >&2
+        return
+    fi
+    mkdir -p "$fixtures" "$results"
+    if [[ ! -f $fixtures/lh3.lzh ]]; then
+        command -v javac > /dev/null && [[ -f $jar ]] || {
+            echo "historic: javac and $jar are needed for the -lh2-/-lh3- archives" >&2
+            return
+        }
+        "$unlha" x -c "$corpus_dir/lhasa/pmarc2/long.pma" "$fixtures/src/" LONG.TXT > /dev/null
+        javac -cp "$jar" -d "$fixtures" "$root/lha/tests/jlha/WriteArchive.java"
+        for m in lh2 lh3; do
+            (cd "$fixtures/src" && java -cp "$jar:$fixtures" WriteArchive "-$m-" "../$m.lzh" LONG.TXT)
+        done
+    fi
+    echo "== older methods, longest member (MB/s of output; ratio = throughput / fastest peer's) =="
+    local name archive peer size
+    for spec in "pm1 $corpus_dir/lhasa/pmarc124/pm1_long.pma lhasa" \
+        "pm2 $corpus_dir/lhasa/pmarc2/long.pma lhasa" \
+        "lhark $corpus_dir/lhasa/lhark04d/lh7_long.lzh none" \
+        "lh2 $fixtures/lh2.lzh jlha" "lh3 $fixtures/lh3.lzh jlha"; do
+        read -r name archive peer <<< "$spec"
+        local peers=()
+        case $peer in
+            lhasa) peers=(-n lhasa "lhasa xqfw='$out' '$archive'") ;;
+            jlha) peers=(-n jlha "jlha xqf w='$out' '$archive'") ;;
+        esac
+        rm -rf "$out" && mkdir -p "$out" && "$unlha" x -c "$archive" "$out/" > /dev/null
+        size=$(bytes_of "$out")
+        hyperfine --style none --warmup 1 --runs "$runs" \
+            --prepare "rm -rf '$out' && mkdir -p '$out'" \
+            --export-json "$results/h-$name.json" \
+            -n unlha "'$unlha' x -c '$archive' '$out/'" "${peers[@]}" > /dev/null
+        report "$results/h-$name.json" "$name" "$size"
+    done
+    rm -rf "$out"
+}
+
 main() {
     local mode=${1:-all}
     case $mode in
-        decode | list | all) ;;
-        *) echo "usage: $0 [decode|list|all]" >&2; exit 2 ;;
+        decode | list | historic | all) ;;
+        *) echo "usage: $0 [decode|list|historic|all]" >&2; exit 2 ;;
     esac
     require_tools
     local unlha
     unlha=$(find_unlha)
-    prepare_corpus
+    if [[ $mode == historic ]]; then mkdir -p "$bench_dir"; else prepare_corpus; fi
     echo "unlha: $unlha; runs: $runs; $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg);" \
         "writing to $out ($(df --output=fstype "$bench_dir" | tail -1))"
     [[ $mode == decode || $mode == all ]] && bench_decode "$unlha"
     [[ $mode == list || $mode == all ]] && bench_list "$unlha"
+    [[ $mode == historic || $mode == all ]] && bench_historic "$unlha"
     return 0
 }
 

@@ -92,6 +92,17 @@ const std::map<std::string, std::string> kLharkDigests = {
      "e48f3f7a442fe0364dc5623424e47ad08372c0de9b0a26249d6640a0a8d43cf7"},
 };
 
+// MacLHA's wrapped files (digest of the stored bytes) and their data forks: the same GPL-2 text
+// and gzip file as in the other archives, and "hello world".
+const std::map<std::string, std::string> kMacDataForks = {
+    {"08b05120143644fa5c5d0d9824d0408f2ca57aaec364080a4888542e82ed9528",
+     "8177f97513213526df2cf6184d8ff986c675afb514d4e68a404010521b880643"},
+    {"c3ccce5d607be6bcc09ffe0146069c8d8b4d72bd3d2d9ef788e6d855331b1df9",
+     "5c423e9bdf915d23972369959f5a71bfbcc1d32d09fb8d7198755861d289966e"},
+    {"0c5c76c4ab0b88815f3b77ac9e8fac869afbcd966fcd5aabe7c89b5cc303c2b0",
+     "b94d27b9934d3e08a52e52d7da7dabfac484efe37a5380ee9088f7ace2efcde9"},
+};
+
 std::vector<CorpusArchive> corpus(bool huge) {
     std::vector<CorpusArchive> selected;
     const std::string dir = test::corpusDir();
@@ -186,23 +197,19 @@ TEST(CorpusArchives, ExtractionNeverWritesOutsideTheDestination) {
         // Each regular file with a recorded digest, a safe name and no namesake lands intact.
         auto reader = ArchiveReader::open(dir + "/" + a.file);
         ASSERT_TRUE(reader.ok());
-        // Names used twice, or used by a file and as a folder of another entry (OS/2 keeps a
-        // folder's attributes in a file of the folder's name), are collisions: skipped here.
+        // Names used twice are collisions: skipped here. (A file of a folder's name, OS/2's
+        // folder attributes, gives way to the folder, so the folder's contents must be there.)
         std::map<std::string, int> uses;
         for (const Entry& e : reader->entries()) ++uses[e.path];
-        std::set<std::string> files;
+        std::set<std::string> folders;
         for (const Entry& e : reader->entries())
-            if (!e.isDirectory) files.insert(e.path);
-        auto inTheWay = [&](const std::string& path) {
-            for (auto slash = path.find('/'); slash != std::string::npos;
-                 slash = path.find('/', slash + 1))
-                if (files.count(path.substr(0, slash))) return true;
-            return false;
-        };
+            for (auto slash = e.path.find('/'); slash != std::string::npos;
+                 slash = e.path.find('/', slash + 1))
+                folders.insert(e.path.substr(0, slash));
         for (std::size_t i = 0; i < a.entries.size() && i < reader->entries().size(); ++i) {
             const Entry& e = reader->entries()[i];
             if (a.entries[i].sha256.empty() || e.isDirectory || e.isSymlink || uses[e.path] != 1 ||
-                inTheWay(e.path) || outOfScope(a.entries[i].method))
+                folders.count(e.path) || outOfScope(a.entries[i].method))
                 continue;
             auto parts = safeComponents(e);
             if (!parts.ok()) continue;
@@ -215,7 +222,11 @@ TEST(CorpusArchives, ExtractionNeverWritesOutsideTheDestination) {
             }
             test::Sha256 sha;
             sha.update(test::readFile(path));
-            EXPECT_EQ(sha.hexDigest(), a.entries[i].sha256);
+            // MacLHA's files are MacBinary-wrapped; the manifest has the wrapped bytes' digest.
+            const auto unwrapped = kMacDataForks.find(a.entries[i].sha256);
+            EXPECT_EQ(sha.hexDigest(), e.osId == 'm' && unwrapped != kMacDataForks.end()
+                                           ? unwrapped->second
+                                           : a.entries[i].sha256);
         }
     }
 }

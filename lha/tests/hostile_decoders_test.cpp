@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "archive/archive_reader.h"
+#include "archive/entry_data.h"
 #include "common/crc16.h"
 #include "lha/unlha.h"
 #include "support/corpus.h"
@@ -90,6 +91,23 @@ std::optional<Stream> lh1Stream() {
     return s;
 }
 
+// PMarc streams of the corpus (no encoder of ours writes them), with the bytes our decoder
+// gives for them: the corpus tests check those against the stored CRC and the recorded digest.
+std::optional<Stream> decodedCorpusStream(const std::string& file) {
+    const std::string dir = lha::test::corpusDir();
+    if (dir.empty()) return std::nullopt;
+    static std::vector<Bytes> kept;
+    kept.push_back(lha::test::readFile(dir + "/" + file));
+    if (kept.back().empty()) return std::nullopt;
+    auto reader = lha::ArchiveReader::fromBytes(kept.back());
+    if (!reader || reader->entries().empty()) return std::nullopt;
+    const lha::Entry& e = reader->entries().front();
+    lha::VectorSink sink;
+    if (!lha::readEntryData(*reader, e, sink).ok()) return std::nullopt;
+    const auto packed = reader->packedBytes(e);
+    return Stream{e.methodId, Bytes(packed.begin(), packed.end()), sink.bytes};
+}
+
 std::vector<Stream> streams() {
     std::vector<Stream> all = {
         encodedStream(lha::Method::Lh5, 20000),
@@ -104,6 +122,8 @@ std::vector<Stream> streams() {
         {"-pm0-", someText(300, 9), someText(300, 9)},
     };
     if (auto lh1 = lh1Stream()) all.push_back(*lh1);  // without the corpus, -lh1- is left out
+    for (const char* file : {"lhasa/pmarc124/pm1.pma", "lhasa/pmarc2/pm2.pma"})
+        if (auto pmarc = decodedCorpusStream(file)) all.push_back(*pmarc);
     return all;
 }
 
@@ -126,7 +146,14 @@ std::vector<Variant> variants() {
          {r::kCrcError}},
         {"CutInHalf", [](EntrySpec& s, const Stream&) { s.packed.resize(s.packed.size() / 2); },
          broken},
-        {"LastByteMissing", [](EntrySpec& s, const Stream&) { s.packed.pop_back(); }, brokenOrCrc},
+        // Trailing zero bytes may hold nothing but padding (PMARC2 ends its streams with one),
+        // and the decoders read zero bits past the end: drop them and the last byte with data.
+        {"LastDataByteMissing",
+         [](EntrySpec& s, const Stream&) {
+             while (s.packed.size() > 1 && s.packed.back() == 0) s.packed.pop_back();
+             s.packed.pop_back();
+         },
+         brokenOrCrc},
         {"DeclaresMoreThanItHolds",
          [](EntrySpec& s, const Stream&) {
              s.originalSizeField = static_cast<std::uint32_t>(s.original->size() + 5000);
@@ -143,7 +170,8 @@ std::vector<Variant> variants() {
 }
 
 // The other methods' labels for the same bytes: never a silent success.
-const char* const kLabels[] = {"-lh1-", "-lh4-", "-lh5-", "-lh6-", "-lh7-", "-lzs-", "-lz5-"};
+const char* const kLabels[] = {"-lh1-", "-lh2-", "-lh3-", "-lh4-", "-lh5-", "-lh6-",
+                               "-lh7-", "-lzs-", "-lz5-", "-pm1-", "-pm2-"};
 
 EntrySpec hostileEntry(const Stream& stream) {
     EntrySpec s;

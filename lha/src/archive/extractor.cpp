@@ -7,8 +7,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 
 #include "archive/atomic_file.h"
+#include "archive/macbinary.h"
 #include "archive/safe_path.h"
 #include "lha/codepage.h"
 
@@ -74,8 +76,16 @@ void setTimes(int fd, std::int64_t mtime) {
     ::futimens(fd, times);
 }
 
+// The stored mode's permission bits when they are Unix's. Other systems' bits mean something
+// else (OS-9's 047 is owner read, write and execute plus public execute) and are not taken:
+// such files get the default permissions.
+std::optional<mode_t> storedPermissions(const Entry& entry) {
+    if (!entry.unixMode || entry.osId != 'U') return std::nullopt;
+    return static_cast<mode_t>(*entry.unixMode) & kPermissionBits;
+}
+
 mode_t fileMode(const Entry& entry) {
-    if (entry.unixMode) return static_cast<mode_t>(*entry.unixMode) & kPermissionBits;
+    if (auto stored = storedPermissions(entry)) return *stored;
     // DOS read-only attribute without Unix bits.
     const mode_t mode = (entry.dosAttribute & 0x01) ? 0444 : 0666;
     return mode & ~currentUmask();
@@ -153,8 +163,9 @@ Result<ExtractOutcome> Extractor::extract(const ArchiveReader& reader, const Ent
     if (entry.isDirectory) {
         if (!options_.keepFolders) return ExtractOutcome::SkippedFolder;
         if (auto folder = openFolder(parts, parts.size(), true); !folder) return folder.error();
-        pendingFolders_.push_back(
-            {parts, entry.unixMode.value_or(0), entry.unixMode.has_value(), entry.mtime});
+        const auto stored = storedPermissions(entry);
+        pendingFolders_.push_back({parts, static_cast<std::uint16_t>(stored.value_or(0)),
+                                   stored.has_value(), entry.mtime});
         return ExtractOutcome::Written;
     }
     auto folder = openFolder(parts, parts.size() - 1, true);
@@ -195,7 +206,9 @@ Result<ExtractOutcome> Extractor::writeFile(const ArchiveReader& reader, const E
     auto temp = TempFile::create(folder, modeNeedsFix ? 0600 : mode);
     if (!temp) return temp.error();
     FileSink sink(temp->fd());
-    Status status = readEntryData(reader, entry, sink, progress);
+    MacBinarySink unwrap(sink, entry, !options_.keepMacBinary);
+    Status status = readEntryData(reader, entry, unwrap, progress);
+    if (status) status = unwrap.finish();
     if (status) status = sink.flush();
     if (!status) return status.error();  // the temporary file goes with `temp`
     if (modeNeedsFix) ::fchmod(temp->fd(), mode);

@@ -19,8 +19,9 @@
 namespace lha {
 
 struct ExtractOptions {
-    bool overwrite = false;   // replace existing files ("-c")
-    bool keepFolders = true;  // false: every file lands directly in the destination ("e")
+    bool overwrite = false;      // replace existing files ("-c")
+    bool keepFolders = true;     // false: every file lands directly in the destination ("e")
+    bool keepMacBinary = false;  // write MacLHA's wrapped data whole, not just the data fork
 };
 
 enum class ExtractOutcome {

@@ -1,8 +1,9 @@
-// "x [-c] ARCHIVE [DIR/] [NAME...]", "e" (without folders) and "t ARCHIVE [NAME...]".
+// "x [-c] [-mb] ARCHIVE [DIR/] [NAME...]", "e" (without folders) and "t ARCHIVE [NAME...]".
 #include <atomic>
 #include <vector>
 
 #include "archive/extractor.h"
+#include "archive/folder_attributes.h"
 #include "archive/name_match.h"
 #include "command/archive_session.h"
 #include "command/result_code.h"
@@ -60,6 +61,7 @@ std::int16_t extractVerb(const Request& request, CommandOutput& output, bool kee
     ExtractOptions options;
     options.overwrite = request.hasSwitch("-c");
     options.keepFolders = keepFolders;
+    options.keepMacBinary = request.hasSwitch("-mb");
     auto extractor = Extractor::open(*destination, options);
     if (!extractor) {
         output.fail(result::kCannotWrite,
@@ -78,9 +80,13 @@ std::int16_t extractVerb(const Request& request, CommandOutput& output, bool kee
             output.line(entry.path + (entry.isDirectory ? "/" : "") + ": extracted");
         }
     };
+    const std::vector<bool> folderAttributes = folderAttributeFiles(entries);
     for (std::size_t i : indices) {
         const Entry& entry = entries[i];
-        report(entry, extractor->extract(*reader, entry, progress));
+        if (folderAttributes[i])
+            output.line(entry.path + ": attributes of the folder of that name, not extracted");
+        else
+            report(entry, extractor->extract(*reader, entry, progress));
         output.progressEntryDone();
     }
     if (auto s = extractor->finish(report); !s)

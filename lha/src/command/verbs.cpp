@@ -9,7 +9,7 @@ namespace lha {
 namespace {
 
 constexpr std::array<std::string_view, 0> kNoSwitches{};
-constexpr std::array<std::string_view, 2> kExtractSwitches{"-c", "-j#"};
+constexpr std::array<std::string_view, 3> kExtractSwitches{"-c", "-mb", "-j#"};
 constexpr std::array<std::string_view, 1> kTestSwitches{"-j#"};
 
 const std::array kVerbs{
