@@ -4,6 +4,7 @@
 // tree rebuilds and many blocks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <random>
@@ -12,6 +13,7 @@
 
 #include "archive/archive_reader.h"
 #include "archive/entry_data.h"
+#include "codec/decoder.h"
 #include "support/archive_builder.h"
 #include "support/peer_tools.h"
 
@@ -20,6 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
+using test::EntrySpec;
 
 constexpr const char* kJar = "/usr/share/java/jlha.jar";
 
@@ -86,6 +89,52 @@ std::map<std::string, Bytes> inputs() {
     return in;
 }
 
+// An -lh2- stream whose CRC fits only the other reading of the lone first position leaf (as an
+// archive of a writer that does not count it would have) is read that way. The other reading of
+// a whole member soon fails; a prefix of it decodes, to other bytes.
+Bytes packedBytes(const ArchiveReader& reader, const Entry& e) {
+    const auto input = reader.packedData(e);
+    Bytes bytes;
+    for (auto piece = input->next(); !piece.empty(); piece = input->next())
+        bytes.insert(bytes.end(), piece.begin(), piece.end());
+    return bytes;
+}
+
+Status decodeOther(const Bytes& packed, std::uint64_t size, OutputSink& sink,
+                   bool* differ = nullptr) {
+    MemoryInput input(packed);
+    return decodeLh2(input, size, sink, Lh2Reading::Uncounted, differ);
+}
+
+void checkOtherReading(const ArchiveReader& reader, const Entry& e, const Bytes& usual,
+                       int& found) {
+    const Bytes packed = packedBytes(reader, e);
+    bool differ = false;
+    VectorSink none;
+    ASSERT_TRUE(decodeOther(packed, e.originalSize, none, &differ).ok());
+    EXPECT_TRUE(none.bytes.empty());
+    if (!differ) return;
+    for (std::uint64_t size = std::min<std::uint64_t>(e.originalSize, 4096); size > 64; size -= 7) {
+        VectorSink other;
+        if (!decodeOther(packed, size, other).ok() ||
+            std::equal(other.bytes.begin(), other.bytes.end(), usual.begin()))
+            continue;
+        ++found;
+        EntrySpec spec;
+        spec.method = "-lh2-";
+        spec.name = "other";
+        spec.packed = packed;
+        spec.original = other.bytes;
+        const Bytes archive = test::ArchiveBuilder().add(spec).build();
+        auto rewrapped = ArchiveReader::fromBytes(archive);
+        ASSERT_TRUE(rewrapped.ok());
+        VectorSink sink;
+        ASSERT_TRUE(readEntryData(*rewrapped, rewrapped->entries().front(), sink).ok());
+        EXPECT_TRUE(sink.bytes == other.bytes);
+        return;
+    }
+}
+
 TEST(Lh23Interop, JavaLibraryArchivesDecodeToTheirInputs) {
     if (!test::onPath("javac") || !test::onPath("java"))
         GTEST_SKIP() << "javac/java not installed (Debian default-jdk-headless)";
@@ -100,6 +149,7 @@ TEST(Lh23Interop, JavaLibraryArchivesDecodeToTheirInputs) {
         test::writeFile(dir / name, bytes);
         names.push_back(name);
     }
+    int otherReadings = 0;
     for (const std::string method : {"-lh2-", "-lh3-"}) {
         SCOPED_TRACE(method);
         const std::string archive = dir / ("a" + method + ".lzh");
@@ -118,8 +168,11 @@ TEST(Lh23Interop, JavaLibraryArchivesDecodeToTheirInputs) {
             const Status st = readEntryData(*reader, e, sink);
             ASSERT_TRUE(st.ok()) << static_cast<int>(st.error());
             EXPECT_TRUE(sink.bytes == files.at(e.path));
+            if (method == "-lh2-") checkOtherReading(*reader, e, sink.bytes, otherReadings);
         }
     }
+    // Streams with a match in their first 64 bytes read differently the other way.
+    EXPECT_GE(otherReadings, 1);
 }
 
 }  // namespace

@@ -50,7 +50,7 @@ Status decode(Method method, ByteInput& packed, std::uint64_t originalSize, Outp
         case Method::Lhark:
             return decodeLhark(packed, originalSize, sink);
         case Method::Lh2:
-            return decodeLh2(packed, originalSize, sink);
+            return decodeLh2(packed, originalSize, sink, Lh2Reading::CountLoneLeaf);
         case Method::Lh3:
             return decodeLh3(packed, originalSize, sink);
         case Method::Pm1:

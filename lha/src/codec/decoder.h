@@ -22,4 +22,13 @@ namespace lha {
 [[nodiscard]] Status decode(Method method, std::span<const std::uint8_t> packed,
                             std::uint64_t originalSize, OutputSink& sink);
 
+// -lh2- (adaptive trees, an early LHA 2 method) is read two ways, which differ only when a match
+// starts within the first 64 bytes of output: the position tree's lone first leaf counts its
+// uses (the reading of the archives known, and decode()'s) or keeps weight 1 (LHa for UNIX's).
+// With `readingsDiffer`, nothing is written: decoding stops once it is known whether the two
+// readings give different output, which it stores there.
+enum class Lh2Reading { CountLoneLeaf, Uncounted };
+[[nodiscard]] Status decodeLh2(ByteInput& packed, std::uint64_t originalSize, OutputSink& sink,
+                               Lh2Reading reading, bool* readingsDiffer = nullptr);
+
 }  // namespace lha

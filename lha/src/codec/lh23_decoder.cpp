@@ -7,6 +7,7 @@
 
 #include "codec/adaptive_tree.h"
 #include "codec/bit_reader.h"
+#include "codec/decoder.h"
 #include "codec/huffman_decoder.h"
 #include "codec/output_window.h"
 #include "codec/stream_decoders.h"
@@ -134,10 +135,14 @@ Status Lh3Decoder::run(std::uint64_t originalSize, OutputSink& sink) {
 // internal node's children are k (bit 0) and k - 1 (bit 1).
 class PositionTree {
   public:
-    PositionTree() {
+    explicit PositionTree(bool countLoneLeaf) : countLoneLeaf_(countLoneLeaf) {
         node_[0] = leaf(0);
         weight_[0] = 1;
     }
+
+    // Whether a position was decoded while the tree was its lone root leaf: only then do the
+    // two readings of that leaf's weight give different trees.
+    bool loneLeafUsed() const { return loneLeafUsed_; }
 
     // Adds the leaves that `produced` bytes of output make reachable.
     void grow(std::uint64_t produced) {
@@ -202,7 +207,10 @@ class PositionTree {
             weight_[0] = kRootWeight;
         }
         unsigned n = leafOf_[p];
-        if (n == 0) ++weight_[0];  // the lone root leaf counts its uses too
+        if (n == 0) {  // the lone root leaf
+            loneLeafUsed_ = true;
+            if (countLoneLeaf_) ++weight_[0];
+        }
         while (n != 0) {
             // The first node of n's weight; weights are ordered, so equal ones are adjacent.
             unsigned y = n;
@@ -265,6 +273,8 @@ class PositionTree {
     unsigned last_ = 0;
     std::uint32_t uses_ = 0;
     std::uint64_t nextAt_ = 64;
+    bool countLoneLeaf_;
+    bool loneLeafUsed_ = false;
 };
 
 }  // namespace
@@ -274,10 +284,18 @@ Status decodeLh3(ByteInput& packed, std::uint64_t originalSize, OutputSink& sink
     return decoder.run(originalSize, sink);
 }
 
-Status decodeLh2(ByteInput& packed, std::uint64_t originalSize, OutputSink& sink) {
+Status decodeLh2(ByteInput& packed, std::uint64_t originalSize, OutputSink& sink,
+                 Lh2Reading reading, bool* readingsDiffer) {
     BitReader in(packed);
     AdaptiveTree<kSymbols> symbols;
-    PositionTree positions;
+    PositionTree positions(reading == Lh2Reading::CountLoneLeaf);
+    // Matches that start within the first 64 bytes use the lone leaf; after them the answer
+    // is known.
+    auto probed = [&](std::uint64_t produced) {
+        if (readingsDiffer == nullptr || produced <= 64) return false;
+        *readingsDiffer = positions.loneLeafUsed();
+        return true;
+    };
     OutputWindow out(kWindow, originalSize);
     std::uint64_t done = 0;  // bytes committed before the current segment
     while (!out.finished()) {
@@ -302,11 +320,14 @@ Status decodeLh2(ByteInput& packed, std::uint64_t originalSize, OutputSink& sink
             copyMatch(p, dist, len);
             p += len;
             if (in.farPastEnd()) return Error::Truncated;
+            if (probed(done + static_cast<std::uint64_t>(p - seg.cur))) return {};
         }
         if (in.overrun()) return Error::Truncated;
         done += static_cast<std::uint64_t>(p - seg.cur);
+        if (probed(done)) return {};
         if (Status st = out.commit(p, sink); !st) return st;
     }
+    if (readingsDiffer != nullptr) *readingsDiffer = positions.loneLeafUsed();
     return {};
 }
 

@@ -28,8 +28,7 @@ struct LhParams {
 // LHark's -lh7-: the -lh7- block layout with its own length and position codes.
 [[nodiscard]] Status decodeLhark(ByteInput& packed, std::uint64_t originalSize, OutputSink& sink);
 
-// -lh2- (adaptive trees) and -lh3- (static blocks): the early LHA 2 methods, 8 KiB window.
-[[nodiscard]] Status decodeLh2(ByteInput& packed, std::uint64_t originalSize, OutputSink& sink);
+// -lh3- (static blocks), one of the early LHA 2 methods, 8 KiB window. -lh2- is in decoder.h.
 [[nodiscard]] Status decodeLh3(ByteInput& packed, std::uint64_t originalSize, OutputSink& sink);
 
 // -pm1- and -pm2- (PMarc): literals as positions in a recency list; the last copy is cut at the
