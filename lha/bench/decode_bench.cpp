@@ -1,7 +1,8 @@
 // Decoder throughput per method over text, structured binary, literal-heavy bytes and zeros
 // (bytes of output per second). The packed streams are made at start-up by jlha and by our own
 // encoder; the historic
-// methods (-lh1-, -lh4-, -lzs-, -lz5-) use corpus streams when the corpus is present.
+// methods (-lh1-, -lh4-, -lzs-, -lz5-, PMarc, LHark) use corpus streams when the corpus is
+// present. Whole-process figures beside lhasa and jlha: peers.sh historic.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -217,8 +218,10 @@ void registerJlhaStreams(const std::map<std::string, Bytes>& inputs) {
 
 void registerCorpusStreams() {
     const fs::path root = LHA_CORPUS_DIR;
-    for (const char* file : {"lhasa/lengths/lh1-2m.lzh", "lhasa/lha_amiga_122/lh4_long.lzh",
-                             "lhasa/generated/lzs/long.lzs", "lhasa/larc333/long.lzs"}) {
+    for (const char* file :
+         {"lhasa/lengths/lh1-2m.lzh", "lhasa/lha_amiga_122/lh4_long.lzh",
+          "lhasa/generated/lzs/long.lzs", "lhasa/larc333/long.lzs", "lhasa/pmarc124/pm1_long.pma",
+          "lhasa/pmarc2/long.pma", "lhasa/lhark04d/lh7_long.lzh"}) {
         const Bytes bytes = lha::test::readFile(root / file);
         const auto entries = lha::test::walkRawArchive(bytes);
         if (entries.empty()) {
@@ -226,9 +229,12 @@ void registerCorpusStreams() {
             continue;
         }
         const auto& e = entries[0];
-        registerStream(e.method + "/corpus:" + fs::path(file).filename().string(),
-                       lha::methodFromId(e.method), Bytes(e.packed.begin(), e.packed.end()),
-                       e.originalSize);
+        // LHark's stream carries the -lh7- id; the header tells it apart, not the id.
+        const bool lhark = std::string(file).find("lhark") != std::string::npos;
+        registerStream(
+            (lhark ? "lhark" : e.method) + "/corpus:" + fs::path(file).filename().string(),
+            lhark ? lha::Method::Lhark : lha::methodFromId(e.method),
+            Bytes(e.packed.begin(), e.packed.end()), e.originalSize);
     }
 }
 

@@ -194,6 +194,10 @@ TEST(CorpusArchives, ExtractionNeverWritesOutsideTheDestination) {
             }
             continue;
         }
+        // Sound archives extract whole; only names that would leave the destination are refused.
+        if (code != result::kOk) {
+            EXPECT_EQ(code, result::kUnsafeName) << output;
+        }
         // Each regular file with a recorded digest, a safe name and no namesake lands intact.
         auto reader = ArchiveReader::open(dir + "/" + a.file);
         ASSERT_TRUE(reader.ok());
