@@ -76,7 +76,7 @@ TEST_P(HostileName, IsRefusedAloneAndNothingLandsOutside) {
 INSTANTIATE_TEST_SUITE_P(Table, HostileName, ::testing::ValuesIn(refusedNames()),
                          [](const auto& param) { return param.param.name; });
 
-// The full paths in the list's tail, decoded from their \xNN escapes (CP932).
+// The full paths in the list's tail, decoded from their \xNN escapes (exact CP932 text).
 std::vector<std::string> listedPaths(const std::string& listing) {
     std::vector<std::string> paths;
     std::size_t at = 0;
@@ -84,10 +84,12 @@ std::vector<std::string> listedPaths(const std::string& listing) {
         const std::size_t end = listing.find('\n', at);
         const std::string line = listing.substr(at, end - at);
         at = end == std::string::npos ? listing.size() : end + 1;
-        const std::size_t tab = line.rfind('\t');
-        if (tab == std::string::npos || line.size() < 60 || line[59] != '\t') continue;
-        const std::string escaped = line.substr(tab + 1);
-        if (escaped.empty()) continue;  // the totals line
+        if (line.size() < 60 || line[59] != '\t') continue;
+        // TAB original TAB packed TAB path TAB position; the totals line has no position.
+        const std::size_t t2 = line.find('\t', line.find('\t', 60) + 1);
+        const std::size_t t3 = line.find('\t', t2 + 1);
+        if (t3 == std::string::npos) continue;
+        const std::string escaped = line.substr(t2 + 1, t3 - t2 - 1);
         std::string path;
         for (std::size_t i = 0; i < escaped.size(); ++i) {
             if (escaped[i] == '\\' && i + 3 < escaped.size() + 0 && escaped[i + 1] == 'x') {
@@ -133,7 +135,7 @@ TEST(HostileName, ListedPathIsTheExtractedPath) {
     ASSERT_EQ(x.code, r::kOk) << x.output;
     for (const auto& path : listed) {
         SCOPED_TRACE(path);
-        const auto utf8 = lha::cp932ToUtf8(path);
+        const auto utf8 = lha::cp932ExactToUtf8(path);
         ASSERT_TRUE(utf8.has_value());
         // Opening the listed path below the destination finds the file ("." and empty
         // components resolve as the file system resolves them).
