@@ -84,6 +84,11 @@ constexpr bool isCp932LeadByte(std::uint8_t byte) noexcept {
     return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
 }
 
+// True for a byte that can follow a lead byte (0x40-0x7E, 0x80-0xFC).
+constexpr bool isCp932TrailByte(std::uint8_t byte) noexcept {
+    return (byte >= 0x40 && byte <= 0x7E) || (byte >= 0x80 && byte <= 0xFC);
+}
+
 bool isAscii(std::string_view text) noexcept;
 // Whole-string validity checks.
 bool isValidUtf8(std::string_view text) noexcept;

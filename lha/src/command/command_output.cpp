@@ -9,8 +9,6 @@
 namespace lha {
 namespace {
 
-bool isCp932TrailByte(std::uint8_t b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); }
-
 void appendHex(std::string& out, std::uint8_t b) {
     char buffer[8];
     std::snprintf(buffer, sizeof buffer, "\\x%02X", static_cast<unsigned>(b));

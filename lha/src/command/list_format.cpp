@@ -103,7 +103,9 @@ std::string formatNameField(std::string_view exactFileName) {
     return out;
 }
 
-std::string escapeListPath(std::string_view path) { return escapeOutputText(path, true); }
+std::string escapeListPath(std::string_view path) {
+    return escapeOutputText(path, true);
+}
 
 std::string formatListHeader() {
     return "  Name            Original    Packed  Ratio Date     Time\n";

@@ -7,10 +7,6 @@
 namespace lha {
 namespace {
 
-bool isCp932TrailByte(std::uint8_t b) {
-    return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC);
-}
-
 void trimTrailingSlashes(std::string& path) {
     while (!path.empty() && path.back() == '/') path.pop_back();
 }
