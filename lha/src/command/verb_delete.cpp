@@ -22,8 +22,8 @@ std::int16_t deleteFromArchive(const std::string& archive, const std::vector<std
         return output.result();
     };
     if (names.empty() && positions.empty()) return fail(result::kBadCommand, "d: no entry named");
-    auto archiveFs = toFileSystemPath(archive);
-    if (!archiveFs) return fail(result::kNameEncoding, archive + ": not a valid CP932 name");
+    auto archiveFs = toFileSystemPath(archive, output);
+    if (!archiveFs) return output.result();
     // Locked first: the entry table read below is the one of the file this rewrite replaces.
     auto lock = ArchiveLock::acquire(*archiveFs);
     if (!lock)

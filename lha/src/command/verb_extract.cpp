@@ -61,12 +61,8 @@ std::int16_t extractVerb(const Request& request, CommandOutput& output, bool kee
     const auto& entries = reader->entries();
     const auto indices = selectAll(entries, request, output);
 
-    auto destination = toFileSystemPath(request.baseFolder);
-    if (!destination) {
-        output.fail(result::kNameEncoding,
-                    request.baseFolder + ": folder name cannot be converted");
-        return output.result();
-    }
+    auto destination = toFileSystemPath(request.baseFolder, output);
+    if (!destination) return output.result();
     ExtractOptions options;
     options.overwrite = request.hasSwitch("-c");
     options.keepFolders = keepFolders;
