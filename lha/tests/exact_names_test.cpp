@@ -11,6 +11,7 @@
 #include "lha/unlha.h"
 #include "support/archive_builder.h"
 #include "support/list_text.h"
+#include "support/peer_tools.h"
 
 namespace {
 
@@ -161,3 +162,50 @@ TEST(ExactNames, Utf16AndOtherCodePagesExtractAndAreNamedExactly) {
 }
 
 }  // namespace
+
+void writeText(const std::string& path, const std::string& content) {
+    lha::test::writeFile(path, toBytes(content));
+}
+
+// "a" over a folder of names CP932 cannot hold, or holds only by look-alike: each is its own
+// entry and comes back exactly; names that "x" could not give back are left out, named.
+TEST(ExactNames, AddStoresEveryNameExactlyAndLeavesOutWhatCannotComeBack) {
+    TempDir dir;
+    const std::string tree = dir / "t";
+    ASSERT_EQ(::mkdir(tree.c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir((tree + "/d\u00A5").c_str(), 0755), 0);
+    const std::vector<std::string> stored = {"plain.txt",      "caf\u00E9.txt", "\u2212.txt",
+                                             "\uFF0D.txt",     "\u301C.txt",    "\uFF5E.txt",
+                                             "\u00A5.txt",     "\u203E.txt",    "\u304B\u3099.txt",
+                                             "d\u00A5/in.txt", "\U0001F600.txt"};
+    for (const std::string& name : stored) writeText(tree + "/" + name, name + "\n");
+    const std::vector<std::string> leftOut = {"line\nfeed.txt", "tab\there.txt", "back\\slash.txt",
+                                              "esc\x1B[0m.txt"};
+    for (const std::string& name : leftOut) writeText(tree + "/" + name, "odd\n");
+
+    const std::string archive = dir / "names.lzh";
+    const Outcome add = run("a " + q(archive) + " " + q(tree));
+    EXPECT_EQ(add.code, r::kNameEncoding) << add.output;
+    for (const char* shown :
+         {"line\\x0Afeed.txt", "tab\\x09here.txt", "back\\u{005C}slash.txt", "esc\\x1B[0m.txt"})
+        EXPECT_NE(add.output.find(shown), std::string::npos) << shown << "\n" << add.output;
+
+    const Outcome list = run("l " + q(archive));
+    ASSERT_EQ(list.code, r::kOk) << list.output;
+    EXPECT_EQ(listedPaths(list.output).size(), stored.size() + 2) << list.output;  // + 2 folders
+
+    const Outcome x = run("x -c " + q(archive) + " " + q(dir / "out/"));
+    ASSERT_EQ(x.code, r::kOk) << x.output;
+    for (const std::string& name : stored)
+        EXPECT_EQ(text(dir / "out" + tree + "/" + name), name + "\n") << name;
+    for (const std::string& name : leftOut) EXPECT_FALSE(exists(dir / "out" + tree + "/" + name));
+
+    // A Unicode-aware reader takes the exact names from 0x44/0x45.
+    if (!lha::test::onPath("bsdtar")) GTEST_SKIP() << "bsdtar not installed";
+    ASSERT_EQ(::mkdir((dir / "peer").c_str(), 0755), 0);
+    ASSERT_EQ(lha::test::runTool({"bsdtar", "-xf", archive}, dir / "peer"), 0);
+    for (const std::string& name : stored) {
+        if (name == "\u304B\u3099.txt") continue;  // bsdtar composes it (NFC) when it writes
+        EXPECT_EQ(text(dir / "peer" + tree + "/" + name), name + "\n") << name;
+    }
+}

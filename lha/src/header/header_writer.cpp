@@ -90,6 +90,10 @@ Result<std::vector<std::uint8_t>> buildLevel2Header(const NewHeader& h) {
         }
         ext.push_back(std::move(dir));
     }
+    // The names' code page: without it, readers take the bytes of a 'U' header for the locale's.
+    ext.push_back({0x46, leBytes(932, 4)});
+    // After 0x46: a reader that applies the code page to every name read so far would otherwise
+    // take the UTF-16 names for CP932.
     if (utf16 && !fileName.empty()) {
         Extension name{0x44, {}};
         appendUtf16(name.body, fileName);
@@ -104,8 +108,6 @@ Result<std::vector<std::uint8_t>> buildLevel2Header(const NewHeader& h) {
         }
         ext.push_back(std::move(dir));
     }
-    // The names' code page: without it, readers take the bytes of a 'U' header for the locale's.
-    ext.push_back({0x46, leBytes(932, 4)});
     constexpr std::uint64_t kU32Max = std::numeric_limits<std::uint32_t>::max();
     const bool large = h.originalSize > kU32Max || h.packedSize > kU32Max;
     if (large) {
