@@ -62,6 +62,10 @@ std::optional<std::string> utf8ToUtf16Le(std::string_view utf8);
 // and "}"; a backslash not followed by "u{" stays a backslash).
 std::optional<std::string> utf8ToCp932Exact(std::string_view utf8);
 std::optional<std::string> cp932ExactToUtf8(std::string_view text);
+// The same, leaving as they stand the escapes of the characters `keepEscaped` picks (a terminal
+// must not receive C1 controls or bidirectional overrides raw, say).
+std::optional<std::string> cp932ExactToUtf8(std::string_view text,
+                                            bool (*keepEscaped)(char32_t codePoint));
 // True when the text holds at least one \u{X} escape.
 bool hasCodePointEscape(std::string_view text);
 // Writes one code point as its escape: "\u{301C}" (upper-case hex, at least four digits).
