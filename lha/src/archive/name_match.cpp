@@ -120,13 +120,15 @@ Result<Selection> selectEntries(const std::vector<Entry>& entries, std::string_v
     const bool everything = !literal && (wanted == "*" || wanted == "*.*");
     const bool found =
         (everything && collect([](const Entry&) { return true; }, MatchKind::Wildcard)) ||
-        (!everything &&
-         collect([&](const Entry& e) { return e.path == wanted || e.storedPath == wanted; },
-                 MatchKind::FullPath)) ||
+        (!everything && collect(
+                            [&](const Entry& e) {
+                                return e.path == wanted || (!e.fromUtf16 && e.storedPath == wanted);
+                            },
+                            MatchKind::FullPath)) ||
         (!everything && collect(
                             [&](const Entry& e) {
                                 return fileNameOf(e.path) == wanted ||
-                                       fileNameOf(e.storedPath) == wanted;
+                                       (!e.fromUtf16 && fileNameOf(e.storedPath) == wanted);
                             },
                             MatchKind::FileName)) ||
         (!everything && !literal && wanted.find_first_of("*?") != std::string::npos &&

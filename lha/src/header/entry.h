@@ -32,6 +32,9 @@ struct Entry {
     // The path exactly as stored (separators normalised to '/'), before any conversion; commands
     // may name an entry by either.
     std::string storedPath;
+    // The path came from the UTF-16 names: storedPath is then only a lossy fallback, which other
+    // entries may share, and names nothing.
+    bool fromUtf16 = false;
     std::string linkTarget;  // symlink target (exact CP932 text), when isSymlink
 
     bool isDirectory = false;

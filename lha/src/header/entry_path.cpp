@@ -152,9 +152,7 @@ EntryPaths buildEntryPaths(const RawNames& raw) {
         return true;
     };
     result.path = converted;
-    // The 8-bit names beside UTF-16 ones are a lossy fallback that other entries may share:
-    // such an entry is named by its exact path only.
-    result.storedPath = fromUtf16 ? converted : stored;
+    result.storedPath = stored;
     result.encoding = encoding;
     result.fromUtf16 = fromUtf16;
     std::string storedTarget;
