@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         original += e.originalSize;
         packed += e.packedSize;
 
-        const std::string line = lha::formatEntryLine(e);
+        const std::string line = lha::formatEntryLine(e, 1);
         require(!line.empty() && line.back() == '\n', "an entry line ends in a line feed");
         require(line.find('\n') == line.size() - 1, "an entry line holds one line feed");
         require(line.size() > 60 && line[59] == '\t', "the tail starts at position 60");

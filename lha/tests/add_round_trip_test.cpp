@@ -166,9 +166,6 @@ TEST(Add, FailuresLeaveTheArchiveByteIdentical) {
     ASSERT_EQ(add(archive, {dir / "a.txt"}), 0);
     auto before = readFile(archive);
 
-    makeDirs(dir / "bad");
-    writeFile(dir / "bad/ok.txt", "fine\n");
-    writeFile(dir / "bad/caf\xC3\xA9.txt", "no CP932 form\n");  // é has no CP932 code
     struct Case {
         std::vector<std::string> inputs;
         std::int16_t expected;
@@ -178,7 +175,6 @@ TEST(Add, FailuresLeaveTheArchiveByteIdentical) {
         {{""}, lha::result::kBadCommand},
         {{dir / "missing.txt"}, lha::result::kCannotOpen},
         {{dir / "a.txt", dir / "missing.txt"}, lha::result::kCannotOpen},
-        {{dir / "bad"}, lha::result::kNameEncoding},
         {{archive}, lha::result::kBadCommand},
     };
     for (const auto& c : cases) {

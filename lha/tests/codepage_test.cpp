@@ -150,6 +150,7 @@ TEST(CodePagePaths, NamesOutsideCp932AndInvalidBytes) {
     // Separators: '\' outside a CP932 character separates, a 0x5C second byte does not.
     EXPECT_EQ(lha::systemPathFromCp932("a\\b/\x95\x5C").path, "a/b/\u8868");
     EXPECT_EQ(lha::systemPathFromCp932("/").path, "/");
+    EXPECT_EQ(lha::systemPathFromCp932("\\u{D55C}/x").path, "\uD55C/x");  // an escape is no root
     EXPECT_EQ(lha::cp932PathFromSystem("out/", false).path, "out/");
 }
 

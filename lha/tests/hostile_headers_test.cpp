@@ -449,7 +449,7 @@ TEST(HostileHeader, TwoNameHeadersListAndExtractAlike) {
         ASSERT_EQ(tree.size(), 2u) << list.output;
         // The entry line's tail ends with the full stored path.
         const std::string& file = tree[1];
-        EXPECT_NE(list.output.find("\t" + file + "\n"), std::string::npos)
+        EXPECT_NE(list.output.find("\t" + file + "\t1\n"), std::string::npos)
             << "listed:\n"
             << list.output << "extracted: " << file;
         scene.expectNothingOutside();
@@ -467,7 +467,7 @@ TEST(HostileHeader, UnknownMethodIsListed) {
     Scene scene(afterFirst({odd}));
     const GuardedRun list = scene.run("l");
     EXPECT_EQ(list.code, r::kOk) << list.output;
-    EXPECT_NE(list.output.find("\todd.bin\n"), std::string::npos) << list.output;
+    EXPECT_NE(list.output.find("\todd.bin\t2\n"), std::string::npos) << list.output;
     const GuardedRun t = scene.run("t");
     EXPECT_EQ(t.code, r::kUnsupportedMethod) << t.output;
     EXPECT_NE(t.output.find(std::string(kFirstName) + ": OK"), std::string::npos) << t.output;

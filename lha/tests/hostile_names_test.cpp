@@ -13,6 +13,7 @@
 #include "lha/unlha.h"
 #include "support/hostile_harness.h"
 #include "support/hostile_specs.h"
+#include "support/list_text.h"
 
 namespace {
 
@@ -76,32 +77,6 @@ TEST_P(HostileName, IsRefusedAloneAndNothingLandsOutside) {
 INSTANTIATE_TEST_SUITE_P(Table, HostileName, ::testing::ValuesIn(refusedNames()),
                          [](const auto& param) { return param.param.name; });
 
-// The full paths in the list's tail, decoded from their \xNN escapes (CP932).
-std::vector<std::string> listedPaths(const std::string& listing) {
-    std::vector<std::string> paths;
-    std::size_t at = 0;
-    while (at < listing.size()) {
-        const std::size_t end = listing.find('\n', at);
-        const std::string line = listing.substr(at, end - at);
-        at = end == std::string::npos ? listing.size() : end + 1;
-        const std::size_t tab = line.rfind('\t');
-        if (tab == std::string::npos || line.size() < 60 || line[59] != '\t') continue;
-        const std::string escaped = line.substr(tab + 1);
-        if (escaped.empty()) continue;  // the totals line
-        std::string path;
-        for (std::size_t i = 0; i < escaped.size(); ++i) {
-            if (escaped[i] == '\\' && i + 3 < escaped.size() + 0 && escaped[i + 1] == 'x') {
-                path += static_cast<char>(std::stoi(escaped.substr(i + 2, 2), nullptr, 16));
-                i += 3;
-            } else {
-                path += escaped[i];
-            }
-        }
-        paths.push_back(path);
-    }
-    return paths;
-}
-
 // Odd but acceptable names: what "l" shows is exactly where "x" puts the file, and naming
 // that listed path in a command reaches the entry.
 TEST(HostileName, ListedPathIsTheExtractedPath) {
@@ -133,7 +108,7 @@ TEST(HostileName, ListedPathIsTheExtractedPath) {
     ASSERT_EQ(x.code, r::kOk) << x.output;
     for (const auto& path : listed) {
         SCOPED_TRACE(path);
-        const auto utf8 = lha::cp932ToUtf8(path);
+        const auto utf8 = lha::cp932ExactToUtf8(path);
         ASSERT_TRUE(utf8.has_value());
         // Opening the listed path below the destination finds the file ("." and empty
         // components resolve as the file system resolves them).

@@ -84,10 +84,18 @@ TEST_F(ListFormat, EntryLineFields) {
          "        ", "5\t5\tOLD.TXT"},
         {"directory", dir, "sub         ", "       0", "       0", "  0.0%", "97-08-01", "12:34:56",
          "0\t0\tdocs/sub/"},
+        // Exact names: the name field shows "?" (or the look-alike) for what CP932 cannot
+        // hold, the path field keeps the \u{X} escapes that name the entry exactly.
+        {"characters outside CP932", entry("d/caf\\u{00E9}\\u{301C}.txt", 1, 1, t1997),
+         "caf?\x81\x60.txt  ", "       1", "       1", "100.0%", "97-08-01", "12:34:56",
+         "1\t1\td/caf\\u{00E9}\\u{301C}.txt"},
+        {"bytes that are not CP932", entry("a\x80\xFF\x81", 1, 1, t1997), "a???        ",
+         "       1", "       1", "100.0%", "97-08-01", "12:34:56", "1\t1\ta\\x80\\xFF\\x81"},
     };
+    std::size_t position = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string line = formatEntryLine(c.entry);
+        const std::string line = formatEntryLine(c.entry, ++position);
         ASSERT_GE(line.size(), 61u);
         EXPECT_EQ(field(line, 1, 2), "  ");
         EXPECT_EQ(field(line, 3, 14), c.name);
@@ -102,7 +110,7 @@ TEST_F(ListFormat, EntryLineFields) {
         EXPECT_EQ(field(line, 51, 51), " ");
         EXPECT_EQ(field(line, 52, 59), c.time);
         EXPECT_EQ(field(line, 60, 60), "\t");
-        EXPECT_EQ(line.substr(60), c.tail + "\n");
+        EXPECT_EQ(line.substr(60), c.tail + "\t" + std::to_string(position) + "\n");
     }
 }
 

@@ -51,6 +51,52 @@ TEST(MatchNames, Rules) {
     }
 }
 
+// Exact names: \u{X} escapes stand for their character, "*" and "*.*" select everything even
+// beside an entry named so, and an escaped '*' or '?' asks for the character itself.
+TEST(MatchNames, EscapesAndWildcardCharactersInNames) {
+    const auto list = entries(
+        {"*.*", "a*.txt", "a1.txt", "caf\\u{00E9}.txt", "\x81\x7C.txt", "\\u{2212}.txt", "ABC"});
+    struct Case {
+        const char* name;
+        std::vector<std::size_t> selected;
+    };
+    const std::vector<Case> cases = {
+        {"*.*", {0, 1, 2, 3, 4, 5, 6}},
+        {"*", {0, 1, 2, 3, 4, 5, 6}},
+        {"\\u{2A}.\\u{2A}", {0}},
+        {"a\\u{2a}.txt", {1}},
+        {"a*.txt", {1}},          // literal first, as before
+        {"a\\u{3F}.txt", {}},     // a literal '?' is not a wildcard
+        {"caf\\u{E9}.txt", {3}},  // any case, any number of digits
+        {"caf\\u{0000e9}.txt", {3}},
+        {"caf?.txt", {3}},       // an escape is one character for '?'
+        {"\x81\x7C.txt", {4}},   // － and − are two entries
+        {"\\u{FF0D}.txt", {4}},  // an escape of a CP932 character is that character
+        {"\\u{2212}.txt", {5}},
+        {"\\u{41}B\\u{0043}", {6}},
+        {"\\u{2F}ABC", {}},  // an escaped '/' never separates
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto s = selectEntries(list, c.name);
+        if (c.selected.empty()) {
+            EXPECT_FALSE(s.ok());
+            continue;
+        }
+        ASSERT_TRUE(s.ok());
+        EXPECT_EQ(s->indices, c.selected);
+    }
+}
+
+TEST(MatchNames, Positions) {
+    EXPECT_EQ(*entryAtPosition(3, "-#1"), 0u);
+    EXPECT_EQ(*entryAtPosition(3, "-#3"), 2u);
+    EXPECT_EQ(entryAtPosition(3, "-#4").error(), Error::NoMatch);
+    EXPECT_EQ(entryAtPosition(3, "-#0").error(), Error::NoMatch);
+    for (const char* bad : {"-#", "-#x", "-#1a", "-#-1", "-#99999999999999999999"})
+        EXPECT_EQ(entryAtPosition(3, bad).error(), Error::BadRequest) << bad;
+}
+
 TEST(MatchNames, CaseSensitiveAndNoMatch) {
     const auto list = entries({"README.TXT", "dir/file"});
     for (const char* name : {"readme.txt", "README", "dir/fil", "ir/file", "*.doc", ""}) {

@@ -62,6 +62,10 @@ std::optional<std::string> utf8ToUtf16Le(std::string_view utf8);
 // and "}"; a backslash not followed by "u{" stays a backslash).
 std::optional<std::string> utf8ToCp932Exact(std::string_view utf8);
 std::optional<std::string> cp932ExactToUtf8(std::string_view text);
+// The same, leaving as they stand the escapes of the characters `keepEscaped` picks (a terminal
+// must not receive C1 controls or bidirectional overrides raw, say).
+std::optional<std::string> cp932ExactToUtf8(std::string_view text,
+                                            bool (*keepEscaped)(char32_t codePoint));
 // True when the text holds at least one \u{X} escape.
 bool hasCodePointEscape(std::string_view text);
 // Writes one code point as its escape: "\u{301C}" (upper-case hex, at least four digits).
@@ -82,6 +86,11 @@ std::string utf8ToCp932Fallback(std::string_view utf8);
 // True for a CP932 lead byte (0x81-0x9F, 0xE0-0xFC): the next byte belongs to the character.
 constexpr bool isCp932LeadByte(std::uint8_t byte) noexcept {
     return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+}
+
+// True for a byte that can follow a lead byte (0x40-0x7E, 0x80-0xFC).
+constexpr bool isCp932TrailByte(std::uint8_t byte) noexcept {
+    return (byte >= 0x40 && byte <= 0x7E) || (byte >= 0x80 && byte <= 0xFC);
 }
 
 bool isAscii(std::string_view text) noexcept;

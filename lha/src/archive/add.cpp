@@ -35,6 +35,33 @@ NewHeader headerFor(const AddItem& item) {
 
 namespace {
 
+// A file-system name as exact CP932 text, unless it holds what "x" would refuse or take apart: a
+// control character (a line feed or TAB among them) or a backslash.
+std::optional<std::string> storableName(std::string_view utf8) {
+    for (char c : utf8) {
+        const auto b = static_cast<std::uint8_t>(c);
+        if (b < 0x20 || b == 0x7F || b == '\\') return std::nullopt;
+    }
+    return utf8ToCp932Exact(utf8);
+}
+
+// A file-system path in a message (which is CP932).
+std::string shownPath(const std::string& fsPath) {
+    return utf8ToCp932Exact(fsPath).value_or(utf8ToCp932Display(fsPath));
+}
+
+std::vector<std::string> splitPath(const std::string& path) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (start < path.size()) {
+        std::size_t slash = path.find('/', start);
+        if (slash == std::string::npos) slash = path.size();
+        if (slash > start) parts.push_back(path.substr(start, slash - start));
+        start = slash + 1;
+    }
+    return parts;
+}
+
 bool isArchiveItself(const AddPlan& plan, const struct stat& st) {
     return plan.archiveExists && st.st_dev == plan.archiveDev && st.st_ino == plan.archiveIno;
 }
@@ -52,7 +79,7 @@ std::optional<Failure> walkFolder(AddPlan& plan, const std::string& fsFolder,
     };
     // The root arrives as "" so that its children read "/name", not "//name".
     std::unique_ptr<DIR, DirCloser> dir(::opendir(fsFolder.empty() ? "/" : fsFolder.c_str()));
-    if (!dir) return Failure{Error::Io, fsFolder + ": cannot read the folder"};
+    if (!dir) return Failure{Error::Io, shownPath(fsFolder) + ": cannot read the folder"};
     std::vector<std::string> names;
     while (dirent* e = ::readdir(dir.get())) {
         std::string_view name = e->d_name;
@@ -65,18 +92,21 @@ std::optional<Failure> walkFolder(AddPlan& plan, const std::string& fsFolder,
     for (const auto& name : names) {
         AddItem item;
         item.fsPath = fsFolder + "/" + name;
-        auto cp932 = utf8ToCp932(name);
-        if (!cp932)
-            return Failure{Error::NameEncoding,
-                           item.fsPath + ": the name cannot be stored in CP932"};
-        item.storedPath = storedFolder.empty() ? *cp932 : storedFolder + "/" + *cp932;
+        auto stored = storableName(name);
+        if (!stored) {
+            plan.leftOut.push_back(shownPath(item.fsPath) +
+                                   ": the name cannot be stored (a line feed, TAB, other control "
+                                   "character, backslash or invalid UTF-8), left out");
+            continue;
+        }
+        item.storedPath = storedFolder.empty() ? *stored : storedFolder + "/" + *stored;
         if (::lstat(item.fsPath.c_str(), &item.info) != 0)
-            return Failure{Error::Io, item.fsPath + ": cannot read"};
+            return Failure{Error::Io, shownPath(item.fsPath) + ": cannot read"};
         if (S_ISLNK(item.info.st_mode)) {
             // A link to a file stores the file; links to folders could loop and are left out.
             struct stat target {};
             if (::stat(item.fsPath.c_str(), &target) != 0 || !S_ISREG(target.st_mode)) {
-                plan.skipped.push_back(item.fsPath + ": symbolic link skipped");
+                plan.skipped.push_back(shownPath(item.fsPath) + ": symbolic link skipped");
                 continue;
             }
             item.info = target;
@@ -90,7 +120,7 @@ std::optional<Failure> walkFolder(AddPlan& plan, const std::string& fsFolder,
         } else if (S_ISREG(item.info.st_mode)) {
             addItem(plan, std::move(item));
         } else {
-            plan.skipped.push_back(item.fsPath + ": not a regular file, skipped");
+            plan.skipped.push_back(shownPath(item.fsPath) + ": not a regular file, skipped");
         }
     }
     return std::nullopt;
@@ -100,11 +130,26 @@ std::optional<Failure> walkFolder(AddPlan& plan, const std::string& fsFolder,
 
 std::optional<Failure> planInput(AddPlan& plan, const std::string& input) {
     if (input.empty()) return Failure{Error::BadRequest, "a: empty file name"};
-    auto fsPath = cp932ToUtf8(input);
-    if (!fsPath) return Failure{Error::NameEncoding, input + ": not a valid CP932 name"};
+    PathConversion fsPath = systemPathFromCp932(input);
+    if (!fsPath)
+        return Failure{
+            fsPath.problem == PathProblem::Ambiguous ? Error::Ambiguous : Error::NameEncoding,
+            describePathProblem(fsPath)};
     AddItem item;
-    item.fsPath = *fsPath;
-    item.storedPath = storedPathOf(input);
+    item.fsPath = fsPath.path;
+    // Stored under the names the file system has, exactly.
+    std::string stored;
+    for (const std::string& part : splitPath(storedPathOf(fsPath.path))) {
+        auto name = storableName(part);
+        if (!name) {
+            plan.leftOut.push_back(input +
+                                   ": the name cannot be stored (a line feed, TAB, other control "
+                                   "character, backslash or invalid UTF-8), left out");
+            return std::nullopt;
+        }
+        stored += stored.empty() ? *name : "/" + *name;
+    }
+    item.storedPath = std::move(stored);
     if (::stat(item.fsPath.c_str(), &item.info) != 0)
         return Failure{Error::Io, input + ": no such file or folder"};
     if (isArchiveItself(plan, item.info))

@@ -22,7 +22,7 @@ std::string storedPathOf(const std::string& givenPath);
 
 struct AddItem {
     std::string fsPath;      // UTF-8, for the file system
-    std::string storedPath;  // CP932, for the header
+    std::string storedPath;  // exact CP932 text (lha/codepage.h), for the header
     bool isFolder = false;
     struct stat info {};
 };
@@ -37,11 +37,16 @@ struct AddPlan {
     bool archiveExists = false;
     // Lines about inputs that were left out ("PATH: symbolic link skipped").
     std::vector<std::string> skipped;
+    // Lines about names that cannot be stored (control characters, a backslash, invalid
+    // UTF-8): left out, the rest is added, and the add reports result 12.
+    std::vector<std::string> leftOut;
 };
 
-// Adds one input (a CP932 path as the command named it; folders with everything below them) to
-// `plan`. Fails with Error::Io for what cannot be read, Error::NameEncoding for a name without
-// a CP932 form and Error::BadRequest for an input that cannot be stored (the archive itself).
+// Adds one input (a CP932 path as the command named it, resolved with systemPathFromCp932;
+// folders with everything below them) to `plan`, each name stored exactly as the file system
+// has it. Fails with Error::Io for what cannot be read, Error::NameEncoding or Error::Ambiguous
+// for a path that does not resolve and Error::BadRequest for an input that cannot be stored
+// (the archive itself).
 std::optional<Failure> planInput(AddPlan& plan, const std::string& input);
 
 // The header of a planned item; method, sizes and CRC are the writer's.

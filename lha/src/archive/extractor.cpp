@@ -262,7 +262,7 @@ Status Extractor::checkLinkTarget(const std::vector<std::string>& linkFolder,
 Result<ExtractOutcome> Extractor::writeSymlink(const Entry& entry,
                                                const std::vector<std::string>& components) {
     if (entry.linkTarget.empty()) return Error::BadHeader;
-    auto target = cp932ToUtf8(entry.linkTarget);
+    auto target = cp932ExactToUtf8(entry.linkTarget);
     if (!target) return Error::NameEncoding;
     const std::vector<std::string> linkFolder(components.begin(), components.end() - 1);
     auto folder = openFolder(linkFolder, linkFolder.size(), false);

@@ -10,8 +10,40 @@
 namespace lha {
 namespace {
 
-std::string normalizeName(std::string_view name) {
-    std::string n = normalizeSeparators(name, true);
+// The name as entry paths spell it: separators made '/', each \u{X} written as exact CP932
+// text writes that character (the character itself where CP932 holds it exactly, else its
+// canonical escape; an escaped '/' or '\' stays escaped and so never separates). `literal` is
+// set when an escaped '*' or '?' asks for the character itself.
+std::string normalizeName(std::string_view name, bool& literal) {
+    std::string n;
+    n.reserve(name.size());
+    literal = false;
+    std::size_t i = 0;
+    while (i < name.size()) {
+        const auto b = static_cast<std::uint8_t>(name[i]);
+        if (b == '\\') {
+            const std::size_t close = name.find('}', i);
+            if (close != std::string_view::npos && name.compare(i, 3, "\\u{") == 0) {
+                const std::string_view escape = name.substr(i, close + 1 - i);
+                if (auto utf8 = cp932ExactToUtf8(escape)) {
+                    if (*utf8 == "*" || *utf8 == "?") literal = true;
+                    if (*utf8 == "/" || *utf8 == "\\")
+                        n += codePointEscape(static_cast<unsigned char>((*utf8)[0]));
+                    else
+                        n += utf8ToCp932Exact(*utf8).value_or(std::string(escape));
+                    i = close + 1;
+                    continue;
+                }
+            }
+        }
+        if (isCp932LeadByte(b) && i + 1 < name.size()) {
+            n.append(name.substr(i, 2));
+            i += 2;
+            continue;
+        }
+        n += b == '\\' || b == 0xFF ? '/' : static_cast<char>(b);
+        ++i;
+    }
     while (n.size() > 1 && n.back() == '/') n.pop_back();
     return n;
 }
@@ -26,7 +58,12 @@ std::string_view folderOf(std::string_view path) {
     return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
 }
 
+// One character: a CP932 double-byte character, a \u{X} escape or a byte.
 std::size_t charWidth(std::string_view s, std::size_t i) {
+    if (s[i] == '\\' && s.compare(i, 3, "\\u{") == 0) {
+        const std::size_t close = s.find('}', i);
+        if (close != std::string_view::npos) return close + 1 - i;
+    }
     return isCp932LeadByte(static_cast<std::uint8_t>(s[i])) && i + 1 < s.size() ? 2 : 1;
 }
 
@@ -69,7 +106,8 @@ bool wildcardMatch(std::string_view pattern, std::string_view text) {
 }
 
 Result<Selection> selectEntries(const std::vector<Entry>& entries, std::string_view name) {
-    const std::string wanted = normalizeName(name);
+    bool literal = false;
+    const std::string wanted = normalizeName(name, literal);
     Selection selection;
     auto collect = [&](auto&& matches, MatchKind kind) {
         for (std::size_t i = 0; i < entries.size(); ++i)
@@ -77,18 +115,25 @@ Result<Selection> selectEntries(const std::vector<Entry>& entries, std::string_v
         selection.kind = kind;
         return !selection.indices.empty();
     };
+    // "*" and "*.*" select everything, whatever the entries are called (an entry named "*.*"
+    // is reached as \u{2A}.\u{2A}).
+    const bool everything = !literal && (wanted == "*" || wanted == "*.*");
     const bool found =
-        collect([&](const Entry& e) { return e.path == wanted || e.storedPath == wanted; },
-                MatchKind::FullPath) ||
-        collect(
-            [&](const Entry& e) {
-                return fileNameOf(e.path) == wanted || fileNameOf(e.storedPath) == wanted;
-            },
-            MatchKind::FileName) ||
-        (wanted.find_first_of("*?") != std::string::npos &&
+        (everything && collect([](const Entry&) { return true; }, MatchKind::Wildcard)) ||
+        (!everything && collect(
+                            [&](const Entry& e) {
+                                return e.path == wanted || (!e.fromUtf16 && e.storedPath == wanted);
+                            },
+                            MatchKind::FullPath)) ||
+        (!everything && collect(
+                            [&](const Entry& e) {
+                                return fileNameOf(e.path) == wanted ||
+                                       (!e.fromUtf16 && fileNameOf(e.storedPath) == wanted);
+                            },
+                            MatchKind::FileName)) ||
+        (!everything && !literal && wanted.find_first_of("*?") != std::string::npos &&
          collect(
              [&](const Entry& e) {
-                 if (wanted == "*" || wanted == "*.*") return true;
                  // A pattern with a folder matches the full path, one without the file name.
                  const bool withFolder = wanted.find('/') != std::string::npos;
                  return withFolder ? wildcardMatch(wanted, e.path)
@@ -100,6 +145,23 @@ Result<Selection> selectEntries(const std::vector<Entry>& entries, std::string_v
     for (std::size_t i : selection.indices)
         if (folderOf(entries[i].path) != firstFolder) selection.spansFolders = true;
     return selection;
+}
+
+}  // namespace lha
+
+namespace lha {
+
+Result<std::size_t> entryAtPosition(std::size_t entryCount, std::string_view positionSwitch) {
+    std::string_view digits = positionSwitch;
+    if (digits.substr(0, 2) == "-#") digits.remove_prefix(2);
+    if (digits.empty() || digits.size() > 18) return Error::BadRequest;
+    std::size_t position = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9') return Error::BadRequest;
+        position = position * 10 + static_cast<std::size_t>(c - '0');
+    }
+    if (position == 0 || position > entryCount) return Error::NoMatch;
+    return position - 1;
 }
 
 }  // namespace lha

@@ -24,13 +24,20 @@ struct Selection {
     bool spansFolders = false;
 };
 
-// Byte-for-byte, case-sensitive. A name matches an entry's CP932 path (Entry::path) or its
-// path as stored (Entry::storedPath); a trailing '/' of a directory is ignored, and '\' in the
-// name is taken as a folder separator where it is not the second byte of a CP932 character.
+// Byte-for-byte, case-sensitive. A name matches an entry's exact CP932 path (Entry::path) or
+// its path as stored (Entry::storedPath); a trailing '/' of a directory is ignored, '\' in the
+// name is taken as a folder separator where it is neither the second byte of a CP932 character
+// nor the start of a \u{X} escape, and an escape stands for its character. "*" and "*.*"
+// select every entry; a name holding an escaped '*' or '?' is matched literally only.
 // Error::NoMatch when nothing is selected.
 Result<Selection> selectEntries(const std::vector<Entry>& entries, std::string_view name);
 
-// '*' any run of bytes, '?' one character (a CP932 double-byte character counts as one).
+// The 0-based index of the entry that a position switch "-#N" (N from 1) selects:
+// Error::BadRequest when N is not a number, Error::NoMatch when no entry is there.
+Result<std::size_t> entryAtPosition(std::size_t entryCount, std::string_view positionSwitch);
+
+// '*' any run of bytes, '?' one character (a CP932 double-byte character or a \u{X} escape
+// counts as one).
 bool wildcardMatch(std::string_view pattern, std::string_view text);
 
 }  // namespace lha

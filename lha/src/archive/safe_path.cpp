@@ -35,9 +35,7 @@ Result<std::vector<std::string>> safeComponents(std::string_view path) {
 Result<std::vector<std::string>> safeComponents(const Entry& entry) {
     // Check the CP932 form first so that a refused name is refused whatever its encoding.
     if (auto check = safeComponents(entry.path); !check) return check.error();
-    // UTF-8 names from Unix tools are file-system names already, exact where CP932 is not.
-    if (entry.utf8Names) return safeComponents(entry.storedPath);
-    if (auto utf8 = cp932ToUtf8(entry.path)) return safeComponents(*utf8);
+    if (auto utf8 = cp932ExactToUtf8(entry.path)) return safeComponents(*utf8);
     return Error::NameEncoding;
 }
 

@@ -22,17 +22,18 @@ std::optional<ArchiveReader> report(std::string_view archive, Result<ArchiveRead
 
 }  // namespace
 
-std::optional<std::string> toFileSystemPath(std::string_view cp932) {
-    return cp932ToUtf8(cp932);
+std::optional<std::string> toFileSystemPath(std::string_view cp932, CommandOutput& output) {
+    PathConversion path = systemPathFromCp932(cp932);
+    if (path) return std::move(path.path);
+    output.fail(
+        path.problem == PathProblem::Ambiguous ? result::kAmbiguousName : result::kNameEncoding,
+        describePathProblem(path));
+    return std::nullopt;
 }
 
 std::optional<ArchiveReader> openArchive(std::string_view archive, CommandOutput& output) {
-    auto path = toFileSystemPath(archive);
-    if (!path) {
-        output.fail(result::kNameEncoding,
-                    std::string(archive) + ": archive name cannot be converted");
-        return std::nullopt;
-    }
+    auto path = toFileSystemPath(archive, output);
+    if (!path) return std::nullopt;
     return report(archive, ArchiveReader::open(*path), output);
 }
 

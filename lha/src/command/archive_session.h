@@ -10,8 +10,10 @@
 
 namespace lha {
 
-// The CP932 text of a command as a file-system (UTF-8) path; std::nullopt when it cannot be.
-std::optional<std::string> toFileSystemPath(std::string_view cp932);
+// The system path that a command's CP932 path names, resolved against the file system
+// (lha::systemPathFromCp932). When it cannot be resolved, reports why to `output` (result 11
+// for an ambiguous name, 12 for one that cannot be converted) and returns std::nullopt.
+std::optional<std::string> toFileSystemPath(std::string_view cp932, CommandOutput& output);
 
 // Opens the request's archive. On failure writes the reason to `output` (with its result) and
 // returns std::nullopt. A walk that stopped at a broken header is reported by reportWalk().

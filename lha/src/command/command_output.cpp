@@ -1,9 +1,69 @@
 // Failure bookkeeping and throttled progress reports.
 #include "command/command_output.h"
 
+#include <cstdio>
+
 #include "command/progress_state.h"
+#include "lha/codepage.h"
 
 namespace lha {
+namespace {
+
+void appendHex(std::string& out, std::uint8_t b) {
+    char buffer[8];
+    std::snprintf(buffer, sizeof buffer, "\\x%02X", static_cast<unsigned>(b));
+    out += buffer;
+}
+
+// A \u{X} escape at text[i]: its length, else 0.
+std::size_t escapeLength(std::string_view text, std::size_t i) {
+    if (text.compare(i, 3, "\\u{") != 0) return 0;
+    const std::size_t close = text.find('}', i + 3);
+    if (close == std::string_view::npos || close - i > 10) return 0;
+    const std::string_view candidate = text.substr(i, close + 1 - i);
+    return hasCodePointEscape(candidate) ? candidate.size() : 0;
+}
+
+}  // namespace
+
+std::string escapeOutputText(std::string_view text, bool escapeBackslash) {
+    std::string out;
+    out.reserve(text.size() + 8);
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto b = static_cast<std::uint8_t>(text[i]);
+        if (b == '\\') {
+            if (const std::size_t n = escapeLength(text, i)) {
+                out.append(text.substr(i, n));
+                i += n;
+                continue;
+            }
+            if (escapeBackslash)
+                appendHex(out, b);
+            else
+                out += '\\';
+            ++i;
+            continue;
+        }
+        if (isCp932LeadByte(b) && i + 1 < text.size() &&
+            isCp932TrailByte(static_cast<std::uint8_t>(text[i + 1]))) {
+            out += text[i];
+            const auto trail = static_cast<std::uint8_t>(text[i + 1]);
+            if (trail == 0x5C && escapeBackslash)
+                appendHex(out, trail);
+            else
+                out += text[i + 1];
+            i += 2;
+            continue;
+        }
+        if (b < 0x20 || b == 0x7F || b == 0x80 || b == 0xA0 || b >= 0xFD || isCp932LeadByte(b))
+            appendHex(out, b);
+        else
+            out += text[i];
+        ++i;
+    }
+    return out;
+}
 
 void CommandOutput::fail(std::int16_t code, std::string_view message) {
     line(message);

@@ -9,13 +9,20 @@
 
 namespace lha {
 
+// How every output text shows names: bytes below 0x20, 0x7F and bytes that are not part of a
+// CP932 character as \xNN, never raw (a name may hold a terminal's escape sequence); \u{X}
+// escapes of exact CP932 text stay as they are. `escapeBackslash` also writes every other 0x5C
+// as \x5C (the list's path field, so that each backslash left in it starts an escape). Line
+// feeds in `text` are escaped too: callers add the ones that end lines.
+std::string escapeOutputText(std::string_view text, bool escapeBackslash = false);
+
 class CommandOutput {
   public:
     // Appends text (CP932 bytes) to the output.
     void write(std::string_view text) { text_.append(text); }
-    // Appends one line and a line feed.
+    // Appends one line and a line feed; the line is shown with escapeOutputText().
     void line(std::string_view text) {
-        text_.append(text);
+        text_.append(escapeOutputText(text));
         text_.push_back('\n');
     }
     // Records a failure: `message` becomes a line of the output ("name: what failed"). The

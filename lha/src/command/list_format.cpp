@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "command/command_output.h"
 #include "lha/codepage.h"
 
 namespace lha {
@@ -81,33 +82,29 @@ std::string formatRatio(std::uint64_t packed, std::uint64_t original) {
     return out;
 }
 
-std::string formatNameField(std::string_view fileName) {
-    // Cut at 12 bytes without splitting a double-byte character.
-    const std::size_t length = cp932PrefixLength(fileName, 12);
-    std::string name(fileName.substr(0, length));
-    for (char& c : name) {
-        const auto b = static_cast<std::uint8_t>(c);
-        if (b < 0x20 || b == 0x7F) c = '?';
+std::string formatNameField(std::string_view exactFileName) {
+    // What CP932 cannot show, control bytes and bytes that are not CP932 as "?", cut at 12
+    // bytes without splitting a double-byte character.
+    const std::string shown = escapeOutputText(cp932ExactToDisplay(exactFileName));
+    std::string name;
+    for (std::size_t i = 0; i < shown.size();) {
+        if (shown.compare(i, 2, "\\x") == 0) {  // an escaped byte
+            name += '?';
+            i += 4;
+            continue;
+        }
+        const std::size_t width = isCp932LeadByte(static_cast<std::uint8_t>(shown[i])) ? 2 : 1;
+        name.append(shown, i, width);
+        i += width;
     }
+    name.resize(cp932PrefixLength(name, 12));
     std::string out;
     appendPadded(out, name, 12, false);
     return out;
 }
 
 std::string escapeListPath(std::string_view path) {
-    std::string out;
-    out.reserve(path.size());
-    for (char c : path) {
-        const auto b = static_cast<std::uint8_t>(c);
-        if (b < 0x20 || b == 0x7F || b == 0x5C) {
-            char buffer[8];
-            std::snprintf(buffer, sizeof buffer, "\\x%02X", static_cast<unsigned>(b));
-            out += buffer;
-        } else {
-            out += c;
-        }
-    }
-    return out;
+    return escapeOutputText(path, true);
 }
 
 std::string formatListHeader() {
@@ -118,7 +115,7 @@ std::string formatSeparator() {
     return std::string(59, '-') + "\n";
 }
 
-std::string formatEntryLine(const Entry& entry) {
+std::string formatEntryLine(const Entry& entry, std::size_t position) {
     std::string line = fixedPart(formatNameField(entry.fileName()), entry.originalSize,
                                  entry.packedSize, entry.mtime, !entry.hasTime);
     line += '\t';
@@ -128,6 +125,8 @@ std::string formatEntryLine(const Entry& entry) {
     line += '\t';
     line += escapeListPath(entry.path);
     if (entry.isDirectory) line += '/';
+    line += '\t';
+    line += std::to_string(position);
     line += '\n';
     return line;
 }

@@ -61,4 +61,11 @@ ParsedRequest parseRequest(std::string_view commandText) {
     return parsed;
 }
 
+std::vector<std::string> positionSwitches(const Request& request) {
+    std::vector<std::string> positions;
+    for (const std::string& s : request.switches)
+        if (s.compare(0, 2, "-#") == 0) positions.push_back(s);
+    return positions;
+}
+
 }  // namespace lha

@@ -29,6 +29,9 @@ struct Request {
     }
 };
 
+// The "-#N" switches (entries by position), in order.
+std::vector<std::string> positionSwitches(const Request& request);
+
 // Parses a command text with the quoting rule of lha/command_text.h. The verb is the first argument
 // and must be unquoted and not a switch. `ok` is false, and `problem` says why, when the text
 // has no verb or no archive; the caller reports a bad command.

@@ -14,6 +14,7 @@
 #include "archive/archive_writer.h"
 #include "archive/atomic_file.h"
 #include "archive/entry_batch.h"
+#include "command/archive_session.h"
 #include "command/result_code.h"
 #include "command/thread_count.h"
 #include "command/writing_verbs.h"
@@ -65,8 +66,8 @@ std::int16_t addToArchive(const std::string& archive, const std::vector<std::str
         return fail(resultFor(error, Stage::Writing), message);
     };
     if (inputs.empty()) return fail(result::kBadCommand, "a: no file named");
-    auto archiveFs = cp932ToUtf8(archive);
-    if (!archiveFs) return fail(result::kNameEncoding, archive + ": not a valid CP932 name");
+    auto archiveFs = toFileSystemPath(archive, output);
+    if (!archiveFs) return output.result();
 
     // Locked first: the entry table read below is the one of the file this rewrite replaces.
     // Only a regular file is an archive to add to; anything else is never replaced.
@@ -96,6 +97,7 @@ std::int16_t addToArchive(const std::string& archive, const std::vector<std::str
     for (const auto& input : inputs)
         if ((planned = planInput(plan, input))) break;
     for (const auto& line : plan.skipped) output.line(line);
+    for (const auto& line : plan.leftOut) output.fail(result::kNameEncoding, line);
     if (planned) return fail(resultFor(planned->error, Stage::Reading), planned->message);
     if (plan.items.empty()) return fail(result::kBadCommand, "a: nothing to add");
 
@@ -150,9 +152,9 @@ std::int16_t addToArchive(const std::string& archive, const std::vector<std::str
     };
     if (auto failed = writeEntries(*out, batch, options, threads, progress)) {
         const AddItem& item = plan.items[failed->index];
-        if (item.isFolder) return failWriting(failed->error, item.fsPath + ": write failed");
-        if (failed->reading) return fail(result::kCannotOpen, item.fsPath + ": cannot read");
-        return failWriting(failed->error, item.fsPath + ": cannot be added");
+        if (item.isFolder) return failWriting(failed->error, item.storedPath + ": write failed");
+        if (failed->reading) return fail(result::kCannotOpen, item.storedPath + ": cannot read");
+        return failWriting(failed->error, item.storedPath + ": cannot be added");
     }
     if (auto s = endRewrite(*out, selfExtractor); !s)
         return failWriting(s.error(), archive + ": write failed");

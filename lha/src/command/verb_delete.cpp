@@ -12,18 +12,18 @@
 namespace lha {
 
 std::int16_t runDelete(const Request& request, CommandOutput& output) {
-    return deleteFromArchive(request.archive, request.names, output);
+    return deleteFromArchive(request.archive, request.names, output, positionSwitches(request));
 }
 
 std::int16_t deleteFromArchive(const std::string& archive, const std::vector<std::string>& names,
-                               CommandOutput& output) {
+                               CommandOutput& output, const std::vector<std::string>& positions) {
     auto fail = [&](std::int16_t code, const std::string& message) {
         output.fail(code, message);
         return output.result();
     };
-    if (names.empty()) return fail(result::kBadCommand, "d: no entry named");
-    auto archiveFs = toFileSystemPath(archive);
-    if (!archiveFs) return fail(result::kNameEncoding, archive + ": not a valid CP932 name");
+    if (names.empty() && positions.empty()) return fail(result::kBadCommand, "d: no entry named");
+    auto archiveFs = toFileSystemPath(archive, output);
+    if (!archiveFs) return output.result();
     // Locked first: the entry table read below is the one of the file this rewrite replaces.
     auto lock = ArchiveLock::acquire(*archiveFs);
     if (!lock)
@@ -45,6 +45,13 @@ std::int16_t deleteFromArchive(const std::string& archive, const std::vector<std
             return fail(result::kAmbiguousName,
                         name + ": names entries in several folders; give the full path");
         for (auto i : selection->indices) keep[i] = false;
+    }
+    for (const auto& position : positions) {
+        auto index = entryAtPosition(entries.size(), position);
+        if (!index)
+            return fail(resultFor(index.error()),
+                        position + ": " + std::string(describe(index.error())));
+        keep[*index] = false;
     }
 
     auto out = AtomicFile::create(*archiveFs);

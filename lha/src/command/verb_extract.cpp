@@ -14,18 +14,28 @@
 namespace lha {
 namespace {
 
-// Indices of the entries the names select, in archive order, each once; every name that
-// selects nothing is reported. No names select every entry.
-std::vector<std::size_t> selectAll(const std::vector<Entry>& entries,
-                                   const std::vector<std::string>& names, CommandOutput& output) {
-    std::vector<bool> chosen(entries.size(), names.empty());
-    for (const std::string& name : names) {
+// Indices of the entries the names and "-#N" positions select, in archive order, each once;
+// every name or position that selects nothing is reported. Neither selects every entry.
+std::vector<std::size_t> selectAll(const std::vector<Entry>& entries, const Request& request,
+                                   CommandOutput& output) {
+    const auto positions = positionSwitches(request);
+    std::vector<bool> chosen(entries.size(), request.names.empty() && positions.empty());
+    for (const std::string& name : request.names) {
         auto selection = selectEntries(entries, name);
         if (!selection) {
             output.fail(result::kNoMatch, name + ": " + std::string(describe(selection.error())));
             continue;
         }
         for (std::size_t i : selection->indices) chosen[i] = true;
+    }
+    for (const std::string& position : positions) {
+        auto index = entryAtPosition(entries.size(), position);
+        if (!index) {
+            output.fail(resultFor(index.error()),
+                        position + ": " + std::string(describe(index.error())));
+            continue;
+        }
+        chosen[*index] = true;
     }
     std::vector<std::size_t> indices;
     for (std::size_t i = 0; i < entries.size(); ++i)
@@ -50,14 +60,10 @@ std::int16_t extractVerb(const Request& request, CommandOutput& output, bool kee
     auto reader = openArchive(request.archive, output);
     if (!reader) return output.result();
     const auto& entries = reader->entries();
-    const auto indices = selectAll(entries, request.names, output);
+    const auto indices = selectAll(entries, request, output);
 
-    auto destination = toFileSystemPath(request.baseFolder);
-    if (!destination) {
-        output.fail(result::kNameEncoding,
-                    request.baseFolder + ": folder name cannot be converted");
-        return output.result();
-    }
+    auto destination = toFileSystemPath(request.baseFolder, output);
+    if (!destination) return output.result();
     ExtractOptions options;
     options.overwrite = request.hasSwitch("-c");
     options.keepFolders = keepFolders;
@@ -122,7 +128,7 @@ std::int16_t runTest(const Request& request, CommandOutput& output) {
     auto reader = openArchive(request.archive, output);
     if (!reader) return output.result();
     const auto& entries = reader->entries();
-    const auto indices = selectAll(entries, request.names, output);
+    const auto indices = selectAll(entries, request, output);
     output.progressStart(indices.size(), totalBytes(entries, indices));
     // Entries are checked on every thread; what is said about them, and the progress, comes
     // from this one, in archive order.

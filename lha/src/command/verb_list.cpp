@@ -22,8 +22,9 @@ std::int16_t runList(const Request& request, CommandOutput& output) {
     text += formatSeparator();
     std::uint64_t originalTotal = 0, packedTotal = 0;
     std::int64_t newest = 0;
+    std::size_t position = 0;
     for (const Entry& entry : entries) {
-        text += formatEntryLine(entry);
+        text += formatEntryLine(entry, ++position);
         originalTotal += entry.originalSize;
         packedTotal += entry.packedSize;
         newest = std::max(newest, entry.mtime);

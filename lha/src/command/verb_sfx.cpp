@@ -28,9 +28,10 @@ std::int16_t runSelfExtractor(const Request& request, CommandOutput& output) {
         return fail(result::kBadCommand, "s: takes an archive and a folder only");
     auto stub = sfxStubImage();
     if (stub.empty()) return fail(result::kInternal, "s: no self-extractor stub in this program");
-    auto archiveFs = toFileSystemPath(request.archive);
-    auto folderFs = toFileSystemPath(request.baseFolder);
-    if (!archiveFs || !folderFs) return fail(result::kNameEncoding, "s: not a valid CP932 name");
+    auto archiveFs = toFileSystemPath(request.archive, output);
+    if (!archiveFs) return output.result();
+    auto folderFs = toFileSystemPath(request.baseFolder, output);
+    if (!folderFs) return output.result();
 
     auto reader = openArchive(request.archive, output);
     if (!reader) return output.result();
@@ -47,7 +48,7 @@ std::int16_t runSelfExtractor(const Request& request, CommandOutput& output) {
         return fail(resultFor(s.error()), target + ": write failed");
     if (auto s = out->commit(); !s)
         return fail(resultFor(s.error()), target + ": cannot be written");
-    output.line(utf8ToCp932(target).value_or(target));
+    output.line(cp932PathFromSystem(target, true).path);
     return output.result();
 }
 

@@ -9,8 +9,9 @@ namespace lha {
 namespace {
 
 constexpr std::array<std::string_view, 0> kNoSwitches{};
-constexpr std::array<std::string_view, 3> kExtractSwitches{"-c", "-mb", "-j#"};
-constexpr std::array<std::string_view, 1> kTestSwitches{"-j#"};
+constexpr std::array<std::string_view, 4> kExtractSwitches{"-c", "-mb", "-j#", "-#*"};
+constexpr std::array<std::string_view, 2> kTestSwitches{"-j#", "-#*"};
+constexpr std::array<std::string_view, 1> kSelectSwitches{"-#*"};
 
 const std::array kVerbs{
     Verb{"l", kNoSwitches, runList},
@@ -18,7 +19,7 @@ const std::array kVerbs{
     Verb{"e", kExtractSwitches, runExtractFlat},
     Verb{"t", kTestSwitches, runTest},
     Verb{"a", addSwitches(), runAdd},
-    Verb{"d", kNoSwitches, runDelete},
+    Verb{"d", kSelectSwitches, runDelete},
     Verb{"s", selfExtractorSwitches(), runSelfExtractor},
 };
 

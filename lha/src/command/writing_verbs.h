@@ -31,12 +31,14 @@ std::int16_t addToArchive(const std::string& archive, const std::vector<std::str
 // "d ARCHIVE [FOLDER/] NAME...": the folder argument is accepted and ignored.
 std::int16_t runDelete(const Request& request, CommandOutput& output);
 
-// Deletes the entries that `names` select (the matching of "x"), copying every other entry byte
-// for byte. All or nothing: a name that selects nothing, or that matches only by file name in
-// more than one folder (ambiguous), fails the command and leaves the archive byte-identical.
-// `archive` is CP932. Returns a code of lha::result.
+// Deletes the entries that `names` and the "-#N" `positions` select (the matching of "x"),
+// copying every other entry byte for byte. All or nothing: a name or position that selects
+// nothing, or a name that matches only by file name in more than one folder (ambiguous), fails
+// the command and leaves the archive byte-identical. `archive` is CP932. Returns a code of
+// lha::result.
 std::int16_t deleteFromArchive(const std::string& archive, const std::vector<std::string>& names,
-                               CommandOutput& output);
+                               CommandOutput& output,
+                               const std::vector<std::string>& positions = {});
 
 // "s ARCHIVE [FOLDER/] [-jw2]": see sfx/sfx_maker.h for the switch.
 std::int16_t runSelfExtractor(const Request& request, CommandOutput& output);

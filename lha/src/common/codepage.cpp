@@ -259,7 +259,10 @@ std::optional<std::vector<Unit>> units(std::string_view text, bool lenient = fal
 // Separator positions of a CP932 path: '/' and '\' outside double-byte characters and escapes.
 std::vector<std::string> splitCp932Path(std::string_view path, bool& absolute) {
     std::vector<std::string> components;
-    absolute = !path.empty() && (path.front() == '/' || path.front() == '\\');
+    bool leadingEscape = false;
+    absolute = !path.empty() &&
+               (path.front() == '/' ||
+                (path.front() == '\\' && !readEscape(path, 0, leadingEscape) && !leadingEscape));
     std::string current;
     std::size_t i = 0;
     while (i < path.size()) {
@@ -514,6 +517,11 @@ std::optional<std::string> utf8ToCp932Exact(std::string_view utf8) {
 }
 
 std::optional<std::string> cp932ExactToUtf8(std::string_view text) {
+    return cp932ExactToUtf8(text, [](char32_t) { return false; });
+}
+
+std::optional<std::string> cp932ExactToUtf8(std::string_view text,
+                                            bool (*keepEscaped)(char32_t codePoint)) {
     if (text.find('\\') == std::string_view::npos) return cp932ToUtf8(text);
     auto parts = units(text);
     if (!parts) return std::nullopt;
@@ -530,7 +538,10 @@ std::optional<std::string> cp932ExactToUtf8(std::string_view text) {
     for (const Unit& u : *parts) {
         if (u.escape) {
             if (!flush()) return std::nullopt;
-            appendUtf8(out, u.codePoint);
+            if (keepEscaped(u.codePoint))
+                out.append(u.bytes);
+            else
+                appendUtf8(out, u.codePoint);
         } else {
             run.append(u.bytes);
         }

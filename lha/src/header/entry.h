@@ -25,16 +25,17 @@ struct Entry {
     std::uint16_t crc = 0;  // stored CRC-16 of the original data
     bool hasCrc = true;     // false only for the old level-0 form without one
 
-    // Full stored path: folders and file name joined with '/', converted to CP932 (the names of
-    // Unix tools in UTF-8 or EUC-JP are converted; bytes that cannot be are kept as they are).
+    // Full stored path: folders and file name joined with '/', in exact CP932 text
+    // (lha/codepage.h): names in UTF-16, UTF-8, EUC-JP or another code page are converted, a
+    // character CP932 cannot hold written \u{X}; bytes that cannot be converted are kept.
     std::string path;
     // The path exactly as stored (separators normalised to '/'), before any conversion; commands
     // may name an entry by either.
     std::string storedPath;
-    std::string linkTarget;  // symlink target (CP932), when isSymlink
-    // The stored names are UTF-8 (a Unix tool's): storedPath is then also the file-system name,
-    // exact even where CP932 has no form for a character.
-    bool utf8Names = false;
+    // The path came from the UTF-16 names: storedPath is then only a lossy fallback, which other
+    // entries may share, and names nothing.
+    bool fromUtf16 = false;
+    std::string linkTarget;  // symlink target (exact CP932 text), when isSymlink
 
     bool isDirectory = false;
     bool isSymlink = false;

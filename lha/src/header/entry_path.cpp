@@ -7,10 +7,6 @@
 namespace lha {
 namespace {
 
-bool isCp932TrailByte(std::uint8_t b) {
-    return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC);
-}
-
 void trimTrailingSlashes(std::string& path) {
     while (!path.empty() && path.back() == '/') path.pop_back();
 }
@@ -21,19 +17,33 @@ void trimLeadingSlashes(std::string& path) {
     path.erase(0, n);
 }
 
+// The names in exact CP932 text (lha/codepage.h): a character CP932 cannot hold becomes its
+// \u{X} escape, so that no two stored names meet in one path and extraction writes the name the
+// archive holds.
 std::optional<std::string> toCp932(std::string_view bytes, NameEncoding encoding,
                                    std::optional<std::uint32_t> codePage) {
+    std::optional<std::string> utf8;
     switch (encoding) {
         case NameEncoding::Cp932:
             return std::string(bytes);
         case NameEncoding::Utf8:
-            return utf8ToCp932(bytes);
+            return utf8ToCp932Exact(bytes);
         case NameEncoding::EucJp:
-            return eucJpToCp932(bytes);
+            if (auto cp932 = eucJpToCp932(bytes)) return cp932;
+            utf8 = codePageToUtf8(20932, bytes);
+            break;
         case NameEncoding::CodePage:
-            return codePageToCp932(codePage.value_or(932), bytes);
+            utf8 = codePageToUtf8(codePage.value_or(932), bytes);
+            break;
     }
-    return std::nullopt;
+    if (!utf8) return std::nullopt;
+    return utf8ToCp932Exact(*utf8);
+}
+
+std::optional<std::string> utf16ToCp932(std::string_view utf16) {
+    auto utf8 = utf16LeToUtf8(utf16);
+    if (!utf8) return std::nullopt;
+    return utf8ToCp932Exact(*utf8);
 }
 
 // UTF-16LE directory: 0xFFFF units separate components; they become '/' (0x2F 0x00).
@@ -118,9 +128,9 @@ EntryPaths buildEntryPaths(const RawNames& raw) {
     if (raw.utf16Name || raw.utf16Directory) {
         // Windows tools put the exact name in UTF-16 and a lossy one in the 8-bit fields.
         const std::string storedDir = stored.substr(0, stored.size() - storedName.size());
-        auto dirPart = raw.utf16Directory ? utf16LeToCp932(utf16Separators(*raw.utf16Directory))
+        auto dirPart = raw.utf16Directory ? utf16ToCp932(utf16Separators(*raw.utf16Directory))
                                           : toCp932(storedDir, encoding, raw.codePage);
-        auto namePart = raw.utf16Name ? utf16LeToCp932(utf16Separators(*raw.utf16Name))
+        auto namePart = raw.utf16Name ? utf16ToCp932(utf16Separators(*raw.utf16Name))
                                       : toCp932(storedName, encoding, raw.codePage);
         if (dirPart && namePart) {
             if (!dirPart->empty() && dirPart->back() != '/') *dirPart += '/';

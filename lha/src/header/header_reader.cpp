@@ -82,7 +82,7 @@ void finishEntry(Entry& entry, const RawNames& names) {
     EntryPaths paths = buildEntryPaths(names);
     entry.path = std::move(paths.path);
     entry.storedPath = std::move(paths.storedPath);
-    entry.utf8Names = paths.encoding == NameEncoding::Utf8 && !paths.fromUtf16;
+    entry.fromUtf16 = paths.fromUtf16;
     const bool modeSaysLink = entry.unixMode && (*entry.unixMode & kModeTypeMask) == kModeSymlink;
     const bool modeSaysDir = entry.unixMode && (*entry.unixMode & kModeTypeMask) == kModeDirectory;
     // A link mode without a "|target" is still a link (one without target, refused later), not

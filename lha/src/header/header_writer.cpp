@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "common/crc16.h"
+#include "lha/codepage.h"
 
 namespace lha {
 namespace {
@@ -37,6 +38,17 @@ bool validComponent(std::string_view c) {
     });
 }
 
+void appendUtf16(std::vector<std::uint8_t>& out, std::string_view exactCp932) {
+    const std::string utf16 = utf8ToUtf16Le(cp932ExactToUtf8(exactCp932).value_or("")).value_or("");
+    out.insert(out.end(), utf16.begin(), utf16.end());
+}
+
+// The CP932 name written for readers that do not read the UTF-16 names (see codepage.h).
+std::string fallbackOf(std::string_view exactCp932) {
+    if (!hasCodePointEscape(exactCp932)) return std::string(exactCp932);
+    return utf8ToCp932Fallback(cp932ExactToUtf8(exactCp932).value_or(""));
+}
+
 }  // namespace
 
 Result<std::vector<std::uint8_t>> buildLevel2Header(const NewHeader& h) {
@@ -58,19 +70,44 @@ Result<std::vector<std::uint8_t>> buildLevel2Header(const NewHeader& h) {
     std::string_view fileName = isFolder ? std::string_view{} : parts.back();
     std::size_t folderCount = isFolder ? parts.size() : parts.size() - 1;
 
+    // A name CP932 cannot hold (exact CP932 text with \u{X} escapes) is written exactly in the
+    // UTF-16 names 0x44/0x45, beside a fallback in 0x01/0x02.
+    const bool utf16 = std::any_of(parts.begin(), parts.end(),
+                                   [](std::string_view part) { return hasCodePointEscape(part); });
+    for (std::string_view part : parts)
+        if (utf16 && !validComponent(fallbackOf(part))) return Error::UnsafeName;
+
     std::vector<Extension> ext;
     ext.push_back({0x00, {0, 0}});
-    ext.push_back({0x01, {fileName.begin(), fileName.end()}});
+    const std::string fileNameBytes = fallbackOf(fileName);
+    ext.push_back({0x01, {fileNameBytes.begin(), fileNameBytes.end()}});
     if (folderCount > 0) {
         Extension dir{0x02, {}};
         for (std::size_t i = 0; i < folderCount; ++i) {
-            dir.body.insert(dir.body.end(), parts[i].begin(), parts[i].end());
+            const std::string folder = fallbackOf(parts[i]);
+            dir.body.insert(dir.body.end(), folder.begin(), folder.end());
             dir.body.push_back(0xFF);
         }
         ext.push_back(std::move(dir));
     }
     // The names' code page: without it, readers take the bytes of a 'U' header for the locale's.
     ext.push_back({0x46, leBytes(932, 4)});
+    // After 0x46: a reader that applies the code page to every name read so far would otherwise
+    // take the UTF-16 names for CP932.
+    if (utf16 && !fileName.empty()) {
+        Extension name{0x44, {}};
+        appendUtf16(name.body, fileName);
+        ext.push_back(std::move(name));
+    }
+    if (utf16 && folderCount > 0) {
+        Extension dir{0x45, {}};
+        for (std::size_t i = 0; i < folderCount; ++i) {
+            appendUtf16(dir.body, parts[i]);
+            dir.body.push_back(0xFF);
+            dir.body.push_back(0xFF);
+        }
+        ext.push_back(std::move(dir));
+    }
     constexpr std::uint64_t kU32Max = std::numeric_limits<std::uint32_t>::max();
     const bool large = h.originalSize > kU32Max || h.packedSize > kU32Max;
     if (large) {

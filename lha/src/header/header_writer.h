@@ -17,15 +17,18 @@ struct NewHeader {
     std::uint64_t originalSize = 0;
     std::uint16_t crc = 0;   // CRC-16 of the original data
     std::int64_t mtime = 0;  // Unix seconds (UTC)
-    // CP932 path, folders separated by '/'. A folder entry (Lhd) names the folder itself.
+    // Exact CP932 text (lha/codepage.h), folders separated by '/'. A folder entry (Lhd) names
+    // the folder itself.
     std::string path;
     std::uint16_t unixMode = 0100644;  // st_mode with its type bits
 };
 
 // Level 2, OS id 'U', byte 19 = 0x20, extended headers 0x00 (header CRC), 0x01 (name), 0x02
-// (folders, 0xFF-terminated), 0x46 (code page 932 for the names), 0x42 (sizes of 4 GiB or
-// more), 0x50 (mode). Nothing a reader does not need: the base header already holds the Unix
-// time (no 0x54), and owners (0x51) mean nothing on another system.
+// (folders, 0xFF-terminated), 0x46 (code page 932 for the names), for a path with characters
+// CP932 cannot hold 0x44/0x45 (the exact names in UTF-16LE; 0x01/0x02 then hold a fallback with
+// "_" for those characters), 0x42 (sizes of 4 GiB or more), 0x50 (mode). Nothing a reader does
+// not need: the base header already holds the Unix time (no 0x54), and owners (0x51) mean
+// nothing on another system.
 // The total size never has a zero low byte (old readers take that byte as the end marker):
 // the CRC header then carries one extra byte. The header's length depends only on the path,
 // on the options and on whether a size needs 0x42, so a placeholder built with the final

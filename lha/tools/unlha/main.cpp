@@ -1,16 +1,47 @@
 // unlha: runs one engine command from the command line ("unlha l A.LZH"), prints its whole
-// output and exits with its result. Arguments arrive in the locale's UTF-8 and are passed to
-// the engine in CP932, each quoted as needed so spaces and leading dashes survive. On a
-// terminal the output is shown in UTF-8; into a pipe or file it stays the engine's CP932 bytes.
+// output and exits with its result. Arguments are the system's UTF-8 paths and names, passed to
+// the engine as exact CP932 text (what CP932 cannot hold as \u{X}, which the engine resolves to
+// that very character), each quoted as needed so spaces and leading dashes survive. On a
+// terminal the output is shown in UTF-8, escapes included; into a pipe or file it stays the
+// engine's CP932 bytes.
 #include <unistd.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "lha/codepage.h"
 #include "lha/command_text.h"
 #include "lha/unlha.h"
+
+namespace {
+
+// An entry name: exact CP932 text that keeps a typed backslash (a folder separator, or the start
+// of a \u{X} the user wrote).
+std::optional<std::string> exactName(const std::string& utf8) {
+    std::string out;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t slash = utf8.find('\\', start);
+        auto part = lha::utf8ToCp932Exact(std::string_view(utf8).substr(
+            start, slash == std::string::npos ? slash : slash - start));
+        if (!part) return std::nullopt;
+        out += *part;
+        if (slash == std::string::npos) return out;
+        out += '\\';
+        start = slash + 1;
+    }
+}
+
+// Characters a terminal may act on: C1 controls, line and paragraph separators, bidirectional
+// controls. Shown as their escapes.
+bool unsafeOnTerminal(char32_t c) {
+    return (c >= 0x80 && c <= 0x9F) || c == 0x2028 || c == 0x2029 || (c >= 0x200E && c <= 0x200F) ||
+           (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) {
@@ -28,17 +59,27 @@ int main(int argc, char** argv) {
             stderr);
         return lha::result::kBadCommand;
     }
-    std::string command = argv[1];  // the verb stays unquoted
+    const std::string verb = argv[1];
+    std::string command = verb;  // the verb stays unquoted
+    // Which arguments are file-system paths (the archive, DIR/, the files of "a"): a backslash
+    // in them is part of a name; in entry names it still separates folders, as in the archive.
+    int nonSwitches = 0;
     for (int i = 2; i < argc; ++i) {
         std::string argument = argv[i];
-        auto cp932 = lha::utf8ToCp932(argument);
+        command += ' ';
+        if (!argument.empty() && argument.front() == '-') {  // a switch
+            command += argument;
+            continue;
+        }
+        ++nonSwitches;
+        const bool isPath =
+            nonSwitches == 1 || verb == "a" || (nonSwitches == 2 && argument.back() == '/');
+        auto cp932 = isPath ? lha::utf8ToCp932Exact(argument) : exactName(argument);
         if (!cp932) {
-            std::fprintf(stderr, "unlha: %s: cannot be expressed in CP932\n", argv[i]);
+            std::fprintf(stderr, "unlha: argument %d is not valid UTF-8\n", i - 1);
             return lha::result::kNameEncoding;
         }
-        command += ' ';
-        // Switches are passed as switches; everything else is quoted when it must be.
-        command += (!cp932->empty() && cp932->front() == '-') ? *cp932 : lha::quoteArgument(*cp932);
+        command += lha::quoteArgument(*cp932);
     }
     std::string output;
     const std::int16_t code = UnLha(command, output);
@@ -51,7 +92,7 @@ int main(int argc, char** argv) {
             const std::string_view line =
                 rest.substr(0, end == std::string_view::npos ? rest.size() : end + 1);
             rest.remove_prefix(line.size());
-            auto utf8 = lha::cp932ToUtf8(line);
+            auto utf8 = lha::cp932ExactToUtf8(line, unsafeOnTerminal);
             shown += utf8 ? *utf8 : std::string(line);
         }
         output = std::move(shown);
