@@ -331,6 +331,54 @@ TEST_F(WindowTest, HundredThousandLinesListSelectAndCopyInOneGo) {
     EXPECT_TRUE(list().selectionModel()->isRowSelected(1, {}));
 }
 
+// From a full selection (so that a key that keeps it shows), each plain navigation key leaves
+// exactly the line it lands on selected, also where the cursor cannot move; Shift extends from
+// there and Ctrl moves without selecting.
+TEST_F(WindowTest, PlainNavigationKeysSelectExactlyTheLineTheyLandOn) {
+    fill({QStringLiteral("A.TXT"), QStringLiteral("B.TXT"), QStringLiteral("C.TXT"),
+          QStringLiteral("D.TXT")});
+    const int n = window.listCount();  // 5 lines, all visible: a page moves to the ends
+    const int last = n - 1;
+    struct Key {
+        Qt::Key key;
+        std::function<int(int from)> lands;
+    };
+    const Key keys[] = {
+        {Qt::Key_Home, [](int) { return 0; }},
+        {Qt::Key_End, [last](int) { return last; }},
+        {Qt::Key_Up, [](int from) { return std::max(from - 1, 0); }},
+        {Qt::Key_Down, [last](int from) { return std::min(from + 1, last); }},
+        {Qt::Key_PageUp, [](int) { return 0; }},
+        {Qt::Key_PageDown, [last](int) { return last; }},
+    };
+    for (const Key& k : keys) {
+        for (int from : {0, 2, last}) {
+            SCOPED_TRACE(QKeySequence(k.key).toString().toStdString() + " from line " +
+                         std::to_string(from));
+            list().setCurrentIndex(list().model()->index(from, 0));
+            form.ALLSEL_Click();
+            list().commit();
+            QTest::keyClick(&list(), k.key);
+            const int expected = k.lands(from);
+            EXPECT_EQ(list().currentIndex().row(), expected);
+            for (int i = 0; i < n; ++i) EXPECT_EQ(window.listSelected(i), i == expected) << i;
+        }
+    }
+    // Shift extends from the line landed on; Ctrl moves the cursor and keeps the selection.
+    list().setCurrentIndex(list().model()->index(2, 0));
+    form.ALLSEL_Click();
+    list().commit();
+    QTest::keyClick(&list(), Qt::Key_Home);
+    QTest::keyClick(&list(), Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(
+        (std::vector<bool>{window.listSelected(0), window.listSelected(1), window.listSelected(2)}),
+        (std::vector<bool>{true, true, false}));
+    QTest::keyClick(&list(), Qt::Key_Down, Qt::ControlModifier);
+    EXPECT_EQ(list().currentIndex().row(), 2);
+    EXPECT_TRUE(window.listSelected(1));
+    EXPECT_FALSE(window.listSelected(2));
+}
+
 TEST_F(WindowTest, ListFollowsTheOuterSizeAboveTheMinimum) {
     const double dpi = window.logicalDpi();
     const QRect before = list().geometry();

@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <optional>
 
 namespace mokuren::qt {
 namespace {
@@ -25,6 +26,26 @@ int buttonCode(Qt::MouseButton button) {
 }
 
 }  // namespace
+
+std::optional<QAbstractItemView::CursorAction> ListBox::plainNavigation(const QKeyEvent& event) {
+    if ((event.modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return std::nullopt;
+    switch (event.key()) {
+        case Qt::Key_Up:
+            return MoveUp;
+        case Qt::Key_Down:
+            return MoveDown;
+        case Qt::Key_Home:
+            return MoveHome;
+        case Qt::Key_End:
+            return MoveEnd;
+        case Qt::Key_PageUp:
+            return MovePageUp;
+        case Qt::Key_PageDown:
+            return MovePageDown;
+        default:
+            return std::nullopt;
+    }
+}
 
 ListBox::ListBox(QWidget* parent) : QListView(parent), model_(this) {
     setModel(&model_);
@@ -165,6 +186,21 @@ void ListBox::keyPressEvent(QKeyEvent* event) {
     // the menus' Copy and Select all, which the program reaches only through its menus.
     if (event->matches(QKeySequence::Copy) || event->matches(QKeySequence::SelectAll)) {
         event->ignore();
+        return;
+    }
+    // A plain navigation key selects exactly the line it lands on, also when that is the current
+    // line already: the item view leaves the selection alone when the cursor does not move, so
+    // Home after Select all would keep every line selected (and Delete asks nothing).
+    if (const auto action = plainNavigation(*event)) {
+        commit();
+        const QModelIndex target = moveCursor(*action, event->modifiers());
+        if (target.isValid()) {
+            setCurrentIndex(target);  // also the anchor of a later Shift extension
+            selectionModel()->select(
+                target, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            scrollTo(target);
+        }
+        event->accept();
         return;
     }
     QListView::keyPressEvent(event);

@@ -7,6 +7,7 @@
 #include <QPoint>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,8 @@ class ListBox final : public QListView {
     void keyPressEvent(QKeyEvent* event) override;
 
   private:
+    // The cursor movement of a navigation key pressed without Shift or Ctrl (keypad keys count).
+    static std::optional<CursorAction> plainNavigation(const QKeyEvent& event);
     void scheduleCommit();
     void mirrorSelectionChange(const QItemSelection& selectedRanges,
                                const QItemSelection& deselectedRanges);
