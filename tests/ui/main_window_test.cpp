@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QScrollBar>
 
 #include "app/texts.h"
 #include "operations/operation_texts.h"
@@ -412,6 +413,38 @@ TEST_F(WindowTest, HeaderAndListShareAFontOfDoubleWidthPitch) {
               63 * m.horizontalAdvance(QStringLiteral("M")));
     EXPECT_EQ(m.horizontalAdvance(fromCp932(listLine(QStringLiteral("はじめに.txt")))),
               63 * m.horizontalAdvance(QStringLiteral("M")));
+}
+
+// Lines have room for descenders and underscores inside them, in the 12-pixel font.
+TEST_F(WindowTest, LinesAreTallerThanTheirTextAndKeepTheFont) {
+    fill({QStringLiteral("01_test.txt"), QStringLiteral("______.txt")});
+    const QFontMetrics m(list().font());
+    const QRect line = list().visualRect(list().model()->index(0, 0));
+    EXPECT_EQ(list().font().pixelSize(), 12);
+    EXPECT_GE(line.height(), m.height() + 4);
+    EXPECT_EQ(line.height(), qt::ListBox::lineHeight(list().font()));
+}
+
+// In a window too narrow for the lines, the header moves with them when they scroll sideways.
+TEST_F(WindowTest, HeaderFollowsTheLinesWhenTheyScrollSideways) {
+    fill({QStringLiteral("A.TXT"), QStringLiteral("B.TXT")});
+    window.resize(200, 300);
+    QApplication::processEvents();
+    QScrollBar* bar = list().horizontalScrollBar();
+    ASSERT_GT(bar->maximum(), 30) << "the lines do not scroll sideways";
+    const auto labelOffset = [this] {
+        return window.Label1().mapToGlobal(QPoint(0, 0)).x() -
+               list().viewport()->mapToGlobal(QPoint(0, 0)).x();
+    };
+    const auto lineOffset = [this] { return list().visualRect(list().model()->index(0, 0)).x(); };
+    const int atRest = labelOffset() - lineOffset();
+    for (int value : {30, bar->maximum(), 0}) {
+        SCOPED_TRACE(value);
+        bar->setValue(value);
+        QApplication::processEvents();
+        EXPECT_LT(lineOffset(), value == 0 ? 1 : 0);
+        EXPECT_EQ(labelOffset() - lineOffset(), atRest);
+    }
 }
 
 TEST_F(WindowTest, HourglassAndProgressAroundALongCall) {

@@ -4,6 +4,7 @@
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QStyledItemDelegate>
 #include <QTimer>
 
 #include <algorithm>
@@ -25,7 +26,25 @@ int buttonCode(Qt::MouseButton button) {
     }
 }
 
+// Each line gets room above and below its text: at the font's own height the underscore of
+// "01_test.txt" falls on the line's last pixel row, where the focus frame covers it.
+class LineDelegate final : public QStyledItemDelegate {
+  public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        size.setHeight(std::max(size.height(), ListBox::lineHeight(option.font)));
+        return size;
+    }
+};
+
 }  // namespace
+
+int ListBox::lineHeight(const QFont& font) {
+    // The frame's pixel and one pixel of air on each side of the font's ascent and descent.
+    constexpr int kLinePadding = 2;
+    return QFontMetrics(font).height() + 2 * kLinePadding;
+}
 
 std::optional<QAbstractItemView::CursorAction> ListBox::plainNavigation(const QKeyEvent& event) {
     if ((event.modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return std::nullopt;
@@ -55,6 +74,9 @@ ListBox::ListBox(QWidget* parent) : QListView(parent), model_(this) {
     setTextElideMode(Qt::ElideNone);  // an elided line would hide its right-hand columns
     setWordWrap(false);
     setFocusPolicy(Qt::StrongFocus);
+    setItemDelegate(new LineDelegate(this));
+    // Pixel steps, so that the header can follow the lines when they scroll sideways.
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     connect(
         selectionModel(), &QItemSelectionModel::selectionChanged, this,
         [this](const QItemSelection& s, const QItemSelection& d) { mirrorSelectionChange(s, d); });

@@ -38,6 +38,9 @@ class ListBox final : public QListView {
 
     LineListModel& lineModel() { return model_; }
 
+    // The height of one line in `font`: the text with room above and below it.
+    static int lineHeight(const QFont& font);
+
   protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;

@@ -11,6 +11,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStyle>
 
 #include "icons/mokuren.xpm"
@@ -65,7 +66,10 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     setCentralWidget(client);
 
     list_ = new ListBox(client);
-    label_ = new QLabel(fromCp932(text::kHeaderLabel), client);
+    // Label1 sits in a clipping strip at its own place, so that it can move left by as much as
+    // the lines scroll sideways and keep its column titles over their columns.
+    header_ = new QWidget(client);
+    label_ = new QLabel(fromCp932(text::kHeaderLabel), header_);
     label_->setTextFormat(Qt::PlainText);
     label_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     label_->setWordWrap(false);
@@ -73,6 +77,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     label_->setTextInteractionFlags(Qt::NoTextInteraction);
     label_->setAttribute(Qt::WA_TransparentForMouseEvents);
     progress_ = new ProgressPanel(client);
+    connect(list_->horizontalScrollBar(), &QScrollBar::valueChanged, label_,
+            [this](int offset) { label_->move(-offset, 0); });
 
     list_->onMouseDown = [this](int button, QPoint globalPos) {
         lastPressPos_ = globalPos;
@@ -168,8 +174,10 @@ void MainWindow::buildMenus() {
 
 void MainWindow::layoutControls() {
     const double dpi = logicalDpi();
-    label_->setGeometry(twipsToPixels(kLabelLeft, dpi), twipsToPixels(kLabelTop, dpi),
-                        twipsToPixels(kLabelWidth, dpi), twipsToPixels(kLabelHeight, dpi));
+    header_->setGeometry(twipsToPixels(kLabelLeft, dpi), twipsToPixels(kLabelTop, dpi),
+                         twipsToPixels(kLabelWidth, dpi), twipsToPixels(kLabelHeight, dpi));
+    label_->setGeometry(-list_->horizontalScrollBar()->value(), 0, header_->width(),
+                        header_->height());
     // The header's text starts where the list's item text does: past the list's frame and the
     // item's text margin.
     const int textMargin =

@@ -111,6 +111,7 @@ class MainWindow final : public QMainWindow, public WindowPort {
     void run(Handler handler);
 
     Form1* form_ = nullptr;
+    QWidget* header_ = nullptr;  // clips Label1 while it follows the lines sideways
     QLabel* label_ = nullptr;
     ListBox* list_ = nullptr;
     ProgressPanel* progress_ = nullptr;
