@@ -275,9 +275,11 @@ TEST_F(WindowTest, VersionBoxIsTextOnlyWithOneOkButtonTitledMokuren) {
     QString title, text;
     QMessageBox::Icon icon = QMessageBox::Warning;
     QMessageBox::StandardButtons buttons;
+    int width = 0;
     whenShown([&](QWidget* w) {
         auto* box = qobject_cast<QMessageBox*>(w);
         ASSERT_NE(box, nullptr);
+        width = box->width();
         title = box->windowTitle();
         text = box->text();
         icon = box->icon();
@@ -289,6 +291,21 @@ TEST_F(WindowTest, VersionBoxIsTextOnlyWithOneOkButtonTitledMokuren) {
     EXPECT_EQ(text, QStringLiteral("Mokuren Ver.97.08 \nmade by Qorvalle\n"));
     EXPECT_EQ(icon, QMessageBox::NoIcon);
     EXPECT_EQ(buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    // Wide enough for the title bar to show "MOKUREN" in full: "err" alone is much narrower.
+    EXPECT_GE(width, qt::titleBarWidth(QStringLiteral("MOKUREN")));
+    EXPECT_GT(
+        qt::titleBarWidth(QStringLiteral("MOKUREN")),
+        QFontMetrics(QApplication::font()).horizontalAdvance(QStringLiteral("MOKUREN")) + 100);
+}
+
+TEST_F(WindowTest, ErrBoxIsWideEnoughForItsTitle) {
+    int width = 0;
+    whenShown([&](QWidget* w) {
+        width = w->width();
+        static_cast<QMessageBox*>(w)->accept();
+    });
+    window.messageBox("err");
+    EXPECT_GE(width, qt::titleBarWidth(QStringLiteral("MOKUREN")));
 }
 
 TEST_F(WindowTest, ExitClosesTheWindow) {

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QGridLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -35,6 +36,20 @@ QString messageLines(std::string_view cp932) {
     text.replace(u'\r', u'\n');
     return text;
 }
+
+}  // namespace
+
+int titleBarWidth(const QString& title) {
+    // Window managers draw titles in a bold face, often larger than the program's, beside an
+    // icon and three buttons about as wide as the bar is high.
+    QFont font = QApplication::font();
+    font.setBold(true);
+    font.setPointSizeF(font.pointSizeF() * 1.25);
+    const QFontMetrics m(font);
+    return m.horizontalAdvance(title) + 6 * m.height() + 48;
+}
+
+namespace {
 
 struct MenuEntry {
     MenuItem item;
@@ -329,6 +344,13 @@ void MainWindow::messageBox(std::string_view text) {
                     QMessageBox::Ok, this);
     box.setTextFormat(Qt::PlainText);
     if (QAbstractButton* ok = box.button(QMessageBox::Ok)) ok->setIcon(QIcon());  // text only
+    // A box sized for "err" alone is narrower than its title: the window manager would cut
+    // "MOKUREN" to "MO…EN". A spanning spacer holds it open (QMessageBox resets its own size).
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+        grid->addItem(new QSpacerItem(titleBarWidth(box.windowTitle()), 0, QSizePolicy::Minimum,
+                                      QSizePolicy::Minimum),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+    }
     box.exec();
 }
 

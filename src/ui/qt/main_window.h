@@ -29,6 +29,9 @@ namespace mokuren::qt {
 class ListBox;
 class ProgressPanel;
 
+// The width a window needs for `title` to stand in full in a window manager's title bar.
+int titleBarWidth(const QString& title);
+
 class MainWindow final : public QMainWindow, public WindowPort {
   public:
     explicit MainWindow(QWidget* parent = nullptr);
