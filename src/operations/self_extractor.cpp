@@ -7,12 +7,14 @@
 namespace mokuren {
 
 void Form1::File_Exe() {
-    // The part before the first "." of the whole path, even one in a folder name; only the
-    // chosen folder reaches the library, which names the file after the archive itself. A path
-    // without any "." proposes ".EXE" alone.
-    const std::size_t dot = ArchivePath.find('.');
-    const std::string proposed =
-        (dot == std::string::npos ? std::string() : ArchivePath.substr(0, dot)) + ".EXE";
+    // The archive's path with ".EXE" for the file name's extension. Only the file name counts:
+    // hidden and dotted folders ("~/.cache", "dot.dir") are common here, and a name that only
+    // starts with a dot has no extension. Only the chosen folder reaches the library, which
+    // names the file after the archive itself. ("." and "/" are never CP932 trail bytes.)
+    const std::size_t nameStart = ArchivePath.rfind(kPathSeparator) + 1;  // npos + 1 == 0
+    const std::size_t dot = ArchivePath.rfind('.');
+    const bool hasExtension = dot != std::string::npos && dot > nameStart;
+    const std::string proposed = (hasExtension ? ArchivePath.substr(0, dot) : ArchivePath) + ".EXE";
     const std::string chosen =
         ChooseFile(proposed, kExeFilter, FolderSlash(ArchivePath), kExeTitle);
     if (chosen.empty()) return;

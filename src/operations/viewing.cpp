@@ -17,6 +17,8 @@ void Form1::ViewSelected() {
     std::string folder;  // set up at the first selected entry: nothing is created otherwise
     for (int i = 0; i <= count - 2; ++i) {
         if (!window_.listSelected(i)) continue;
+        // A folder has no text to show: the viewer would only report an error.
+        if (const CatalogueEntry* entry = Entries.at(i); entry && entry->isFolder()) continue;
         if (folder.empty()) {
             // Names in a folder that others can write are predictable: use this user's private
             // folder inside it. Without a safe folder nothing can be viewed.
