@@ -19,7 +19,8 @@ target_link_libraries(mokuren_ui_tests PRIVATE mokuren_qt mokuren_help_ui mokure
   Qt6::Test GTest::gtest GTest::gmock)
 target_include_directories(mokuren_ui_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/src)
 target_compile_definitions(mokuren_ui_tests PRIVATE QT_NO_KEYWORDS
-  MOKUREN_HELP_FILE="${PROJECT_SOURCE_DIR}/data/help/MKR9708.hlp")
+  MOKUREN_HELP_FILE="${PROJECT_SOURCE_DIR}/data/help/MKR9708.hlp"
+  MOKUREN_DATA_DIR="${PROJECT_SOURCE_DIR}/data")
 mokuren_warnings(mokuren_ui_tests)
 gtest_discover_tests(mokuren_ui_tests DISCOVERY_TIMEOUT 60
   PROPERTIES TIMEOUT 300 LABELS ui ENVIRONMENT "QT_QPA_PLATFORM=offscreen")

@@ -15,11 +15,10 @@
 #include <QScrollBar>
 #include <QStyle>
 
-#include "icons/mokuren.xpm"
-
 #include "app/form1.h"
 #include "app/texts.h"
 #include "ui/qt/cp932_text.h"
+#include "ui/qt/icon/app_icon.h"
 #include "ui/qt/list_box.h"
 #include "ui/qt/progress_panel.h"
 #include "ui/qt/twips.h"
@@ -67,7 +66,7 @@ QString objectNameOf(MenuItem item) {
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     const double dpi = logicalDpi();
     setFont(windowFont(dpi));
-    setWindowIcon(QIcon(QPixmap(mokuren_xpm)));
+    setWindowIcon(appIcon());
     title_ = std::string(kCreationTitle);
     setWindowTitle(fromCp932(title_));
 
