@@ -4,6 +4,7 @@
 // terminal the output is shown in UTF-8; into a pipe or file it stays the engine's CP932 bytes.
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -11,6 +12,29 @@
 #include "lha/codepage.h"
 #include "lha/command_text.h"
 #include "lha/unlha.h"
+
+namespace {
+
+volatile std::sig_atomic_t gInterrupted = 0;
+
+extern "C" void onInterrupt(int) {
+    gInterrupted = 1;
+}
+
+// Ctrl+C asks the command to stop at its next safe point through the progress callback's answer
+// (a rewrite then leaves the archive as it was, a file being extracted is discarded); the
+// handler is reset, so that a second Ctrl+C ends the tool at once.
+void stopOnInterrupt() {
+    struct sigaction action {};
+    action.sa_handler = onInterrupt;
+    action.sa_flags = static_cast<int>(SA_RESETHAND);
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGINT, &action, nullptr);
+    UnLhaSetCursorMode(1);
+    lha::UnLhaSetProgressCallback([](const lha::Progress&) { return gInterrupted == 0; });
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) {
@@ -39,8 +63,10 @@ int main(int argc, char** argv) {
         // Switches are passed as switches; everything else is quoted when it must be.
         command += (!cp932->empty() && cp932->front() == '-') ? *cp932 : lha::quoteArgument(*cp932);
     }
+    stopOnInterrupt();
     std::string output;
     const std::int16_t code = UnLha(command, output);
+    if (code == lha::result::kCancelled) std::fputs("unlha: interrupted\n", stderr);
     if (::isatty(STDOUT_FILENO)) {
         // Line by line, so one undecodable name leaves only its own line as raw bytes.
         std::string shown;
