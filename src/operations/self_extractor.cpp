@@ -1,5 +1,6 @@
 // Making a self-extracting program from the archive, in a folder chosen in the Save As dialog.
 #include "app/form1.h"
+#include "app/operation_run.h"
 #include "archiver/command_text.h"
 #include "operations/operation_texts.h"
 #include "operations/path_rules.h"
@@ -21,8 +22,17 @@ void Form1::File_Exe() {
 
     prepareOutput();
     window_.setMousePointer(MousePointer::Hourglass);
-    const std::string folder = FolderSlash(window_.CMDialog1().fileName);
-    if (UnLha(selfExtractCommand(ArchivePath, folder)) != 0) showError();
+    {
+        // One command over the whole archive; Cancel abandons the program file being written.
+        const auto [entries, bytes] = entryTotals(false);
+        OperationRun run(window_, platform_, entries, bytes);
+        if (run.beginStep(baseName(ArchivePath), entries, bytes)) {
+            const std::string folder = FolderSlash(window_.CMDialog1().fileName);
+            if (UnLha(selfExtractCommand(ArchivePath, folder)) != 0 && !run.cancelled())
+                showError();
+            run.endStep();
+        }
+    }
     window_.setMousePointer(MousePointer::Default);
 }
 
