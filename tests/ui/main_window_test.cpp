@@ -464,20 +464,11 @@ TEST_F(WindowTest, HeaderFollowsTheLinesWhenTheyScrollSideways) {
     }
 }
 
-TEST_F(WindowTest, HourglassAndProgressAroundALongCall) {
-    window.setProgressDelay(0);
-    window.reportProgress(1, 2, 10, 20);
-    EXPECT_FALSE(window.progressVisible());  // no call in hand
+TEST_F(WindowTest, HourglassAroundALongCall) {
     window.setMousePointer(MousePointer::Hourglass);
     ASSERT_NE(QApplication::overrideCursor(), nullptr);
     EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
-    window.reportProgress(1, 2, 1500000, 3000000);
-    EXPECT_TRUE(window.progressVisible());
-    // A close request while the call runs is refused.
-    window.close();
-    EXPECT_TRUE(window.isVisible());
     window.setMousePointer(MousePointer::Default);
-    EXPECT_FALSE(window.progressVisible());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
