@@ -13,7 +13,7 @@ namespace {
 using Strings = std::vector<std::string>;
 
 // The archiver's answer to a call whose progress handler said stop.
-constexpr std::int16_t kStopped = 13;
+constexpr std::int16_t kStopped = 14;
 
 class OperationProgressTest : public OperationTest {
   protected:

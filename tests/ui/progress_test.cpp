@@ -115,7 +115,7 @@ TEST_F(ProgressTest, CancelDuringADeleteThroughTheWindow) {
         for (int i = 0; i < 500; ++i) {
             QThread::msleep(10);
             if (!platform.reportProgress({0, 1, static_cast<std::uint64_t>(i), 1000, ""}))
-                return {13, ""};
+                return {14, ""};
         }
         return {0, ""};
     };
