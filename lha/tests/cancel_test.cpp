@@ -88,7 +88,8 @@ TEST_F(Cancel, ExtractionDiscardsTheFileInHandAndStartsNoOtherEntry) {
               result::kCancelled);
     EXPECT_EQ(namesIn(dest), std::vector<std::string>{"first.txt"});
     // "t" stops the same way.
-    EXPECT_EQ(run("t " + archive, [](const Progress& p) { return p.entriesDone == 0; }),
+    // (On one thread: with several, the whole check may be done before the first report.)
+    EXPECT_EQ(run("t -j1 " + archive, [](const Progress& p) { return p.entriesDone == 0; }),
               result::kCancelled);
 }
 
