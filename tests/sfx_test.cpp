@@ -18,7 +18,7 @@ class SfxTest : public OperationTest {
     }
 };
 
-TEST_F(SfxTest, TheDialogProposesTheArchiveBeforeItsFirstDot) {
+TEST_F(SfxTest, TheDialogProposesTheArchiveWithTheFileNamesExtensionReplaced) {
     struct Case {
         std::string archive;
         std::string proposed;
@@ -26,8 +26,12 @@ TEST_F(SfxTest, TheDialogProposesTheArchiveBeforeItsFirstDot) {
     };
     const Case cases[] = {
         {"/arc/DOCS.LZH", "/arc/DOCS.EXE", "/arc/"},
-        {"/v1.0/DOCS.LZH", "/v1.EXE", "/v1.0/"},  // the first dot of the whole path
-        {"/arc/DOCS", ".EXE", "/arc/"},
+        {"/v1.0/DOCS.LZH", "/v1.0/DOCS.EXE", "/v1.0/"},  // dots in folders do not count
+        {"/home/u/.cache/a.lzh", "/home/u/.cache/a.EXE", "/home/u/.cache/"},
+        {"/tmp/dot.dir/A.LZH", "/tmp/dot.dir/A.EXE", "/tmp/dot.dir/"},
+        {"/arc/a.tar.lzh", "/arc/a.tar.EXE", "/arc/"},  // the extension is after the last dot
+        {"/arc/DOCS", "/arc/DOCS.EXE", "/arc/"},
+        {"/arc/.hidden", "/arc/.hidden.EXE", "/arc/"},  // a leading dot is no extension
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.archive);

@@ -44,6 +44,23 @@ TEST_F(ViewTest, EachSelectedEntryIsExtractedThenShownBeforeTheNext) {
     EXPECT_EQ(window.calls, (Strings{"pointer hourglass", "pointer default"}));
 }
 
+// Folder entries are never viewed: among files they are skipped, alone (a double-click on one)
+// nothing happens and no temporary folder is made.
+TEST_F(ViewTest, FolderEntriesAreSkipped) {
+    list({"doc/", "doc/INSTALL", "src/"}, {0, 1, 2});
+    form.ViewSelected();
+    EXPECT_EQ(platformTrace(), (Strings{
+                                   "private /tmp/",
+                                   "unlha 20000 x -c /arc/DOCS.LZH /tmp/ doc/INSTALL",
+                                   "start /usr/bin/mousepad|/tmp/doc/INSTALL",
+                               }));
+    list({"doc/", "doc/INSTALL"}, {0});
+    platform.calls.clear();
+    form.List1_DblClick();
+    EXPECT_EQ(platformTrace(), Strings{});
+    EXPECT_EQ(window.calls, (Strings{"pointer hourglass", "pointer default"}));
+}
+
 TEST_F(ViewTest, AFailedExtractionShowsErrAndStartsNoViewer) {
     select({0, 2});
     platform.answer(5);

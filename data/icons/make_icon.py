@@ -2,8 +2,11 @@
 """Draws the program's icon: 32x32, 16 colours (one of them transparent).
 
 A red H between two blue vertical bars standing on a blue base line, with a row of small green
-letters across its lower half. Writes mokuren.png (4-bit palette) and mokuren.xpm beside this file.
-Run it again after changing the drawing; the outputs are committed.
+letters across its lower half. Writes beside this file: mokuren.png (32x32, 4-bit palette) and
+mokuren.xpm, mokuren.svg (the same drawing as squares of a 32-unit grid, for any size) and
+hicolor/NxN/mokuren.png for the sizes desktops ask for (larger ones scaled up pixel for pixel,
+smaller ones averaged over the pixels each covers). Run it again after changing the drawing;
+the outputs are committed.
 """
 import os
 import struct
@@ -115,8 +118,79 @@ def write_xpm(path, px):
         f.write("\n".join(lines) + "\n")
 
 
+SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
+
+
+def write_svg(path, px):
+    # One rectangle per run of equal pixels in a row, on a 32-unit grid.
+    rects = []
+    for y, row in enumerate(px):
+        x = 0
+        while x < SIZE:
+            c = row[x]
+            run = 1
+            while x + run < SIZE and row[x + run] == c:
+                run += 1
+            if c != T:
+                rects.append('<rect x="%d" y="%d" width="%d" height="1" fill="#%02X%02X%02X"/>'
+                             % ((x, y, run) + PALETTE[c]))
+            x += run
+    with open(path, "w") as f:
+        f.write('<svg xmlns="http://www.w3.org/2000/svg" width="%d" height="%d" viewBox="0 0 %d %d"'
+                ' shape-rendering="crispEdges">\n' % (SIZE, SIZE, SIZE, SIZE))
+        f.write("\n".join(rects) + "\n</svg>\n")
+
+
+def scaled_rgba(px, n):
+    """The drawing at n x n pixels: each output pixel averages the drawing over its area."""
+    sub = 1 if n % SIZE == 0 else 8  # whole multiples repeat pixels; others are averaged
+    hi = n * sub
+    out = []
+    for oy in range(n):
+        row = []
+        for ox in range(n):
+            r = g = b = a = 0
+            for sy in range(sub):
+                cy = (oy * sub + sy) * SIZE // hi
+                for sx in range(sub):
+                    c = px[cy][(ox * sub + sx) * SIZE // hi]
+                    if c != T:
+                        pr, pg, pb = PALETTE[c]
+                        r += pr
+                        g += pg
+                        b += pb
+                        a += 1
+            count = sub * sub
+            if a:
+                row.append((r // a, g // a, b // a, 255 * a // count))
+            else:
+                row.append((0, 0, 0, 0))
+        out.append(row)
+    return out
+
+
+def write_rgba_png(path, rows):
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+
+    n = len(rows)
+    raw = b"".join(b"\x00" + b"".join(bytes(p) for p in row) for row in rows)
+    png = b"\x89PNG\r\n\x1a\n"
+    png += chunk(b"IHDR", struct.pack(">IIBBBBB", n, n, 8, 6, 0, 0, 0))
+    png += chunk(b"IDAT", zlib.compress(raw, 9))
+    png += chunk(b"IEND", b"")
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(png)
+
+
 if __name__ == "__main__":
     here = os.path.dirname(os.path.abspath(__file__))
     pixels = draw()
     write_png(os.path.join(here, "mokuren.png"), pixels)
     write_xpm(os.path.join(here, "mokuren.xpm"), pixels)
+    write_svg(os.path.join(here, "mokuren.svg"), pixels)
+    for n in SIZES:
+        write_rgba_png(os.path.join(here, "hicolor", "%dx%d" % (n, n), "mokuren.png"),
+                       scaled_rgba(pixels, n))

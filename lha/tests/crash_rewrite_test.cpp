@@ -396,8 +396,10 @@ TEST(RewriteSafety, NoTemporaryFileIsAClearErrorBeforeAnyWork) {
         ::chmod(locked.c_str(), 0555);
     }
     std::uint64_t bytesDone = 0;
-    lha::UnLhaSetProgressCallback(
-        [&](const lha::Progress& p) { bytesDone = std::max(bytesDone, p.bytesDone); });
+    lha::UnLhaSetProgressCallback([&](const lha::Progress& p) {
+        bytesDone = std::max(bytesDone, p.bytesDone);
+        return true;
+    });
     const std::int16_t previous = UnLhaSetCursorMode(1);
     for (const std::string& command : {"a \"" + archive + "\" \"" + (dir / "input.txt") + "\"",
                                        "d \"" + archive + "\" x/ input.txt"}) {

@@ -252,7 +252,10 @@ TEST_F(Extraction, ReportsProgressWhileCursorModeIsOn) {
     for (int i = 0; i < 300; ++i) builder.add(test::storedFile("f" + std::to_string(i), "data"));
     builder.writeTo(archive());
     std::vector<Progress> reports;
-    UnLhaSetProgressCallback([&](const Progress& p) { reports.push_back(p); });
+    UnLhaSetProgressCallback([&](const Progress& p) {
+        reports.push_back(p);
+        return true;
+    });
     UnLhaSetCursorMode(0);
     EXPECT_EQ(run("x"), result::kOk);
     EXPECT_TRUE(reports.empty());

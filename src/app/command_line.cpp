@@ -1,6 +1,9 @@
 // The command line: its words, and packing them into an archive chosen in a Save As dialog.
 #include "app/form1.h"
+#include "app/operation_run.h"
 #include "archiver/command_text.h"
+
+#include <algorithm>
 
 namespace mokuren {
 
@@ -48,8 +51,13 @@ void Form1::AddArgFiles(std::int16_t n) {
     dialog.flags = kFlagHideReadOnly;
     dialog.cancelError = true;
     if (window_.showSave() != 0) return;
+    // One progress panel for all the files (their sizes are the archiver's to learn); Cancel
+    // abandons the rewrite in hand, which leaves the archive as it was, and adds no more.
+    OperationRun run(window_, platform_, static_cast<std::uint64_t>(std::max<int>(n, 0)), 0);
     for (int i = 1; i <= n; ++i) {
-        if (UnLha(addCommand(dialog.fileName, ArgWords[i])) != 0) showError();
+        if (!run.beginStep(ArgWords[i], 1, 0)) break;
+        if (UnLha(addCommand(dialog.fileName, ArgWords[i])) != 0 && !run.cancelled()) showError();
+        run.endStep();
     }
 }
 

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/fixed_text.h"
@@ -99,6 +100,10 @@ class Form1 {
     // How a command addresses the entry of line `index` and nothing else: EntryName, or the
     // entry's position where another entry has the same path.
     EntrySelector entrySelector(int index) const;
+    // The uncompressed size of line `index`'s entry (0 for a line without one).
+    std::uint64_t entryBytes(int index) const;
+    // The number and the uncompressed bytes of the entry lines (all, or the selected ones).
+    std::pair<std::uint64_t, std::uint64_t> entryTotals(bool selectedOnly) const;
     // The name to propose in a dialog for line `index`: the file name without its folders.
     std::string entryFileName(int index) const;
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +15,18 @@ namespace mokuren {
 // Help-engine commands (the values of the original help calls).
 inline constexpr std::uint16_t kHelpContext = 1;          // show the topic with the context number
 inline constexpr std::uint16_t kHelpPartialKey = 0x0101;  // keyword search
+
+// How far the archiver call in hand is, in that call's own figures (see lha/unlha.h).
+struct ArchiverProgress {
+    std::uint64_t entriesDone = 0;
+    std::uint64_t entriesTotal = 0;
+    std::uint64_t bytesDone = 0;
+    std::uint64_t bytesTotal = 0;
+    std::string entryName;  // CP932; "" when the call did not name one
+};
+// Hears the archiver's progress during a call; returning false asks the call to stop at its
+// next safe point (it then fails, and leaves an archive it was rewriting as it was).
+using ArchiverProgressHandler = std::function<bool(const ArchiverProgress&)>;
 
 class PlatformPort {
   public:
@@ -69,6 +82,9 @@ class PlatformPort {
     virtual std::int16_t UnLha(const std::string& command, char* output, std::int16_t size) = 0;
     virtual std::int16_t UnLha(const std::string& command, std::string& output) = 0;
     virtual std::int16_t UnLhaSetCursorMode(std::int16_t mode) = 0;
+    // The handler for the archiver's progress reports from now on ({} for none). Reports come
+    // on the calling thread, from inside UnLha, while the cursor mode is 1.
+    virtual void setArchiverProgress(ArchiverProgressHandler handler) = 0;
 };
 
 }  // namespace mokuren

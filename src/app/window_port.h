@@ -60,6 +60,15 @@ struct CommonDialog {
     bool cancelError = false;  // Cancel makes show return kCancelError
 };
 
+// How far a long operation is, over all its archiver calls.
+struct OperationProgress {
+    std::uint64_t entriesDone = 0;
+    std::uint64_t entriesTotal = 0;
+    std::uint64_t bytesDone = 0;
+    std::uint64_t bytesTotal = 0;  // 0 when the operation's bytes are not known
+    std::string entryName;         // CP932: the entry in hand
+};
+
 class WindowPort {
   public:
     virtual ~WindowPort() = default;
@@ -103,6 +112,17 @@ class WindowPort {
     virtual void messageBox(std::string_view text) = 0;
 
     virtual void setMousePointer(MousePointer pointer) = 0;
+
+    // A long operation (one or many archiver calls). beginOperation redraws what a closed menu
+    // or dialog covered before the work starts; once the operation has run a while, the window
+    // shows its progress (and, when `cancellable`, a Cancel button and the Escape key) and keeps
+    // repainting at each update. updateOperation returns false once the user asked to cancel
+    // (or closed the window); the operation then stops at its next safe point and calls
+    // endOperation, as it does when done.
+    virtual void beginOperation(std::uint64_t entriesTotal, std::uint64_t bytesTotal,
+                                bool cancellable) = 0;
+    virtual bool updateOperation(const OperationProgress& progress) = 0;
+    virtual void endOperation() = 0;
 
     // Replaces the clipboard's text (plain text, line ends as given).
     virtual void setClipboardText(std::string_view text) = 0;

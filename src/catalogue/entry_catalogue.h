@@ -21,6 +21,9 @@ struct CatalogueEntry {
     std::uint64_t compressedSize = 0;
     // The entry's place in the archive, 1 for the first (what "-#N" selects); 0 when unknown.
     std::uint64_t position = 0;
+
+    // A folder entry: its stored path ends in "/".
+    bool isFolder() const { return !fullPath.empty() && fullPath.back() == '/'; }
 };
 
 class EntryCatalogue {

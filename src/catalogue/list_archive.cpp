@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "app/form1.h"
+#include "app/operation_run.h"
 #include "archiver/command_text.h"
 
 namespace mokuren {
@@ -13,8 +14,16 @@ void Form1::ListArchive() {
     OutputSize = ARCHIVER_OUTPUT_SIZE;
     window_.setMousePointer(MousePointer::Hourglass);
     // The whole text, however long: a fixed buffer would silently drop the entries past it.
+    // A large archive shows its progress; a listing is not cancelled, since a list cut short
+    // would pass for the archive's contents.
     std::string text;
-    const std::int16_t result = platform_.UnLha(listCommand(ArchivePath), text);
+    std::int16_t result = 0;
+    {
+        OperationRun run(window_, platform_, 0, 0, false);
+        (void)run.beginStep("", 0, 0);
+        result = platform_.UnLha(listCommand(ArchivePath), text);
+        run.endStep();
+    }
     // OutputBuffer ends up as a buffer call would leave it: the text's start and a NUL.
     const std::size_t kept = std::min(text.size(), static_cast<std::size_t>(OutputSize) - 1);
     std::memcpy(OutputBuffer.data(), text.data(), kept);

@@ -1,5 +1,6 @@
 // Extracting the selected entries, or all of them, into a folder chosen in the Save As dialog.
 #include "app/form1.h"
+#include "app/operation_run.h"
 #include "archiver/command_text.h"
 #include "operations/operation_texts.h"
 #include "operations/path_rules.h"
@@ -20,10 +21,21 @@ void Form1::ExtractSelected() {
 
     prepareOutput();
     window_.setMousePointer(MousePointer::Hourglass);
-    for (int i = 0; i <= count - 2; ++i) {
-        if (!window_.listSelected(i)) continue;
-        const std::string folder = FolderSlash(window_.CMDialog1().fileName);
-        if (UnLha(extractCommand(ArchivePath, folder, entrySelector(i))) != 0) showError();
+    {
+        // One progress panel for all the commands; Cancel stops the command in hand (its file
+        // is discarded) and starts no other.
+        const auto [entries, bytes] = entryTotals(true);
+        OperationRun run(window_, platform_, entries, bytes);
+        for (int i = 0; i <= count - 2; ++i) {
+            if (!window_.listSelected(i)) continue;
+            const std::string name = EntryName(i);
+            if (!run.beginStep(name, 1, entryBytes(i))) break;
+            const std::string folder = FolderSlash(window_.CMDialog1().fileName);
+            if (UnLha(extractCommand(ArchivePath, folder, entrySelector(i))) != 0 &&
+                !run.cancelled())
+                showError();
+            run.endStep();
+        }
     }
     window_.setMousePointer(MousePointer::Default);
 }
@@ -38,8 +50,15 @@ void Form1::ExtractAll() {
 
     prepareOutput();
     window_.setMousePointer(MousePointer::Hourglass);
-    const std::string folder = FolderSlash(window_.CMDialog1().fileName);
-    if (UnLha(extractAllCommand(ArchivePath, folder)) != 0) showError();
+    {
+        const auto [entries, bytes] = entryTotals(false);
+        OperationRun run(window_, platform_, entries, bytes);
+        if (run.beginStep("", entries, bytes)) {
+            const std::string folder = FolderSlash(window_.CMDialog1().fileName);
+            if (UnLha(extractAllCommand(ArchivePath, folder)) != 0 && !run.cancelled()) showError();
+            run.endStep();
+        }
+    }
     window_.setMousePointer(MousePointer::Default);
 }
 

@@ -249,6 +249,18 @@ std::int16_t PosixPlatform::UnLha(const std::string& command, std::string& outpu
     return ::UnLha(std::string_view(command), output);
 }
 
+void PosixPlatform::setArchiverProgress(ArchiverProgressHandler handler) {
+    if (!handler) {
+        lha::UnLhaSetProgressCallback({});
+        return;
+    }
+    // The engine calls back on this thread, inside UnLha; its answer is the handler's.
+    lha::UnLhaSetProgressCallback([handler = std::move(handler)](const lha::Progress& p) {
+        return handler(ArchiverProgress{p.entriesDone, p.entriesTotal, p.bytesDone, p.bytesTotal,
+                                        std::string(p.entryName)});
+    });
+}
+
 std::int16_t PosixPlatform::UnLhaSetCursorMode(std::int16_t mode) {
     return ::UnLhaSetCursorMode(mode);
 }

@@ -80,6 +80,16 @@ class FakePlatform : public PlatformPort {
     std::int16_t UnLha(const std::string& command, char* output, std::int16_t size) override;
     std::int16_t UnLha(const std::string& command, std::string& output) override;
     std::int16_t UnLhaSetCursorMode(std::int16_t mode) override;
+    void setArchiverProgress(ArchiverProgressHandler handler) override {
+        progressHandler = std::move(handler);
+    }
+
+    // The archiver's progress handler, as the program set it ({} when none).
+    ArchiverProgressHandler progressHandler;
+    // Reports progress as the archiver would during a call: the handler's answer (true: go on).
+    bool reportProgress(const ArchiverProgress& progress) {
+        return !progressHandler || progressHandler(progress);
+    }
 
   private:
     Answer next(const std::string& command);

@@ -114,6 +114,28 @@ void FakeWindow::messageBox(std::string_view text) {
     calls.push_back("message " + std::string(text));
 }
 
+void FakeWindow::beginOperation(std::uint64_t entriesTotal, std::uint64_t bytesTotal,
+                                bool cancellable) {
+    EXPECT_FALSE(operationActive) << "an operation inside another";
+    operationActive = true;
+    operationCalls.push_back("begin " + std::to_string(entriesTotal) + " " +
+                             std::to_string(bytesTotal) + (cancellable ? " cancellable" : ""));
+}
+
+bool FakeWindow::updateOperation(const OperationProgress& p) {
+    EXPECT_TRUE(operationActive) << "progress outside an operation";
+    operationCalls.push_back(std::to_string(p.entriesDone) + "/" + std::to_string(p.entriesTotal) +
+                             " " + std::to_string(p.bytesDone) + "/" +
+                             std::to_string(p.bytesTotal) + " " + p.entryName);
+    return !onUpdate || onUpdate(p);
+}
+
+void FakeWindow::endOperation() {
+    EXPECT_TRUE(operationActive) << "an operation ended twice";
+    operationActive = false;
+    operationCalls.push_back("end");
+}
+
 void FakeWindow::setMousePointer(MousePointer newPointer) {
     pointer = newPointer;
     calls.push_back(newPointer == MousePointer::Hourglass ? "pointer hourglass"

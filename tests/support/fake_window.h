@@ -42,6 +42,12 @@ class FakeWindow : public WindowPort {
     // "width W", "height H", "enable ITEM 1", "popup POPUP", "message T", "pointer hourglass",
     // "pointer default", "clipboard T", "show open", "show save", "close".
     std::vector<std::string> calls;
+    // Long operations, apart from `calls`: "begin ENTRIES BYTES [cancellable]", each update as
+    // "ENTRIES/TOTAL BYTES/TOTAL NAME", "end".
+    std::vector<std::string> operationCalls;
+    // The answer to each update (true: go on); the user's Cancel is scripted here.
+    std::function<bool(const OperationProgress&)> onUpdate;
+    bool operationActive = false;
     std::vector<std::string> lines;
     std::vector<bool> selected;
     std::vector<std::string> messages;
@@ -86,6 +92,10 @@ class FakeWindow : public WindowPort {
     void popupMenu(MenuItem menu) override;
     void messageBox(std::string_view text) override;
     void setMousePointer(MousePointer newPointer) override;
+    void beginOperation(std::uint64_t entriesTotal, std::uint64_t bytesTotal,
+                        bool cancellable) override;
+    bool updateOperation(const OperationProgress& progress) override;
+    void endOperation() override;
     void setClipboardText(std::string_view text) override;
     CommonDialog& CMDialog1() override { return dialog; }
     int showOpen() override;

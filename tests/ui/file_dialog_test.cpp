@@ -4,10 +4,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QListView>
+#include <QLocale>
 #include <QMessageBox>
+#include <QScreen>
 #include <QTemporaryDir>
+#include <QTreeView>
 
 #include "app/texts.h"
 #include "ui/qt/file_dialog.h"
@@ -149,6 +153,81 @@ TEST_F(DialogTest, PropertiesPersistBetweenUsesAndCancelKeepsTheFileName) {
     EXPECT_FALSE(asked);
     EXPECT_EQ(p.fileName, folder + "/B.LZH");
     EXPECT_EQ(p.defaultExt, "LZH");
+}
+
+// A typed name that ends in "/" names a folder (that may not exist yet): the chosen path keeps
+// its separator, so that the folder rule takes that folder and not its parent.
+TEST_F(DialogTest, ANameEndingInASeparatorMeansThatFolder) {
+    CommonDialog& p = window.CMDialog1();
+    p.filter = std::string(text::kAllFilesFilter);
+    p.filterIndex = 1;
+    p.flags = kFlagHideReadOnly;
+    p.cancelError = true;
+    struct Case {
+        QString typed;
+        std::string defaultExt;
+        std::string chosen;
+    };
+    const Case cases[] = {
+        {QStringLiteral("newdir/"), "", folder + "/newdir/"},
+        {QString::fromStdString(folder) + QStringLiteral("/out/newdir/"), "",
+         folder + "/out/newdir/"},
+        {QStringLiteral("newdir//"), "", folder + "/newdir/"},
+        {QStringLiteral("新しい/"), "LZH", folder + sjis(QStringLiteral("/新しい/"))},
+        {QStringLiteral("plain"), "", folder + "/plain"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        p.initDir = folder;
+        p.fileName = "A.TXT";
+        p.defaultExt = c.defaultExt;
+        window.setDialogHook([&](QFileDialog& d) { typeAndAccept(d, c.typed); });
+        ASSERT_EQ(window.showSave(), 0);
+        EXPECT_EQ(p.fileName, c.chosen);
+    }
+    window.setDialogHook({});
+}
+
+// The dialog opens wide enough that its size and date columns show a large size and a date
+// in full, beside a name column, in the window's font.
+TEST_F(DialogTest, TheDetailColumnsShowSizesAndDatesInFull) {
+    CommonDialog& p = window.CMDialog1();
+    p.initDir = folder;
+    p.fileName = "A.TXT";
+    p.cancelError = true;
+    int sizeColumn = 0, dateColumn = 0, sizeText = 0, dateText = 0, nameColumn = 0;
+    QSize dialogSize, screenSize;
+    window.setDialogHook([&](QFileDialog& d) {
+        QMetaObject::invokeMethod(
+            &d,
+            [&] {
+                auto* view = d.findChild<QTreeView*>(QStringLiteral("treeView"));
+                ASSERT_NE(view, nullptr);
+                const QFontMetrics m(view->font());
+                const QLocale locale;
+                sizeText = m.horizontalAdvance(locale.formattedDataSize(999'990'000));
+                dateText = m.horizontalAdvance(locale.toString(
+                    QDateTime(QDate(2026, 12, 28), QTime(23, 59)), QLocale::ShortFormat));
+                nameColumn = view->header()->sectionSize(0);
+                sizeColumn = view->header()->sectionSize(1);
+                dateColumn =
+                    view->header()->sectionViewportPosition(3) >= 0 &&
+                            view->header()->sectionViewportPosition(3) < view->viewport()->width()
+                        ? view->viewport()->width() - view->header()->sectionViewportPosition(3)
+                        : 0;
+                dialogSize = d.size();
+                screenSize = d.screen()->availableSize();
+                d.reject();
+            },
+            Qt::QueuedConnection);
+    });
+    EXPECT_EQ(window.showSave(), kCancelError);
+    window.setDialogHook({});
+    EXPECT_GE(sizeColumn, sizeText + 8);
+    EXPECT_GE(dateColumn, dateText + 8);
+    EXPECT_GE(nameColumn, sizeText);
+    EXPECT_LE(dialogSize.width(), screenSize.width());
+    EXPECT_LE(dialogSize.height(), screenSize.height());
 }
 
 // A name CP932 cannot hold comes back as the program's exact text, which leads to that name.

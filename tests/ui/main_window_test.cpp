@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QScrollBar>
 
 #include "app/texts.h"
 #include "operations/operation_texts.h"
@@ -274,9 +275,11 @@ TEST_F(WindowTest, VersionBoxIsTextOnlyWithOneOkButtonTitledMokuren) {
     QString title, text;
     QMessageBox::Icon icon = QMessageBox::Warning;
     QMessageBox::StandardButtons buttons;
+    int width = 0;
     whenShown([&](QWidget* w) {
         auto* box = qobject_cast<QMessageBox*>(w);
         ASSERT_NE(box, nullptr);
+        width = box->width();
         title = box->windowTitle();
         text = box->text();
         icon = box->icon();
@@ -288,6 +291,21 @@ TEST_F(WindowTest, VersionBoxIsTextOnlyWithOneOkButtonTitledMokuren) {
     EXPECT_EQ(text, QStringLiteral("Mokuren Ver.97.08 \nmade by Qorvalle\n"));
     EXPECT_EQ(icon, QMessageBox::NoIcon);
     EXPECT_EQ(buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    // Wide enough for the title bar to show "MOKUREN" in full: "err" alone is much narrower.
+    EXPECT_GE(width, qt::titleBarWidth(QStringLiteral("MOKUREN")));
+    EXPECT_GT(
+        qt::titleBarWidth(QStringLiteral("MOKUREN")),
+        QFontMetrics(QApplication::font()).horizontalAdvance(QStringLiteral("MOKUREN")) + 100);
+}
+
+TEST_F(WindowTest, ErrBoxIsWideEnoughForItsTitle) {
+    int width = 0;
+    whenShown([&](QWidget* w) {
+        width = w->width();
+        static_cast<QMessageBox*>(w)->accept();
+    });
+    window.messageBox("err");
+    EXPECT_GE(width, qt::titleBarWidth(QStringLiteral("MOKUREN")));
 }
 
 TEST_F(WindowTest, ExitClosesTheWindow) {
@@ -331,6 +349,54 @@ TEST_F(WindowTest, HundredThousandLinesListSelectAndCopyInOneGo) {
     EXPECT_TRUE(list().selectionModel()->isRowSelected(1, {}));
 }
 
+// From a full selection (so that a key that keeps it shows), each plain navigation key leaves
+// exactly the line it lands on selected, also where the cursor cannot move; Shift extends from
+// there and Ctrl moves without selecting.
+TEST_F(WindowTest, PlainNavigationKeysSelectExactlyTheLineTheyLandOn) {
+    fill({QStringLiteral("A.TXT"), QStringLiteral("B.TXT"), QStringLiteral("C.TXT"),
+          QStringLiteral("D.TXT")});
+    const int n = window.listCount();  // 5 lines, all visible: a page moves to the ends
+    const int last = n - 1;
+    struct Key {
+        Qt::Key key;
+        std::function<int(int from)> lands;
+    };
+    const Key keys[] = {
+        {Qt::Key_Home, [](int) { return 0; }},
+        {Qt::Key_End, [last](int) { return last; }},
+        {Qt::Key_Up, [](int from) { return std::max(from - 1, 0); }},
+        {Qt::Key_Down, [last](int from) { return std::min(from + 1, last); }},
+        {Qt::Key_PageUp, [](int) { return 0; }},
+        {Qt::Key_PageDown, [last](int) { return last; }},
+    };
+    for (const Key& k : keys) {
+        for (int from : {0, 2, last}) {
+            SCOPED_TRACE(QKeySequence(k.key).toString().toStdString() + " from line " +
+                         std::to_string(from));
+            list().setCurrentIndex(list().model()->index(from, 0));
+            form.ALLSEL_Click();
+            list().commit();
+            QTest::keyClick(&list(), k.key);
+            const int expected = k.lands(from);
+            EXPECT_EQ(list().currentIndex().row(), expected);
+            for (int i = 0; i < n; ++i) EXPECT_EQ(window.listSelected(i), i == expected) << i;
+        }
+    }
+    // Shift extends from the line landed on; Ctrl moves the cursor and keeps the selection.
+    list().setCurrentIndex(list().model()->index(2, 0));
+    form.ALLSEL_Click();
+    list().commit();
+    QTest::keyClick(&list(), Qt::Key_Home);
+    QTest::keyClick(&list(), Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(
+        (std::vector<bool>{window.listSelected(0), window.listSelected(1), window.listSelected(2)}),
+        (std::vector<bool>{true, true, false}));
+    QTest::keyClick(&list(), Qt::Key_Down, Qt::ControlModifier);
+    EXPECT_EQ(list().currentIndex().row(), 2);
+    EXPECT_TRUE(window.listSelected(1));
+    EXPECT_FALSE(window.listSelected(2));
+}
+
 TEST_F(WindowTest, ListFollowsTheOuterSizeAboveTheMinimum) {
     const double dpi = window.logicalDpi();
     const QRect before = list().geometry();
@@ -366,20 +432,43 @@ TEST_F(WindowTest, HeaderAndListShareAFontOfDoubleWidthPitch) {
               63 * m.horizontalAdvance(QStringLiteral("M")));
 }
 
-TEST_F(WindowTest, HourglassAndProgressAroundALongCall) {
-    window.setProgressDelay(0);
-    window.reportProgress(1, 2, 10, 20);
-    EXPECT_FALSE(window.progressVisible());  // no call in hand
+// Lines have room for descenders and underscores inside them, in the 12-pixel font.
+TEST_F(WindowTest, LinesAreTallerThanTheirTextAndKeepTheFont) {
+    fill({QStringLiteral("01_test.txt"), QStringLiteral("______.txt")});
+    const QFontMetrics m(list().font());
+    const QRect line = list().visualRect(list().model()->index(0, 0));
+    EXPECT_EQ(list().font().pixelSize(), 12);
+    EXPECT_GE(line.height(), m.height() + 4);
+    EXPECT_EQ(line.height(), qt::ListBox::lineHeight(list().font()));
+}
+
+// In a window too narrow for the lines, the header moves with them when they scroll sideways.
+TEST_F(WindowTest, HeaderFollowsTheLinesWhenTheyScrollSideways) {
+    fill({QStringLiteral("A.TXT"), QStringLiteral("B.TXT")});
+    window.resize(200, 300);
+    QApplication::processEvents();
+    QScrollBar* bar = list().horizontalScrollBar();
+    ASSERT_GT(bar->maximum(), 30) << "the lines do not scroll sideways";
+    const auto labelOffset = [this] {
+        return window.Label1().mapToGlobal(QPoint(0, 0)).x() -
+               list().viewport()->mapToGlobal(QPoint(0, 0)).x();
+    };
+    const auto lineOffset = [this] { return list().visualRect(list().model()->index(0, 0)).x(); };
+    const int atRest = labelOffset() - lineOffset();
+    for (int value : {30, bar->maximum(), 0}) {
+        SCOPED_TRACE(value);
+        bar->setValue(value);
+        QApplication::processEvents();
+        EXPECT_LT(lineOffset(), value == 0 ? 1 : 0);
+        EXPECT_EQ(labelOffset() - lineOffset(), atRest);
+    }
+}
+
+TEST_F(WindowTest, HourglassAroundALongCall) {
     window.setMousePointer(MousePointer::Hourglass);
     ASSERT_NE(QApplication::overrideCursor(), nullptr);
     EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
-    window.reportProgress(1, 2, 1500000, 3000000);
-    EXPECT_TRUE(window.progressVisible());
-    // A close request while the call runs is refused.
-    window.close();
-    EXPECT_TRUE(window.isVisible());
     window.setMousePointer(MousePointer::Default);
-    EXPECT_FALSE(window.progressVisible());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 

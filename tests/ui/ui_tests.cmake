@@ -19,24 +19,26 @@ target_link_libraries(mokuren_ui_tests PRIVATE mokuren_qt mokuren_help_ui mokure
   Qt6::Test GTest::gtest GTest::gmock)
 target_include_directories(mokuren_ui_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/src)
 target_compile_definitions(mokuren_ui_tests PRIVATE QT_NO_KEYWORDS
-  MOKUREN_HELP_FILE="${PROJECT_SOURCE_DIR}/data/help/MKR9708.hlp")
+  MOKUREN_HELP_FILE="${PROJECT_SOURCE_DIR}/data/help/MKR9708.hlp"
+  MOKUREN_DATA_DIR="${PROJECT_SOURCE_DIR}/data")
 mokuren_warnings(mokuren_ui_tests)
 gtest_discover_tests(mokuren_ui_tests DISCOVERY_TIMEOUT 60
   PROPERTIES TIMEOUT 300 LABELS ui ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 
-# The real program on a generated archive with Japanese names, under Xvfb.
+# The real program on generated archives under Xvfb, with openbox managing the window.
 if(TARGET mokuren AND TARGET unlha)
   add_executable(mokuren_xvfb_test ${MOKUREN_UI_TEST_DIR}/xvfb_screenshot_test.cpp)
   target_link_libraries(mokuren_xvfb_test PRIVATE Qt6::Gui GTest::gtest GTest::gtest_main)
   target_compile_definitions(mokuren_xvfb_test PRIVATE
     MOKUREN_PROGRAM="$<TARGET_FILE:mokuren>" UNLHA_PATH="$<TARGET_FILE:unlha>"
-    MOKUREN_SCREENSHOT="${CMAKE_CURRENT_BINARY_DIR}/xvfb_window.png")
+    MOKUREN_SCREENSHOT_DIR="${CMAKE_CURRENT_BINARY_DIR}")
   mokuren_warnings(mokuren_xvfb_test)
   add_dependencies(mokuren_xvfb_test mokuren unlha)
   find_program(XVFB_RUN xvfb-run)
   if(XVFB_RUN)
     add_test(NAME xvfb_window_columns
-      COMMAND ${XVFB_RUN} -a -s "-screen 0 1024x768x24 -dpi 96" $<TARGET_FILE:mokuren_xvfb_test>)
+      COMMAND ${XVFB_RUN} -a -s "-screen 0 1024x768x24 -dpi 96"
+        ${MOKUREN_UI_TEST_DIR}/under_window_manager.sh $<TARGET_FILE:mokuren_xvfb_test>)
   else()
     # Without xvfb-run the test runs on the display it is given, and skips without one.
     add_test(NAME xvfb_window_columns COMMAND mokuren_xvfb_test)

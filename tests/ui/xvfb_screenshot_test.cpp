@@ -87,17 +87,17 @@ bool run(const QString& program, const QStringList& args, const QString& cwd) {
     return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
-TEST(XvfbWindow, HeaderAndListLinesShare63HalfWidthColumns) {
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        GTEST_SKIP() << "no X display (run it under xvfb-run)";
-    if (!QFile::exists(QStringLiteral("/usr/bin/import")))
-        GTEST_SKIP() << "ImageMagick's import is missing";
+// The program on an archive of `names` (files of 1000, 2000, ... bytes) under the X display: the
+// screenshot once the header and at least `lines` list lines show, with their text bands.
+struct Screen {
+    QImage shot;
+    std::vector<Band> wide;  // the header, then the list lines, top to bottom
+};
 
+void photograph(const QStringList& names, std::size_t lines, const QString& shotPath,
+                Screen& screen) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    // Names of every width class: ASCII, half-width katakana, kana and kanji (one cut at 12 bytes).
-    const QStringList names = {QStringLiteral("README.TXT"), QStringLiteral("はじめに.txt"),
-                               QStringLiteral("ｶﾀｶﾅ.TXT"), QStringLiteral("日本語の説明書.txt")};
     const QDateTime stamp(QDate(1997, 8, 1), QTime(12, 34, 56));
     for (qsizetype i = 0; i < names.size(); ++i) {
         QFile f(dir.filePath(names[i]));
@@ -113,32 +113,47 @@ TEST(XvfbWindow, HeaderAndListLinesShare63HalfWidthColumns) {
 
     QProcess program;
     program.setWorkingDirectory(dir.path());
-    program.start(QStringLiteral(MOKUREN_PROGRAM), {dir.filePath(QStringLiteral("NAMES.LZH"))});
+    const QString archive = dir.filePath(QStringLiteral("NAMES.LZH"));
+    program.start(QStringLiteral(MOKUREN_PROGRAM), {archive});
     ASSERT_TRUE(program.waitForStarted(10000));
+    const QString title = QStringLiteral("Mokuren MK4 16bit Ver.97.08  ") + archive;
 
-    // Poll the screen until the header and the five lines (four entries, the totals) are drawn.
-    const QString shotPath = QStringLiteral(MOKUREN_SCREENSHOT);
-    QImage shot;
-    std::vector<Band> bands;
-    std::vector<Band> wide;
+    // Poll the screen until the header and the lines are drawn.
     for (int attempt = 0; attempt < 200; ++attempt) {
         QThread::msleep(150);
-        if (!run(QStringLiteral("/usr/bin/import"),
-                 {QStringLiteral("-window"), QStringLiteral("root"), shotPath}, dir.path()))
+        // The window itself by its title: without the window manager's frame and title bar.
+        if (!run(QStringLiteral("/usr/bin/import"), {QStringLiteral("-window"), title, shotPath},
+                 dir.path()))
             continue;
-        shot = QImage(shotPath).convertToFormat(QImage::Format_RGB32);
-        bands = textBands(shot);
-        wide.clear();
-        for (const Band& b : bands) {
-            if (b.width() > 200) wide.push_back(b);
+        screen.shot = QImage(shotPath).convertToFormat(QImage::Format_RGB32);
+        screen.wide.clear();
+        for (const Band& b : textBands(screen.shot)) {
+            if (b.width() > 200) screen.wide.push_back(b);
         }
-        if (wide.size() >= 6) break;
+        if (screen.wide.size() >= lines + 1) break;
     }
     program.kill();
     program.waitForFinished(10000);
+    ASSERT_GE(screen.wide.size(), lines + 1)
+        << "the window was not drawn; last screenshot: " << shotPath.toStdString();
+}
 
-    ASSERT_GE(wide.size(), 6u) << "the window was not drawn; last screenshot: "
-                               << shotPath.toStdString();
+bool canPhotograph() {
+    return !qEnvironmentVariableIsEmpty("DISPLAY") &&
+           QFile::exists(QStringLiteral("/usr/bin/import"));
+}
+
+TEST(XvfbWindow, HeaderAndListLinesShare63HalfWidthColumns) {
+    if (!canPhotograph()) GTEST_SKIP() << "no X display (run it under xvfb-run) or no ImageMagick";
+    // Names of every width class: ASCII, half-width katakana, kana and kanji (one cut at 12 bytes).
+    const QStringList names = {QStringLiteral("README.TXT"), QStringLiteral("はじめに.txt"),
+                               QStringLiteral("ｶﾀｶﾅ.TXT"), QStringLiteral("日本語の説明書.txt")};
+    const QString shotPath = QStringLiteral(MOKUREN_SCREENSHOT_DIR "/xvfb_window.png");
+    Screen screen;
+    ASSERT_NO_FATAL_FAILURE(photograph(names, 5, shotPath, screen));
+    const QImage& shot = screen.shot;
+    const std::vector<Band>& wide = screen.wide;
+
     const Band& header = wide[0];
     // 63 columns of a whole number of pixels each.
     const int advance = static_cast<int>(std::lround(header.width() / 63.0));
@@ -163,6 +178,67 @@ TEST(XvfbWindow, HeaderAndListLinesShare63HalfWidthColumns) {
         EXPECT_EQ(inkProfile(shot, wide[i], from, header.right), reference);
     }
     std::cout << "screenshot: " << shotPath.toStdString() << " (advance " << advance << " px)\n";
+}
+
+}  // namespace
+
+namespace {
+
+// "______.txt" is the first line, the one with the focus frame, and "01_test.txt" the second: each
+// underscore must be drawn as its own row of ink inside its line, with a blank row below it before
+// the next line, not on the line's edge under the frame.
+TEST(XvfbWindow, UnderscoresShowInsideTheirLines) {
+    if (!canPhotograph()) GTEST_SKIP() << "no X display (run it under xvfb-run) or no ImageMagick";
+    const QStringList names = {QStringLiteral("______.txt"), QStringLiteral("01_test.txt"),
+                               QStringLiteral("README.TXT")};
+    const QString shotPath = QStringLiteral(MOKUREN_SCREENSHOT_DIR "/xvfb_underscores.png");
+    Screen screen;
+    ASSERT_NO_FATAL_FAILURE(photograph(names, 4, shotPath, screen));
+    const Band& header = screen.wide[0];
+    const int advance = static_cast<int>(std::lround(header.width() / 63.0));
+    ASSERT_GE(advance, 5);
+
+    // The share of pixels in row `y` over the half-width columns [first, last] that stand out
+    // from the row's background, taken in the blank columns 12 to 17 (before the size). An
+    // underscore is a thin, light line, so "standing out" is a small margin; a frame or a
+    // highlight across the whole row does not stand out from itself.
+    const QImage& shot = screen.shot;
+    const auto columnX = [&](int column) { return header.left + column * advance; };
+    const auto background = [&](int y) {
+        int brightest = 0;
+        for (int x = columnX(12); x < columnX(18); ++x)
+            brightest = std::max(brightest, qGray(shot.pixel(x, y)));
+        return brightest;
+    };
+    const auto markShare = [&](int y, int first, int last) {
+        int marked = 0;
+        for (int x = columnX(first); x < columnX(last + 1); ++x)
+            marked += qGray(shot.pixel(x, y)) < background(y) - 24 ? 1 : 0;
+        return static_cast<double>(marked) / (columnX(last + 1) - columnX(first));
+    };
+    struct Line {
+        const char* what;
+        int first, last;  // the underscores' columns
+    };
+    const Line lines[] = {{"______.txt (current line)", 0, 5}, {"01_test.txt", 2, 2}};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(lines[i].what);
+        const Band& line = screen.wide[static_cast<std::size_t>(i) + 1];
+        const Band& next = screen.wide[static_cast<std::size_t>(i) + 2];
+        // The underscore is the lowest marked row between the line's letters and the next line's.
+        int underscoreRow = -1;
+        for (int y = line.top; y < next.top; ++y)
+            if (markShare(y, lines[i].first, lines[i].last) >= 0.6) underscoreRow = y;
+        ASSERT_GE(underscoreRow, 0)
+            << "no underscore drawn; screenshot: " << shotPath.toStdString();
+        // On the line's own background, not on the focus frame's row, and with blank rows
+        // between it and the next line's letters.
+        // (The current line's highlight is a faint gradient; its frame is much darker.)
+        EXPECT_NEAR(background(underscoreRow), background((line.top + line.bottom) / 2), 8)
+            << "the underscore is drawn on the frame";
+        EXPECT_LT(underscoreRow + 2, next.top) << "the underscore touches the next line";
+    }
+    std::cout << "screenshot: " << shotPath.toStdString() << "\n";
 }
 
 }  // namespace

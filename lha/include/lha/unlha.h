@@ -32,6 +32,7 @@ enum UnLhaResult {
     UNLHA_AMBIGUOUS_NAME = 11,     // a name selects entries in several folders
     UNLHA_NAME_ENCODING = 12,      // a name cannot be expressed in CP932 / UTF-8
     UNLHA_ARCHIVE_BUSY = 13,       // another writer kept the archive, or changed it meanwhile
+    UNLHA_CANCELLED = 14,          // the progress callback asked the command to stop
     UNLHA_INTERNAL = 99            // unexpected failure inside the engine
 };
 
@@ -65,6 +66,7 @@ inline constexpr std::int16_t kLimitExceeded = UNLHA_LIMIT_EXCEEDED;
 inline constexpr std::int16_t kAmbiguousName = UNLHA_AMBIGUOUS_NAME;
 inline constexpr std::int16_t kNameEncoding = UNLHA_NAME_ENCODING;
 inline constexpr std::int16_t kArchiveBusy = UNLHA_ARCHIVE_BUSY;
+inline constexpr std::int16_t kCancelled = UNLHA_CANCELLED;
 inline constexpr std::int16_t kInternal = UNLHA_INTERNAL;
 }  // namespace lha::result
 
@@ -72,14 +74,36 @@ inline constexpr std::int16_t kInternal = UNLHA_INTERNAL;
 std::int16_t UnLha(std::string_view command, std::string& output) noexcept;
 
 namespace lha {
+// How far the running command is. The entries and bytes are those of this one command: for
+// "x", "e", "t" and "a" the entries it handles and their uncompressed bytes; for "d" the
+// entries it deletes and the bytes of the archive it copies; for "s" the archive's entries and
+// bytes; for "l" the entries listed (no bytes).
 struct Progress {
     std::uint64_t entriesDone = 0;
     std::uint64_t entriesTotal = 0;
     std::uint64_t bytesDone = 0;
     std::uint64_t bytesTotal = 0;
+    std::string_view entryName;  // the entry in hand (stored path, CP932); valid during the call
 };
-// Called from inside UnLha on the caller's thread, now and then, while cursor mode is 1.
-using ProgressCallback = std::function<void(const Progress&)>;
+
+// The progress callback, called while cursor mode is 1: at the start and the end of a command
+// and in between at least every 4 MiB, every 256 entries or every 50 ms, whichever comes first.
+//
+// Thread: it is called only on the thread that called UnLha, from inside that call, never from
+// a thread of the engine's own, and with no engine lock held that it could need; so it may
+// update a window and run its event loop. (A call of UnLha from inside it returns
+// UNLHA_BAD_COMMAND.)
+//
+// Cancelling: returning false asks the command to stop at its next safe point; it then returns
+// UNLHA_CANCELLED and its output ends with the line "cancelled". Safe points are: between
+// entries and inside an entry's data while extracting or testing ("x", "e", "t": the file being
+// written is discarded with its temporary file, files already extracted stay, no later entry
+// is started); between entries while adding ("a") and between pieces of the copy while deleting
+// ("d") or making a self-extractor ("s"): these rewrites are abandoned and leave the archive
+// (or the existing program file) byte for byte as it was. "l" is not stopped. Once asked, the
+// command stops even if the callback later returns true; a command that finished before it
+// could stop returns its own result. An exception from the callback counts as true.
+using ProgressCallback = std::function<bool(const Progress&)>;
 void UnLhaSetProgressCallback(ProgressCallback callback) noexcept;
 }  // namespace lha
 #endif  // __cplusplus

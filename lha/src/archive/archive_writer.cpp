@@ -1,6 +1,8 @@
 // Raw entry copies and new entries; see archive_writer.h.
 #include "archive/archive_writer.h"
 
+#include <algorithm>
+
 #include "codec/sink.h"
 #include "common/crc16.h"
 
@@ -27,8 +29,12 @@ class LimitedFileSink final : public OutputSink {
 
 }  // namespace
 
-Status copyKeptEntries(AtomicFile& out, int sourceFd, const ArchiveReader& reader,
-                       const std::vector<bool>& keep, bool keepStub) {
+namespace {
+
+// Calls `copy(start, length)` for each run of neighbouring kept bytes, in order.
+template <typename Copy>
+Status forEachKeptRun(const ArchiveReader& reader, const std::vector<bool>& keep, bool keepStub,
+                      Copy copy) {
     std::uint64_t runStart = keepStub ? 0 : reader.firstHeaderOffset();
     std::uint64_t runEnd = reader.firstHeaderOffset();
     const auto& entries = reader.entries();
@@ -37,13 +43,38 @@ Status copyKeptEntries(AtomicFile& out, int sourceFd, const ArchiveReader& reade
         const Entry& e = entries[i];
         if (e.headerOffset != runEnd) {
             if (runEnd > runStart)
-                if (auto s = out.copyFrom(sourceFd, runStart, runEnd - runStart); !s) return s;
+                if (auto s = copy(runStart, runEnd - runStart); !s) return s;
             runStart = e.headerOffset;
         }
         runEnd = e.end();
     }
-    if (runEnd > runStart) return out.copyFrom(sourceFd, runStart, runEnd - runStart);
+    if (runEnd > runStart) return copy(runStart, runEnd - runStart);
     return {};
+}
+
+}  // namespace
+
+Status copyKeptEntries(AtomicFile& out, int sourceFd, const ArchiveReader& reader,
+                       const std::vector<bool>& keep, bool keepStub, const ByteProgress& progress) {
+    // Pieces small enough for a progress report (and a request to stop) every few MiB.
+    constexpr std::uint64_t kPiece = 4u << 20;
+    return forEachKeptRun(reader, keep, keepStub, [&](std::uint64_t start, std::uint64_t length) {
+        for (std::uint64_t at = 0; at < length; at += kPiece) {
+            const std::uint64_t n = std::min(kPiece, length - at);
+            if (auto s = out.copyFrom(sourceFd, start + at, n); !s) return s;
+            if (progress && !progress(n)) return Status(Error::Cancelled);
+        }
+        return Status();
+    });
+}
+
+std::uint64_t keptBytes(const ArchiveReader& reader, const std::vector<bool>& keep, bool keepStub) {
+    std::uint64_t total = 0;
+    (void)forEachKeptRun(reader, keep, keepStub, [&](std::uint64_t, std::uint64_t length) {
+        total += length;
+        return Status();
+    });
+    return total;
 }
 
 Result<WrittenEntry> writeFileEntry(AtomicFile& out, NewHeader header,

@@ -8,6 +8,7 @@
 
 #include "archive/archive_reader.h"
 #include "archive/atomic_file.h"
+#include "archive/entry_data.h"
 #include "codec/encoder.h"
 #include "common/error.h"
 #include "header/header_writer.h"
@@ -17,9 +18,15 @@ namespace lha {
 // Copies every entry whose `keep` flag is set, byte for byte, from `sourceFd` (the file `reader`
 // was opened on), after the data in front of the first header when `keepStub` (someone else's
 // self-extractor keeps working). Neighbouring entries go in one copy. An end marker or trailing
-// bytes are never copied.
+// bytes are never copied. `progress` hears of the bytes copied, in pieces of a few MiB, and may
+// stop the copy (Error::Cancelled).
 [[nodiscard]] Status copyKeptEntries(AtomicFile& out, int sourceFd, const ArchiveReader& reader,
-                                     const std::vector<bool>& keep, bool keepStub = true);
+                                     const std::vector<bool>& keep, bool keepStub = true,
+                                     const ByteProgress& progress = {});
+
+// The bytes copyKeptEntries copies for the same arguments.
+std::uint64_t keptBytes(const ArchiveReader& reader, const std::vector<bool>& keep,
+                        bool keepStub = true);
 
 struct WrittenEntry {
     Method method = Method::Lh0;

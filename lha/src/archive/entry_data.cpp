@@ -16,8 +16,9 @@ class CheckingSink final : public OutputSink {
     Status write(std::span<const std::uint8_t> data) override {
         crc_ = crc16(data, crc_);
         produced_ += data.size();
-        if (progress_) progress_(data.size());
-        return target_.write(data);
+        if (Status s = target_.write(data); !s) return s;
+        if (progress_ && !progress_(data.size())) return Error::Cancelled;
+        return {};
     }
     std::uint16_t crc() const { return crc_; }
     std::uint64_t produced() const { return produced_; }

@@ -10,8 +10,9 @@
 
 namespace lha {
 
-// Called with the number of bytes produced since the last call.
-using ByteProgress = std::function<void(std::uint64_t bytes)>;
+// Called with the number of bytes produced (or copied) since the last call; returning false
+// stops the work, which then fails with Error::Cancelled.
+using ByteProgress = std::function<bool(std::uint64_t bytes)>;
 
 // Decodes `entry` into `sink` (directories and symlinks give nothing) and checks the stored
 // CRC-16 over every byte. Errors: UnsupportedMethod, BadData, Truncated, CrcMismatch, or what

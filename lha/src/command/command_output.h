@@ -1,6 +1,7 @@
 // What a command writes back: the output text, the result it settles on, and progress reports.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -33,12 +34,18 @@ class CommandOutput {
     const std::string& text() const { return text_; }
     std::string& text() { return text_; }
 
-    // Progress: totals first, then add done counts; the callback is called now and then while
-    // cursor mode is 1 (see unlha.h).
+    // Progress: totals first, then the entry in hand and done counts; the callback is called
+    // now and then while cursor mode is 1 (see unlha.h). Its answer may ask the command to
+    // stop: from then on cancelled() is true and progressBytes returns false, which is how
+    // the data being decoded or copied stops.
     void progressStart(std::uint64_t entriesTotal, std::uint64_t bytesTotal);
-    void progressBytes(std::uint64_t bytes);
+    void progressEntry(std::string_view name);
+    bool progressBytes(std::uint64_t bytes);
     void progressEntryDone();
     void progressFinish();
+    bool cancelled() const { return cancelled_; }
+    // Ends a command that stopped on request: result kCancelled and the line "cancelled".
+    std::int16_t stopCancelled();
 
   private:
     void report(bool force);
@@ -46,8 +53,11 @@ class CommandOutput {
     std::string text_;
     std::int16_t result_ = result::kOk;
     Progress progress_;
+    std::string entryName_;
+    bool cancelled_ = false;
     std::uint64_t bytesAtLastReport_ = 0;
     std::uint64_t entriesAtLastReport_ = 0;
+    std::chrono::steady_clock::time_point lastReport_;
 };
 
 }  // namespace lha

@@ -5,8 +5,9 @@
 
 namespace lha {
 
-// Calls the callback when cursor mode is 1 and a callback is set. Exceptions from the
-// callback are swallowed: nothing may leave UnLha.
-void reportProgress(const Progress& progress) noexcept;
+// Calls the callback when cursor mode is 1 and a callback is set. Returns the callback's
+// answer: false asks the command to stop. Without a callback, and when the callback throws
+// (nothing may leave UnLha), the answer is true.
+bool reportProgress(const Progress& progress) noexcept;
 
 }  // namespace lha

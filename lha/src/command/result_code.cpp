@@ -37,6 +37,8 @@ std::int16_t resultFor(Error error, Stage stage) noexcept {
             return result::kArchiveBusy;
         case Error::Aborted:
             return result::kInternal;
+        case Error::Cancelled:
+            return result::kCancelled;
         case Error::BadRequest:
             return result::kBadCommand;
     }
@@ -77,6 +79,8 @@ std::string_view describe(Error error) noexcept {
             return "archive busy: another writer has it or changed it; not changed";
         case Error::Aborted:
             return "aborted";
+        case Error::Cancelled:
+            return "cancelled";
         case Error::BadRequest:
             return "cannot be done";
     }

@@ -64,17 +64,19 @@ std::int16_t run(std::string_view command, std::string& text) {
 
 }  // namespace
 
-void reportProgress(const Progress& progress) noexcept {
-    if (gCursorMode.load() != 1) return;
+bool reportProgress(const Progress& progress) noexcept {
+    if (gCursorMode.load() != 1) return true;
     try {
         ProgressCallback callback;
         {
             std::lock_guard lock(gCallbackMutex);
             callback = gCallback;
         }
-        if (callback) callback(progress);
+        // Called with no lock held: the callback may run an event loop.
+        return !callback || callback(progress);
     } catch (...) {
         // A failing callback must not stop the command or escape UnLha.
+        return true;
     }
 }
 

@@ -120,7 +120,12 @@ std::int16_t addToArchive(const std::string& archive, const std::vector<std::str
                             plan.storedPaths.count(stripTrailingSlash(e.storedPath)) > 0;
             keep.push_back(!replaced);
         }
-        Status copied = copyKeptEntries(*out, reader->fd(), *reader, keep, !selfExtractor);
+        // The kept entries are no part of the figures, but a long copy still reports (and
+        // may be stopped) now and then.
+        const ByteProgress progress = [&](std::uint64_t) { return output.progressBytes(0); };
+        Status copied =
+            copyKeptEntries(*out, reader->fd(), *reader, keep, !selfExtractor, progress);
+        if (output.cancelled()) return output.stopCancelled();
         if (!copied) return failWriting(copied.error(), archive + ": write failed");
     }
 
@@ -144,18 +149,20 @@ std::int16_t addToArchive(const std::string& archive, const std::vector<std::str
                         std::to_string(ratio / 10) + "." + std::to_string(ratio % 10) + "%");
         }
         output.progressEntryDone();
-        return true;
+        return !output.cancelled();
     };
-    progress.bytesDone = [&](std::uint64_t bytes) {
-        output.progressBytes(bytes);
-        return true;
-    };
-    if (auto failed = writeEntries(*out, batch, options, threads, progress)) {
+    // A request to stop abandons the rewrite between entries (the uncommitted file goes with
+    // `out`): the archive stays as it was.
+    progress.bytesDone = [&](std::uint64_t bytes) { return output.progressBytes(bytes); };
+    const auto failed = writeEntries(*out, batch, options, threads, progress);
+    if (output.cancelled()) return output.stopCancelled();
+    if (failed) {
         const AddItem& item = plan.items[failed->index];
         if (item.isFolder) return failWriting(failed->error, item.storedPath + ": write failed");
         if (failed->reading) return fail(result::kCannotOpen, item.storedPath + ": cannot read");
         return failWriting(failed->error, item.storedPath + ": cannot be added");
     }
+    if (output.cancelled()) return output.stopCancelled();
     if (auto s = endRewrite(*out, selfExtractor); !s)
         return failWriting(s.error(), archive + ": write failed");
     if (!lock->unchanged())

@@ -59,8 +59,21 @@ std::int16_t deleteFromArchive(const std::string& archive, const std::vector<std
         return fail(resultFor(out.error()),
                     archive + ": " + std::string(whyNotWritten(out.error())));
     const bool selfExtractor = isOurSelfExtractor(*reader);
+    // Progress: the entries deleted, the bytes copied. A request to stop abandons the rewrite
+    // (the uncommitted file goes with `out`): the archive stays as it was.
+    std::uint64_t deleting = 0;
+    std::string_view firstName;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (keep[i]) continue;
+        if (deleting++ == 0) firstName = entries[i].path;
+    }
+    output.progressStart(deleting, keptBytes(*reader, keep, !selfExtractor));
+    output.progressEntry(firstName);
+    const ByteProgress progress = [&](std::uint64_t n) { return output.progressBytes(n); };
     Status copied = beginRewrite(*out, selfExtractor);
-    if (copied) copied = copyKeptEntries(*out, reader->fd(), *reader, keep, !selfExtractor);
+    if (copied)
+        copied = copyKeptEntries(*out, reader->fd(), *reader, keep, !selfExtractor, progress);
+    if (output.cancelled()) return output.stopCancelled();
     if (!copied) return fail(resultFor(copied.error()), archive + ": write failed");
     if (auto s = endRewrite(*out, selfExtractor); !s)
         return fail(resultFor(s.error()), archive + ": write failed");
@@ -68,8 +81,12 @@ std::int16_t deleteFromArchive(const std::string& archive, const std::vector<std
         return fail(result::kArchiveBusy, archive + ": " + std::string(describe(Error::Busy)));
     if (auto s = out->commit(); !s)
         return fail(resultFor(s.error()), archive + ": cannot replace the archive");
-    for (std::size_t i = 0; i < entries.size(); ++i)
-        if (!keep[i]) output.line(entries[i].path + " deleted");
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (keep[i]) continue;
+        output.line(entries[i].path + " deleted");
+        output.progressEntryDone();
+    }
+    output.progressFinish();
     return output.result();
 }
 

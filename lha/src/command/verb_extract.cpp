@@ -75,8 +75,10 @@ std::int16_t extractVerb(const Request& request, CommandOutput& output, bool kee
         return output.result();
     }
     output.progressStart(indices.size(), totalBytes(entries, indices));
-    const ByteProgress progress = [&](std::uint64_t n) { output.progressBytes(n); };
+    const ByteProgress progress = [&](std::uint64_t n) { return output.progressBytes(n); };
     const auto report = [&](const Entry& entry, const Result<ExtractOutcome>& outcome) {
+        // A stopped entry is no failure: its file is discarded, and the command says "cancelled".
+        if (!outcome && outcome.error() == Error::Cancelled) return;
         if (!outcome) {
             output.fail(resultFor(outcome.error()),
                         entry.path + ": " + std::string(describe(outcome.error())));
@@ -89,15 +91,19 @@ std::int16_t extractVerb(const Request& request, CommandOutput& output, bool kee
     const std::vector<bool> folderAttributes = folderAttributeFiles(entries);
     for (std::size_t i : indices) {
         const Entry& entry = entries[i];
+        if (output.cancelled()) break;
+        output.progressEntry(entry.path);
         if (folderAttributes[i])
             output.line(entry.path + ": attributes of the folder of that name, not extracted");
         else
             report(entry, extractor->extract(*reader, entry, progress));
         output.progressEntryDone();
     }
+    // What was made before a stop still gets its folder times and modes and its links.
     if (auto s = extractor->finish(report); !s)
         output.fail(resultFor(s.error()),
                     "folder times and modes: " + std::string(describe(s.error())));
+    if (output.cancelled()) return output.stopCancelled();
     reportWalk(*reader, request.archive, output);
     output.progressFinish();
     return output.result();
@@ -142,15 +148,20 @@ std::int16_t runTest(const Request& request, CommandOutput& output) {
     const unsigned threads = threadCount(request);
     auto check = [&](std::size_t k) {
         DiscardSink sink;
+        // Only on this thread (one thread) may the answer to a report stop the entry.
         const ByteProgress counted = [&](std::uint64_t n) {
             checked.fetch_add(n, std::memory_order_relaxed);
-            if (threads <= 1) reportBytes();  // on this thread: as it goes
+            if (threads > 1) return true;
+            reportBytes();  // on this thread: as it goes
+            return !output.cancelled();
         };
         return readEntryData(*reader, entries[indices[k]], sink, counted);
     };
     auto say = [&](std::size_t k, const Status& s) {
         const Entry& entry = entries[indices[k]];
         reportBytes();
+        // A request to stop: no later entry is said, and the command says "cancelled".
+        if (output.cancelled() || (!s && s.error() == Error::Cancelled)) return false;
         if (!s)
             output.fail(resultFor(s.error()), entry.path + ": " + std::string(describe(s.error())));
         else if (!entry.isDirectory && !entry.isSymlink)
@@ -159,6 +170,7 @@ std::int16_t runTest(const Request& request, CommandOutput& output) {
         return true;
     };
     runInOrder<Status>(indices.size(), threads, 2 * std::size_t{threads}, check, say, reportBytes);
+    if (output.cancelled()) return output.stopCancelled();
     reportWalk(*reader, request.archive, output);
     output.progressFinish();
     return output.result();

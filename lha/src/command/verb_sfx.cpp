@@ -44,11 +44,18 @@ std::int16_t runSelfExtractor(const Request& request, CommandOutput& output) {
     if (!out)
         return fail(resultFor(out.error()),
                     target + ": " + std::string(whyNotWritten(out.error())));
-    if (auto s = writeSelfExtractor(*out, *reader, stub); !s)
-        return fail(resultFor(s.error()), target + ": write failed");
+    // Progress: the archive's entries and bytes. A request to stop abandons the new file (the
+    // uncommitted file goes with `out`): an existing program of that name stays as it was.
+    output.progressStart(reader->entries().size(),
+                         reader->entriesEnd() - reader->firstHeaderOffset());
+    const ByteProgress progress = [&](std::uint64_t n) { return output.progressBytes(n); };
+    Status written = writeSelfExtractor(*out, *reader, stub, progress);
+    if (output.cancelled()) return output.stopCancelled();
+    if (!written) return fail(resultFor(written.error()), target + ": write failed");
     if (auto s = out->commit(); !s)
         return fail(resultFor(s.error()), target + ": cannot be written");
     output.line(cp932PathFromSystem(target, true).path);
+    output.progressFinish();
     return output.result();
 }
 

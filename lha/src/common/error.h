@@ -25,6 +25,7 @@ enum class Error {
     ReadOnly,           // a file to be replaced has no write permission
     Busy,               // another writer holds the archive, or changed it meanwhile
     Aborted,            // a sink asked to stop (e.g. the packed stream would not shrink)
+    Cancelled,          // the caller asked the command to stop (progress callback, unlha.h)
     BadRequest,         // what was asked cannot be done (an archive that would hold itself, ...)
 };
 

@@ -1,6 +1,8 @@
 // The program's name and place, and its bytes: stub + entries + end marker.
 #include "sfx/sfx_maker.h"
 
+#include <algorithm>
+
 #include "sfx/sfx_layout.h"
 
 namespace lha {
@@ -38,15 +40,20 @@ std::string selfExtractorPath(const std::string& archive, const std::string& fol
 }
 
 Status writeSelfExtractor(AtomicFile& out, const ArchiveReader& reader,
-                          std::span<const std::uint8_t> stub) {
+                          std::span<const std::uint8_t> stub, const ByteProgress& progress) {
     // The target may be the archive itself (a self-extractor made again): the entries are read
     // from the file opened before, which the rename leaves intact.
     const std::uint8_t marker = 0;
     if (auto s = beginSelfExtractor(out); !s) return s;
-    if (auto s = out.copyFrom(reader.fd(), reader.firstHeaderOffset(),
-                              reader.entriesEnd() - reader.firstHeaderOffset());
-        !s)
-        return s;
+    // In pieces, so that progress is heard (and a request to stop acts) every few MiB.
+    constexpr std::uint64_t kPiece = 4u << 20;
+    const std::uint64_t start = reader.firstHeaderOffset();
+    const std::uint64_t length = reader.entriesEnd() - start;
+    for (std::uint64_t at = 0; at < length; at += kPiece) {
+        const std::uint64_t n = std::min(kPiece, length - at);
+        if (auto s = out.copyFrom(reader.fd(), start + at, n); !s) return s;
+        if (progress && !progress(n)) return Error::Cancelled;
+    }
     if (auto s = out.write({&marker, 1}); !s) return s;
     return finishSelfExtractor(out, stub);
 }

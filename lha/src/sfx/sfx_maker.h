@@ -13,6 +13,7 @@
 
 #include "archive/archive_reader.h"
 #include "archive/atomic_file.h"
+#include "archive/entry_data.h"
 #include "common/error.h"
 
 namespace lha {
@@ -28,7 +29,9 @@ std::string selfExtractorPath(const std::string& archive, const std::string& fol
 
 // Writes the program for the archive `reader` holds (layout: sfx_layout.h): `stub`, the entries
 // and an end marker. A self-extracting archive gets `stub` anew; only its entries are kept.
+// `progress` hears of the entries' bytes as they are written and may stop it (Cancelled).
 [[nodiscard]] Status writeSelfExtractor(AtomicFile& out, const ArchiveReader& reader,
-                                        std::span<const std::uint8_t> stub);
+                                        std::span<const std::uint8_t> stub,
+                                        const ByteProgress& progress = {});
 
 }  // namespace lha

@@ -6,6 +6,7 @@
 // engine's CP932 bytes.
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -39,6 +40,25 @@ std::optional<std::string> exactName(const std::string& utf8) {
 bool unsafeOnTerminal(char32_t c) {
     return (c >= 0x80 && c <= 0x9F) || c == 0x2028 || c == 0x2029 || (c >= 0x200E && c <= 0x200F) ||
            (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
+volatile std::sig_atomic_t gInterrupted = 0;
+
+extern "C" void onInterrupt(int) {
+    gInterrupted = 1;
+}
+
+// Ctrl+C asks the command to stop at its next safe point through the progress callback's answer
+// (a rewrite then leaves the archive as it was, a file being extracted is discarded); the
+// handler is reset, so that a second Ctrl+C ends the tool at once.
+void stopOnInterrupt() {
+    struct sigaction action {};
+    action.sa_handler = onInterrupt;
+    action.sa_flags = static_cast<int>(SA_RESETHAND);
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGINT, &action, nullptr);
+    UnLhaSetCursorMode(1);
+    lha::UnLhaSetProgressCallback([](const lha::Progress&) { return gInterrupted == 0; });
 }
 
 }  // namespace
@@ -81,8 +101,10 @@ int main(int argc, char** argv) {
         }
         command += lha::quoteArgument(*cp932);
     }
+    stopOnInterrupt();
     std::string output;
     const std::int16_t code = UnLha(command, output);
+    if (code == lha::result::kCancelled) std::fputs("unlha: interrupted\n", stderr);
     if (::isatty(STDOUT_FILENO)) {
         // Line by line, so one undecodable name leaves only its own line as raw bytes.
         std::string shown;

@@ -3,8 +3,18 @@
 #include "ui/qt/file_dialog.h"
 
 #include <QDir>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QLocale>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QTreeView>
+
+#include <algorithm>
 
 #include "ui/qt/cp932_text.h"
 
@@ -20,6 +30,71 @@ QString qtPattern(QString pattern) {
 bool hasWildcard(const QString& name) {
     return name.contains(u'*') || name.contains(u'?');
 }
+
+// The chosen path, cleaned. A typed name that ends in "/" names a folder, perhaps one still to
+// be made: it keeps one trailing separator (and no default extension) so that the folder rule
+// takes that folder rather than its parent.
+QString chosenPath(const QFileDialog& dialog, QString selected) {
+    const auto* nameEdit = dialog.findChild<const QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (nameEdit == nullptr || !nameEdit->text().endsWith(u'/')) return QDir::cleanPath(selected);
+    const QString suffix = QStringLiteral("/.") + dialog.defaultSuffix();
+    if (!dialog.defaultSuffix().isEmpty() && selected.endsWith(suffix))
+        selected.chop(suffix.size() - 1);
+    QString folder = QDir::cleanPath(selected);
+    if (!folder.endsWith(u'/')) folder += u'/';
+    return folder;
+}
+
+// Qt sizes the detail columns for short English texts and the dialog for its controls, which in
+// the window's font cuts sizes such as "40.55 KiB" and the local date: widen the size and date
+// columns to their longest texts and the dialog to hold every column (within the screen). Done
+// when the dialog is about to show, once its layout has given the views their places.
+class DetailsInFull final : public QObject {
+  public:
+    explicit DetailsInFull(QFileDialog& dialog) : QObject(&dialog), dialog_(dialog) {
+        dialog.installEventFilter(this);
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == &dialog_ && event->type() == QEvent::Show && !done_) {
+            done_ = true;
+            widen();
+        }
+        return false;
+    }
+
+  private:
+    void widen() {
+        auto* view = dialog_.findChild<QTreeView*>(QStringLiteral("treeView"));
+        auto* views = dialog_.findChild<QStackedWidget*>(QStringLiteral("stackedWidget"));
+        if (view == nullptr || views == nullptr || view->header()->count() < 4) return;
+        QHeaderView* header = view->header();
+        const QFontMetrics m(view->font());
+        const QLocale locale;
+        const int padding = 2 * m.averageCharWidth() + 8;
+        const int sizeWidth = m.horizontalAdvance(locale.formattedDataSize(999'990'000)) + padding;
+        const int dateWidth =
+            m.horizontalAdvance(locale.toString(QDateTime(QDate(2026, 12, 28), QTime(23, 59)),
+                                                QLocale::ShortFormat)) +
+            padding;
+        header->resizeSection(1, std::max(header->sectionSize(1), sizeWidth));
+        int columns = 0;
+        for (int i = 0; i < 3; ++i) columns += header->sectionSize(i);
+        columns += std::max(header->sectionSize(3), dateWidth);
+        // The view's frame and a scroll bar beside the columns.
+        const int around =
+            2 * view->frameWidth() + view->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+        QSize size(std::max(dialog_.width(), dialog_.width() - views->width() + around + columns),
+                   std::max(dialog_.height(), 24 * m.lineSpacing()));
+        if (const QScreen* screen = dialog_.screen())
+            size = size.boundedTo(screen->availableSize());
+        dialog_.resize(size);
+    }
+
+    QFileDialog& dialog_;
+    bool done_ = false;
+};
 
 }  // namespace
 
@@ -83,11 +158,12 @@ int showFileDialog(CommonDialog& props, DialogKind kind, QWidget* parent,
         }
     }
 
+    new DetailsInFull(dialog);
     if (beforeShow) beforeShow(dialog);
     if (dialog.exec() != QDialog::Accepted) return props.cancelError ? kCancelError : 0;
 
     const QStringList chosen = dialog.selectedFiles();
-    const QString path = chosen.isEmpty() ? QString() : QDir::cleanPath(chosen.first());
+    const QString path = chosen.isEmpty() ? QString() : chosenPath(dialog, chosen.first());
     lha::PathConversion bytes = fromSystemPath(path);
     if (!bytes) {
         static const QString text =

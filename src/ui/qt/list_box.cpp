@@ -4,9 +4,11 @@
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QStyledItemDelegate>
 #include <QTimer>
 
 #include <algorithm>
+#include <optional>
 
 namespace mokuren::qt {
 namespace {
@@ -24,7 +26,45 @@ int buttonCode(Qt::MouseButton button) {
     }
 }
 
+// Each line gets room above and below its text: at the font's own height the underscore of
+// "01_test.txt" falls on the line's last pixel row, where the focus frame covers it.
+class LineDelegate final : public QStyledItemDelegate {
+  public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        size.setHeight(std::max(size.height(), ListBox::lineHeight(option.font)));
+        return size;
+    }
+};
+
 }  // namespace
+
+int ListBox::lineHeight(const QFont& font) {
+    // The frame's pixel and one pixel of air on each side of the font's ascent and descent.
+    constexpr int kLinePadding = 2;
+    return QFontMetrics(font).height() + 2 * kLinePadding;
+}
+
+std::optional<QAbstractItemView::CursorAction> ListBox::plainNavigation(const QKeyEvent& event) {
+    if ((event.modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return std::nullopt;
+    switch (event.key()) {
+        case Qt::Key_Up:
+            return MoveUp;
+        case Qt::Key_Down:
+            return MoveDown;
+        case Qt::Key_Home:
+            return MoveHome;
+        case Qt::Key_End:
+            return MoveEnd;
+        case Qt::Key_PageUp:
+            return MovePageUp;
+        case Qt::Key_PageDown:
+            return MovePageDown;
+        default:
+            return std::nullopt;
+    }
+}
 
 ListBox::ListBox(QWidget* parent) : QListView(parent), model_(this) {
     setModel(&model_);
@@ -34,6 +74,9 @@ ListBox::ListBox(QWidget* parent) : QListView(parent), model_(this) {
     setTextElideMode(Qt::ElideNone);  // an elided line would hide its right-hand columns
     setWordWrap(false);
     setFocusPolicy(Qt::StrongFocus);
+    setItemDelegate(new LineDelegate(this));
+    // Pixel steps, so that the header can follow the lines when they scroll sideways.
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     connect(
         selectionModel(), &QItemSelectionModel::selectionChanged, this,
         [this](const QItemSelection& s, const QItemSelection& d) { mirrorSelectionChange(s, d); });
@@ -165,6 +208,21 @@ void ListBox::keyPressEvent(QKeyEvent* event) {
     // the menus' Copy and Select all, which the program reaches only through its menus.
     if (event->matches(QKeySequence::Copy) || event->matches(QKeySequence::SelectAll)) {
         event->ignore();
+        return;
+    }
+    // A plain navigation key selects exactly the line it lands on, also when that is the current
+    // line already: the item view leaves the selection alone when the cursor does not move, so
+    // Home after Select all would keep every line selected (and Delete asks nothing).
+    if (const auto action = plainNavigation(*event)) {
+        commit();
+        const QModelIndex target = moveCursor(*action, event->modifiers());
+        if (target.isValid()) {
+            setCurrentIndex(target);  // also the anchor of a later Shift extension
+            selectionModel()->select(
+                target, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            scrollTo(target);
+        }
+        event->accept();
         return;
     }
     QListView::keyPressEvent(event);

@@ -7,6 +7,7 @@
 #include <QPoint>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,12 +36,17 @@ class ListBox final : public QListView {
     std::function<void(int button, QPoint globalPos)> onMouseDown;
     std::function<void()> onDoubleClick;
 
+    // The height of one line in `font`: the text with room above and below it.
+    static int lineHeight(const QFont& font);
+
   protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
   private:
+    // The cursor movement of a navigation key pressed without Shift or Ctrl (keypad keys count).
+    static std::optional<CursorAction> plainNavigation(const QKeyEvent& event);
     void scheduleCommit();
     void mirrorSelectionChange(const QItemSelection& selectedRanges,
                                const QItemSelection& deselectedRanges);

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "app/form1.h"
-#include "lha/unlha.h"
 #include "platform/posix_platform.h"
 #include "ui/qt/cp932_text.h"
 #include "ui/qt/help_launcher.h"
@@ -30,9 +29,6 @@ int main(int argc, char** argv) {
         QDir(QApplication::applicationDirPath()).filePath(QStringLiteral("mokuren-help"))));
     mokuren::Form1 form(window, platform);
     window.attach(form);
-    lha::UnLhaSetProgressCallback([&window](const lha::Progress& p) {
-        window.reportProgress(p.entriesDone, p.entriesTotal, p.bytesDone, p.bytesTotal);
-    });
 
     // A file name that has no CP932 form cannot reach the program's logic: say which.
     for (const std::string& name : platform.unconvertibleArguments()) {
@@ -45,6 +41,6 @@ int main(int argc, char** argv) {
     form.Form_Load();
     window.show();
     const int rc = QApplication::exec();
-    lha::UnLhaSetProgressCallback({});
+    platform.setArchiverProgress({});
     return rc;
 }

@@ -6,18 +6,22 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStyle>
-
-#include "icons/mokuren.xpm"
+#include <QTimer>
 
 #include "app/form1.h"
 #include "app/texts.h"
 #include "ui/qt/cp932_text.h"
+#include "ui/qt/icon/app_icon.h"
 #include "ui/qt/list_box.h"
 #include "ui/qt/progress_panel.h"
 #include "ui/qt/twips.h"
@@ -35,6 +39,20 @@ QString messageLines(std::string_view cp932) {
     return text;
 }
 
+}  // namespace
+
+int titleBarWidth(const QString& title) {
+    // Window managers draw titles in a bold face, often larger than the program's, beside an
+    // icon and three buttons about as wide as the bar is high.
+    QFont font = QApplication::font();
+    font.setBold(true);
+    font.setPointSizeF(font.pointSizeF() * 1.25);
+    const QFontMetrics m(font);
+    return m.horizontalAdvance(title) + 6 * m.height() + 48;
+}
+
+namespace {
+
 struct MenuEntry {
     MenuItem item;
     std::string_view caption;  // CP932; "&" marks the access key
@@ -51,7 +69,7 @@ QString objectNameOf(MenuItem item) {
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     const double dpi = logicalDpi();
     setFont(windowFont(dpi));
-    setWindowIcon(QIcon(QPixmap(mokuren_xpm)));
+    setWindowIcon(appIcon());
     title_ = std::string(kCreationTitle);
     setWindowTitle(fromCp932(title_));
 
@@ -65,7 +83,10 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     setCentralWidget(client);
 
     list_ = new ListBox(client);
-    label_ = new QLabel(fromCp932(text::kHeaderLabel), client);
+    // Label1 sits in a clipping strip at its own place, so that it can move left by as much as
+    // the lines scroll sideways and keep its column titles over their columns.
+    header_ = new QWidget(client);
+    label_ = new QLabel(fromCp932(text::kHeaderLabel), header_);
     label_->setTextFormat(Qt::PlainText);
     label_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     label_->setWordWrap(false);
@@ -73,6 +94,9 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     label_->setTextInteractionFlags(Qt::NoTextInteraction);
     label_->setAttribute(Qt::WA_TransparentForMouseEvents);
     progress_ = new ProgressPanel(client);
+    progress_->onCancel = [this] { requestCancel(); };
+    connect(list_->horizontalScrollBar(), &QScrollBar::valueChanged, label_,
+            [this](int offset) { label_->move(-offset, 0); });
 
     list_->onMouseDown = [this](int button, QPoint globalPos) {
         lastPressPos_ = globalPos;
@@ -168,8 +192,10 @@ void MainWindow::buildMenus() {
 
 void MainWindow::layoutControls() {
     const double dpi = logicalDpi();
-    label_->setGeometry(twipsToPixels(kLabelLeft, dpi), twipsToPixels(kLabelTop, dpi),
-                        twipsToPixels(kLabelWidth, dpi), twipsToPixels(kLabelHeight, dpi));
+    header_->setGeometry(twipsToPixels(kLabelLeft, dpi), twipsToPixels(kLabelTop, dpi),
+                         twipsToPixels(kLabelWidth, dpi), twipsToPixels(kLabelHeight, dpi));
+    label_->setGeometry(-list_->horizontalScrollBar()->value(), 0, header_->width(),
+                        header_->height());
     // The header's text starts where the list's item text does: past the list's frame and the
     // item's text margin.
     const int textMargin =
@@ -279,12 +305,28 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    // Not while an archiver call is running: its operation still uses the window.
-    if (hourglass_) {
+    // Not while an operation runs: it still uses the window. It is cancelled instead (it stops
+    // at its next safe point) and the window closes once it has ended.
+    if (hourglass_ || operating_) {
+        closePending_ = true;
+        requestCancel();
         event->ignore();
         return;
     }
     QMainWindow::closeEvent(event);
+}
+
+void MainWindow::requestCancel() {
+    if (!operating_ || !cancellable_ || cancelRequested_) return;
+    cancelRequested_ = true;
+    progress_->cancelButton().setEnabled(false);
+}
+
+void MainWindow::closeWhenIdle() {
+    if (!closePending_ || operating_ || hourglass_) return;
+    closePending_ = false;
+    // After the handler that ran the operation has returned.
+    QTimer::singleShot(0, this, [this] { close(); });
 }
 
 // ---- Menus ----
@@ -321,6 +363,13 @@ void MainWindow::messageBox(std::string_view text) {
                     QMessageBox::Ok, this);
     box.setTextFormat(Qt::PlainText);
     if (QAbstractButton* ok = box.button(QMessageBox::Ok)) ok->setIcon(QIcon());  // text only
+    // A box sized for "err" alone is narrower than its title: the window manager would cut
+    // "MOKUREN" to "MO…EN". A spanning spacer holds it open (QMessageBox resets its own size).
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+        grid->addItem(new QSpacerItem(titleBarWidth(box.windowTitle()), 0, QSizePolicy::Minimum,
+                                      QSizePolicy::Minimum),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+    }
     box.exec();
 }
 
@@ -330,11 +379,9 @@ void MainWindow::setMousePointer(MousePointer pointer) {
     hourglass_ = on;
     if (on) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        hourglassClock_.start();
-        repaintClock_.invalidate();
     } else {
         QApplication::restoreOverrideCursor();
-        progress_->hide();
+        closeWhenIdle();
     }
 }
 
@@ -342,25 +389,81 @@ void MainWindow::setClipboardText(std::string_view text) {
     QGuiApplication::clipboard()->setText(fromCp932(text));
 }
 
-void MainWindow::reportProgress(std::uint64_t entriesDone, std::uint64_t entriesTotal,
-                                std::uint64_t bytesDone, std::uint64_t bytesTotal) {
-    if (!hourglass_ || !hourglassClock_.isValid() || hourglassClock_.elapsed() < progressDelayMs_)
-        return;
-    // A repaint now and then is enough; more would slow the call down.
-    constexpr int kRepaintIntervalMs = 50;
-    if (repaintClock_.isValid() && repaintClock_.elapsed() < kRepaintIntervalMs &&
-        progress_->isVisible())
-        return;
+void MainWindow::beginOperation(std::uint64_t entriesTotal, std::uint64_t bytesTotal,
+                                bool cancellable) {
+    operating_ = true;
+    cancellable_ = cancellable;
+    cancelRequested_ = false;
+    operationClock_.start();
     repaintClock_.start();
-    progress_->setProgress(entriesDone, entriesTotal, bytesDone, bytesTotal);
-    if (!progress_->isVisible()) {
-        applyListGeometry();
-        progress_->show();
-        progress_->raise();
-    }
-    // Paint and window-system events only: no click or key reaches the program until the call
-    // returns, so no command starts inside another.
+    OperationProgress start;
+    start.entriesTotal = entriesTotal;
+    start.bytesTotal = bytesTotal;
+    progress_->setProgress(start);
+    progress_->setCancellable(cancellable);
+    // While it runs, input reaches only the panel (see eventFilter).
+    qApp->installEventFilter(this);
+    // What a menu or dialog that just closed covered is drawn before the work starts.
+    if (QWidget* client = centralWidget()) client->repaint();
+    menuBar()->repaint();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+bool MainWindow::updateOperation(const OperationProgress& progress) {
+    if (!operating_) return true;
+    // A repaint now and then is enough; more would slow the work down.
+    constexpr int kRepaintIntervalMs = 50;
+    if (repaintClock_.elapsed() < kRepaintIntervalMs) return !cancelRequested_;
+    repaintClock_.start();
+    if (operationClock_.elapsed() >= progressDelayMs_) {
+        progress_->setProgress(progress);
+        if (!progress_->isVisible()) {
+            applyListGeometry();
+            progress_->show();
+            progress_->raise();
+        }
+    }
+    // Every event: the filter keeps clicks and keys from anything but the panel, so no command
+    // starts inside another, while Cancel, Escape and the window's close button are heard.
+    QCoreApplication::processEvents();
+    return !cancelRequested_;
+}
+
+void MainWindow::endOperation() {
+    if (!operating_) return;
+    operating_ = false;
+    qApp->removeEventFilter(this);
+    progress_->hide();
+    closeWhenIdle();
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (!operating_) return false;
+    switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::ContextMenu:
+            break;
+        default:
+            return false;
+    }
+    // Widgets of other windows (an "err" box shown meanwhile) take their input as usual, and
+    // the window system's events reach the widgets they are meant for.
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (widget == nullptr || widget->window() != this) return false;
+    if (event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        requestCancel();
+        return true;
+    }
+    const bool onPanel =
+        progress_->isVisible() && (widget == progress_ || progress_->isAncestorOf(widget));
+    return !onPanel;
 }
 
 bool MainWindow::progressVisible() const {

@@ -29,6 +29,9 @@ namespace mokuren::qt {
 class ListBox;
 class ProgressPanel;
 
+// The width a window needs for `title` to stand in full in a window manager's title bar.
+int titleBarWidth(const QString& title);
+
 class MainWindow final : public QMainWindow, public WindowPort {
   public:
     explicit MainWindow(QWidget* parent = nullptr);
@@ -68,12 +71,16 @@ class MainWindow final : public QMainWindow, public WindowPort {
     int showOpen() override;
     int showSave() override;
 
-    // Progress of the archiver call in hand (from the engine's callback). Shown once the hourglass
-    // has been on for progressDelay milliseconds; meanwhile the window repaints but takes no input.
-    void reportProgress(std::uint64_t entriesDone, std::uint64_t entriesTotal,
-                        std::uint64_t bytesDone, std::uint64_t bytesTotal);
+    // A long operation: the progress panel shows once it has run for progressDelay milliseconds.
+    // While it runs the window repaints and takes no input but Cancel (the button or Escape);
+    // closing the window cancels it and closes the window once it has stopped.
+    void beginOperation(std::uint64_t entriesTotal, std::uint64_t bytesTotal,
+                        bool cancellable) override;
+    bool updateOperation(const OperationProgress& progress) override;
+    void endOperation() override;
     void setProgressDelay(int milliseconds) { progressDelayMs_ = milliseconds; }
     bool progressVisible() const;
+    ProgressPanel& progressPanel() { return *progress_; }
 
     // For tests and the run script: the widgets and actions by their names.
     ListBox& List1() { return *list_; }
@@ -101,6 +108,7 @@ class MainWindow final : public QMainWindow, public WindowPort {
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void buildMenus();
@@ -109,8 +117,12 @@ class MainWindow final : public QMainWindow, public WindowPort {
     // Runs one of Form1's handlers, then lets the view show what it did.
     template <typename Handler>
     void run(Handler handler);
+    void requestCancel();
+    // Closes the window once no operation runs any more, if a close was asked for meanwhile.
+    void closeWhenIdle();
 
     Form1* form_ = nullptr;
+    QWidget* header_ = nullptr;  // clips Label1 while it follows the lines sideways
     QLabel* label_ = nullptr;
     ListBox* list_ = nullptr;
     ProgressPanel* progress_ = nullptr;
@@ -123,7 +135,11 @@ class MainWindow final : public QMainWindow, public WindowPort {
     int listHeightTwips_ = kListCreationHeight;
     QPoint lastPressPos_;
     bool hourglass_ = false;
-    QElapsedTimer hourglassClock_;
+    bool operating_ = false;
+    bool cancellable_ = false;
+    bool cancelRequested_ = false;
+    bool closePending_ = false;
+    QElapsedTimer operationClock_;
     QElapsedTimer repaintClock_;
     int progressDelayMs_ = 1000;
 };

@@ -1,13 +1,16 @@
-// The progress of a long archiver call: entries and bytes done, drawn over the list while the
-// call runs (the window only repaints meanwhile).
+// The progress of a long operation over all its archiver calls: entries and bytes done of all,
+// the entry in hand, a bar and Cancel, drawn over the list while the work runs.
 #pragma once
 
 #include <QFrame>
 
-#include <cstdint>
+#include <functional>
+
+#include "app/window_port.h"
 
 class QLabel;
 class QProgressBar;
+class QPushButton;
 
 namespace mokuren::qt {
 
@@ -15,13 +18,21 @@ class ProgressPanel final : public QFrame {
   public:
     explicit ProgressPanel(QWidget* parent);
 
-    void setProgress(std::uint64_t entriesDone, std::uint64_t entriesTotal, std::uint64_t bytesDone,
-                     std::uint64_t bytesTotal);
-    QString text() const;
+    void setProgress(const OperationProgress& progress);
+    // Whether the operation can be cancelled: Cancel is shown enabled only then.
+    void setCancellable(bool cancellable);
+    // Cancel was pressed (at most once per operation: the button is disabled then).
+    std::function<void()> onCancel;
+
+    QString text() const;      // the figures line
+    QString nameText() const;  // the entry in hand
+    QPushButton& cancelButton() { return *cancel_; }
 
   private:
     QLabel* label_;
+    QLabel* name_;
     QProgressBar* bar_;
+    QPushButton* cancel_;
 };
 
 }  // namespace mokuren::qt

@@ -10,6 +10,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "ui/qt/icon/app_icon.h"
+
 namespace mokuren::help {
 namespace {
 constexpr int kTopicRole = Qt::UserRole + 1;
@@ -25,6 +27,7 @@ HelpWindow::HelpWindow(HelpDocument document, QWidget* parent)
       keywords_(new QListWidget),
       page_(new QTextBrowser) {
     setWindowTitle(QStringLiteral("Mokuren ヘルプ"));
+    setWindowIcon(qt::appIcon());
 
     for (const Topic& t : doc_.topics()) {
         auto* item = new QListWidgetItem(t.title, contents_);

@@ -9,11 +9,13 @@
 
 #include <string_view>
 
+#include "ui/qt/icon/app_icon.h"
 #include "ui/qt/viewer/text_decoding.h"
 
 namespace mokuren::viewer {
 
 ViewerWindow::ViewerWindow(QWidget* parent) : QMainWindow(parent), text_(new QPlainTextEdit(this)) {
+    setWindowIcon(qt::appIcon());
     text_->setReadOnly(true);
     text_->setLineWrapMode(QPlainTextEdit::NoWrap);
     text_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
