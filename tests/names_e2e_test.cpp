@@ -1,6 +1,7 @@
-// Names both ways, end to end: the POSIX platform (and the real engine) on files, folders and
-// archives named with the characters that glibc's CP932 does not give back unchanged. The fake
-// window stands in for the dialogs and the list.
+// Names both ways, end to end: the POSIX platform and the real engine on files and folders named
+// with the characters that glibc's CP932 does not give back unchanged, entries that share a path
+// or hold wildcard characters, and names outside CP932. The fake window stands in for the
+// dialogs and the list.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -186,6 +187,106 @@ TEST_F(NamesEndToEnd, ThePlatformReachesTheSameFileAndFolderBothWays) {
         EXPECT_EQ(namesIn(folder), std::set<std::string>{file.filename().string()});
         fs::remove_all(folder);
     }
+}
+
+// Lines whose entries share a path: each action reaches exactly its own entry.
+TEST_F(NamesEndToEnd, EntriesThatShareAPathAreEachTheirOwn) {
+    const fs::path archive = root / "dup.lzh";
+    packInOrder(archive, {{"dup.txt", "first"}, {"other.txt", "o"}, {"dup.txt", "second"}});
+    list(archive);
+    ASSERT_EQ(listedPaths(), (Strings{"dup.txt", "other.txt", "dup.txt"}));
+
+    for (const auto& [line, data] : {std::pair{0, "first"}, std::pair{2, "second"}}) {
+        const fs::path out = root / ("out" + std::to_string(line));
+        fs::create_directories(out);
+        selectOnly({line});
+        window.answerDialog(programPath(out / "x"));
+        form.ExtractSelected();
+        EXPECT_TRUE(window.messages.empty());
+        EXPECT_EQ(readFile(out / "dup.txt"), data);
+        EXPECT_EQ(namesIn(out), std::set<std::string>{"dup.txt"});
+    }
+
+    // Deleting the second dup.txt leaves the first; deleting both lines then empties the path.
+    selectOnly({2});
+    form.DeleteSelected();
+    EXPECT_TRUE(window.messages.empty());
+    list(archive);
+    EXPECT_EQ(listedPaths(), (Strings{"dup.txt", "other.txt"}));
+    fs::create_directories(root / "check");
+    selectOnly({0});
+    window.answerDialog(programPath(root / "check" / "x"));
+    form.ExtractSelected();
+    EXPECT_EQ(readFile(root / "check" / "dup.txt"), "first");
+
+    packInOrder(archive, {{"dup.txt", "1"}, {"dup.txt", "2"}, {"keep.txt", "k"}, {"dup.txt", "3"}});
+    list(archive);
+    selectOnly({0, 1});
+    form.DeleteSelected();
+    EXPECT_TRUE(window.messages.empty());
+    EXPECT_EQ(listedPaths(), (Strings{"keep.txt", "dup.txt"}));
+    list(archive);
+    EXPECT_EQ(listedPaths(), (Strings{"keep.txt", "dup.txt"}));
+    selectOnly({1});
+    window.answerDialog(programPath(root / "check" / "x"));
+    form.ExtractSelected();
+    EXPECT_EQ(readFile(root / "check" / "dup.txt"), "3");
+}
+
+// Names that hold "*" or "?": extracting all gives every entry, and a selected one acts on
+// itself alone.
+TEST_F(NamesEndToEnd, NamesWithWildcardCharactersSelectOnlyThemselves) {
+    fs::create_directories(root / "src");
+    const Strings names = {"*.*", "a?.txt", "ab.txt", "*"};
+    for (const auto& name : names) writeFile(root / "src" / name, name);
+    const fs::path archive = root / "w.lzh";
+    pack(archive, root / "src", names);
+    list(archive);
+    ASSERT_EQ(listedPaths(), names);
+
+    fs::create_directories(root / "all");
+    window.answerDialog(programPath(root / "all" / "x"));
+    form.ExtractAll();
+    EXPECT_TRUE(window.messages.empty());
+    EXPECT_EQ(namesIn(root / "all"), std::set<std::string>(names.begin(), names.end()));
+
+    for (int line : {0, 1, 3}) {
+        const fs::path out = root / ("one" + std::to_string(line));
+        fs::create_directories(out);
+        selectOnly({line});
+        window.answerDialog(programPath(out / "x"));
+        form.ExtractSelected();
+        EXPECT_TRUE(window.messages.empty());
+        EXPECT_EQ(namesIn(out), std::set<std::string>{names[static_cast<std::size_t>(line)]});
+    }
+
+    selectOnly({0});
+    form.DeleteSelected();
+    EXPECT_TRUE(window.messages.empty());
+    list(archive);
+    EXPECT_EQ(listedPaths(), (Strings{"a?.txt", "ab.txt", "*"}));
+}
+
+// Names stored in UTF-16 (a Unicode-aware tool's archive): the list shows them with "?", and a
+// selected line still extracts under its exact name.
+TEST_F(NamesEndToEnd, UnicodeNamesFromAnotherToolAreReachedExactly) {
+    const fs::path archive =
+        fs::path(LHA_CORPUS_DIR) / "libarchive" / "test_read_format_lha_filename_utf16.lzh";
+    if (!fs::exists(archive)) GTEST_SKIP() << "corpus not found at " << LHA_CORPUS_DIR;
+    list(archive);
+    ASSERT_GE(window.listCount(), 2);
+    EXPECT_EQ(window.lines[0].substr(0, 12), "??????.txt  ");
+    const std::string folder = "\u00DC\u00D6\u00C4\u00FC\u00F6\u00E4";  // ÜÖÄüöä
+    const std::string file = "\u00E4\u00F6\u00FC\u00C4\u00D6\u00DC.txt";
+    EXPECT_EQ(form.entryFileName(0), *lha::utf8ToCp932Exact(file));
+
+    fs::create_directories(root / "out");
+    selectOnly({0});
+    window.answerDialog(programPath(root / "out" / "x"));
+    form.ExtractSelected();
+    EXPECT_TRUE(window.messages.empty());
+    EXPECT_EQ(namesIn(root / "out"), std::set<std::string>{folder});
+    EXPECT_EQ(namesIn(root / "out" / folder), std::set<std::string>{file});
 }
 
 }  // namespace
