@@ -1,7 +1,7 @@
 // Names both ways, end to end: the POSIX platform and the real engine on files, folders and
 // archives named with the characters that glibc's CP932 does not give back unchanged, entries
-// that share a path or hold wildcard characters, and names outside CP932. The fake window stands
-// in for the dialogs and the list.
+// that share a path or hold wildcard characters, names outside CP932 and an archive emptied by
+// deletion. The fake window stands in for the dialogs and the list.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -390,6 +390,30 @@ TEST_F(NamesEndToEnd, NamesOutsideCp932AreAddressedExactly) {
     EXPECT_TRUE(window.messages.empty());
     list(archive);
     EXPECT_EQ(listedPaths(), Strings{"cafe.txt"});
+}
+
+// Deleting every entry leaves an empty archive that lists as such.
+TEST_F(NamesEndToEnd, DeletingEveryEntryLeavesAnArchiveThatListsEmpty) {
+    fs::create_directories(root / "src");
+    writeFile(root / "src" / "a.txt", "a");
+    writeFile(root / "src" / "b.txt", "b");
+    const fs::path archive = root / "e.lzh";
+    pack(archive, root / "src", {"a.txt", "b.txt"});
+    list(archive);
+    selectOnly({0, 1, 2});
+    form.DeleteSelected();
+    EXPECT_TRUE(window.messages.empty());
+    EXPECT_EQ(window.listCount(), 1);
+
+    list(archive);
+    ASSERT_EQ(window.listCount(), 1);  // the totals line alone
+    EXPECT_NE(window.lines[0].find(" 0 "), std::string::npos) << window.lines[0];
+    EXPECT_EQ(form.Entries.at(0), nullptr);
+    fs::create_directories(root / "out");
+    window.answerDialog(programPath(root / "out" / "x"));
+    form.ExtractAll();
+    EXPECT_TRUE(window.messages.empty());
+    EXPECT_TRUE(fs::is_empty(root / "out"));
 }
 
 }  // namespace
