@@ -68,6 +68,12 @@ TEST(CommandText, AnEntryIsSelectedByItsOwnNameOrByItsPosition) {
     const Case cases[] = {
         {{"doc/README.TXT", 0}, "doc/README.TXT", false},
         {{"dup.txt", 7}, "-#7", true},  // the position alone: the path would select both
+        // Wildcard characters stand for themselves.
+        {{"*.*", 0}, "\\u{002A}.\\u{002A}", false},
+        {{"a?b*.txt", 0}, "a\\u{003F}b\\u{002A}.txt", false},
+        {{"my *.txt", 0}, "\"my \\u{002A}.txt\"", false},
+        // A second byte is never "*" or "?": CP932 second bytes start at 0x40.
+        {{"\x83\x5C.txt", 0}, "\x83\x5C.txt", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.written);

@@ -142,26 +142,30 @@ TEST_F(ExtractTest, WithOnlyTheTotalsLineExtractAllStillRunsAndExtractSelectedDo
 }
 
 // Where two entries share a path, extracting or viewing one line addresses its position alone;
-// other commands keep the plain name.
+// names holding "*" or "?" stand for themselves; other commands keep the plain name.
 TEST_F(ExtractTest, EachCommandAddressesExactlyTheSelectedEntry) {
-    list({"dup.txt", "doc/a.txt", "dup.txt"}, {2, 1});
+    list({"dup.txt", "doc/a.txt", "dup.txt", "*.*", "what?.txt"}, {2, 1, 3, 4});
     window.answerDialog("/out/x");
     form.ExtractSelected();
     EXPECT_EQ(platform.commands, (Strings{
                                      "x -c /arc/FOO.LZH /out/ doc/a.txt",
                                      "x -c /arc/FOO.LZH /out/ -#3",
+                                     "x -c /arc/FOO.LZH /out/ \\u{002A}.\\u{002A}",
+                                     "x -c /arc/FOO.LZH /out/ what\\u{003F}.txt",
                                  }));
 
     platform.commands.clear();
     form.ReadmePath = "/tmp/readme.txt";
     form.ViewerPath = "/usr/bin/mousepad";
     window.selected.assign(window.lines.size(), false);
-    select({0});
+    select({0, 3});
     form.ViewSelected();
     EXPECT_EQ(platform.commands, (Strings{
                                      "x -c /arc/FOO.LZH /tmp/ -#1",
+                                     "x -c /arc/FOO.LZH /tmp/ \\u{002A}.\\u{002A}",
                                  }));
-    EXPECT_EQ(platform.started, (std::vector<Strings>{{"/usr/bin/mousepad", "/tmp/dup.txt"}}));
+    EXPECT_EQ(platform.started, (std::vector<Strings>{{"/usr/bin/mousepad", "/tmp/dup.txt"},
+                                                      {"/usr/bin/mousepad", "/tmp/*.*"}}));
 }
 
 }  // namespace

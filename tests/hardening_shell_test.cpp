@@ -2,6 +2,8 @@
 // viewer gets an argument vector in which a hostile entry name is one argument that names
 // exactly the extracted file (checked with the fakes, then end to end with a real program).
 #include <gtest/gtest.h>
+
+#include <lha/codepage.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -151,7 +153,9 @@ TEST_F(HostileViewerFake, EachNameIsOneArgumentForTheEngineAndTheViewer) {
         EXPECT_EQ(parsed.request.switches, Strings{"-c"});
         EXPECT_EQ(parsed.request.archive, "/arc/A.LZH");
         EXPECT_EQ(parsed.request.baseFolder, "/home/u/tmp");
-        EXPECT_EQ(parsed.request.names, Strings{name});
+        // One name, which stands for exactly this entry ("*" and "?" in it as escapes).
+        ASSERT_EQ(parsed.request.names.size(), 1u);
+        EXPECT_EQ(lha::cp932ExactToUtf8(parsed.request.names[0]), name);
         // The viewer gets the extracted file as one argument, starting with the folder: a
         // leading "-" cannot reach it as an option.
         EXPECT_EQ(

@@ -1,6 +1,7 @@
-// Names both ways, end to end: the POSIX platform (and the real engine) on files, folders and
-// archives named with the characters that glibc's CP932 does not give back unchanged. The fake
-// window stands in for the dialogs and the list.
+// Names both ways, end to end: the POSIX platform and the real engine on files, folders and
+// archives named with the characters that glibc's CP932 does not give back unchanged, entries
+// that share a path or hold wildcard characters, names outside CP932 and an archive emptied by
+// deletion. The fake window stands in for the dialogs and the list.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -186,6 +187,233 @@ TEST_F(NamesEndToEnd, ThePlatformReachesTheSameFileAndFolderBothWays) {
         EXPECT_EQ(namesIn(folder), std::set<std::string>{file.filename().string()});
         fs::remove_all(folder);
     }
+}
+
+// `mokuren '第1〜3話.lzh'` lists the archive, and extracting into `out—dir` writes into that
+// folder and creates no look-alike beside it.
+TEST_F(NamesEndToEnd, ArchivesAndDestinationsNamedWithEachCharacter) {
+    for (const char* c : kOneWay) {
+        SCOPED_TRACE(lha::utf8ToCp932Exact(c).value_or("?"));
+        const fs::path work = root / "work";
+        const std::string named = std::string("b") + c + ".txt";
+        fs::create_directories(work / "src");
+        writeFile(work / "src" / "a.txt", "alpha");
+        writeFile(work / "src" / named, "beta");
+        const fs::path archive = work / (std::string("第1") + c + "3話.lzh");
+        pack(archive, work / "src", {"a.txt", named});
+        const fs::path out = work / (std::string("out") + c + "dir");
+        fs::create_directories(out);
+
+        fs::current_path(work);
+        FakeWindow started;
+        PosixPlatform withArgument({archive.filename().string()});
+        Form1 program(started, withArgument);
+        program.Form_Load();
+        fs::current_path(previous);
+        EXPECT_TRUE(started.messages.empty()) << started.clipboard;
+        ASSERT_EQ(started.listCount(), 3) << started.clipboard;
+
+        started.answerDialog(programPath(out / "a.txt"));
+        program.ArchivePath = programPath(archive);
+        program.ExtractAll();
+        EXPECT_TRUE(started.messages.empty());
+        EXPECT_EQ(readFile(out / "a.txt"), "alpha");
+        EXPECT_EQ(readFile(out / named), "beta");
+        EXPECT_EQ(namesIn(work), (std::set<std::string>{"src", archive.filename().string(),
+                                                        out.filename().string()}));
+        fs::remove_all(work);
+    }
+}
+
+// Two names with one CP932 form: each still comes in as itself; a path that has become
+// ambiguous since it came in fails and changes nothing.
+TEST_F(NamesEndToEnd, AnAmbiguousNameFailsAndChangesNothing) {
+    fs::create_directories(root / "src");
+    writeFile(root / "src" / "one.txt", "1");
+    writeFile(root / "src" / "two.txt", "2");
+    const fs::path wave = root / "a\u301C.lzh";       // 〜
+    const fs::path fullWidth = root / "a\uFF5E.lzh";  // ～, the form CP932 gives 〜
+    pack(wave, root / "src", {"one.txt", "two.txt"});
+    list(wave);
+    ASSERT_EQ(window.listCount(), 3);
+
+    pack(fullWidth, root / "src", {"two.txt"});
+    const std::string waveBytes = readFile(wave);
+    const std::string fullWidthBytes = readFile(fullWidth);
+    EXPECT_FALSE(platform.fileExists(form.ArchivePath));
+
+    selectOnly({0});
+    form.DeleteSelected();
+    EXPECT_EQ(window.messages, Strings{"err"});
+    EXPECT_EQ(window.listCount(), 3);
+    fs::create_directories(root / "out");
+    window.answerDialog(programPath(root / "out" / "x"));
+    form.ExtractAll();
+    EXPECT_EQ(window.messages, (Strings{"err", "err"}));
+    EXPECT_TRUE(fs::is_empty(root / "out"));
+    EXPECT_EQ(readFile(wave), waveBytes);
+    EXPECT_EQ(readFile(fullWidth), fullWidthBytes);
+
+    // Come in again, each name is exact and lists its own archive.
+    for (const auto& [archive, lines] : {std::pair{wave, 3}, std::pair{fullWidth, 2}}) {
+        FakeWindow again;
+        PosixPlatform fresh({archive.string()});
+        Form1 other(again, fresh);
+        other.ArchivePath = fresh.commandLineWords().at(0);
+        other.ListArchive();
+        EXPECT_TRUE(again.messages.empty());
+        EXPECT_EQ(again.listCount(), lines);
+    }
+}
+
+// Lines whose entries share a path: each action reaches exactly its own entry.
+TEST_F(NamesEndToEnd, EntriesThatShareAPathAreEachTheirOwn) {
+    const fs::path archive = root / "dup.lzh";
+    packInOrder(archive, {{"dup.txt", "first"}, {"other.txt", "o"}, {"dup.txt", "second"}});
+    list(archive);
+    ASSERT_EQ(listedPaths(), (Strings{"dup.txt", "other.txt", "dup.txt"}));
+
+    for (const auto& [line, data] : {std::pair{0, "first"}, std::pair{2, "second"}}) {
+        const fs::path out = root / ("out" + std::to_string(line));
+        fs::create_directories(out);
+        selectOnly({line});
+        window.answerDialog(programPath(out / "x"));
+        form.ExtractSelected();
+        EXPECT_TRUE(window.messages.empty());
+        EXPECT_EQ(readFile(out / "dup.txt"), data);
+        EXPECT_EQ(namesIn(out), std::set<std::string>{"dup.txt"});
+    }
+
+    // Deleting the second dup.txt leaves the first; deleting both lines then empties the path.
+    selectOnly({2});
+    form.DeleteSelected();
+    EXPECT_TRUE(window.messages.empty());
+    list(archive);
+    EXPECT_EQ(listedPaths(), (Strings{"dup.txt", "other.txt"}));
+    fs::create_directories(root / "check");
+    selectOnly({0});
+    window.answerDialog(programPath(root / "check" / "x"));
+    form.ExtractSelected();
+    EXPECT_EQ(readFile(root / "check" / "dup.txt"), "first");
+
+    packInOrder(archive, {{"dup.txt", "1"}, {"dup.txt", "2"}, {"keep.txt", "k"}, {"dup.txt", "3"}});
+    list(archive);
+    selectOnly({0, 1});
+    form.DeleteSelected();
+    EXPECT_TRUE(window.messages.empty());
+    EXPECT_EQ(listedPaths(), (Strings{"keep.txt", "dup.txt"}));
+    list(archive);
+    EXPECT_EQ(listedPaths(), (Strings{"keep.txt", "dup.txt"}));
+    selectOnly({1});
+    window.answerDialog(programPath(root / "check" / "x"));
+    form.ExtractSelected();
+    EXPECT_EQ(readFile(root / "check" / "dup.txt"), "3");
+}
+
+// Names that hold "*" or "?": extracting all gives every entry, and a selected one acts on
+// itself alone.
+TEST_F(NamesEndToEnd, NamesWithWildcardCharactersSelectOnlyThemselves) {
+    fs::create_directories(root / "src");
+    const Strings names = {"*.*", "a?.txt", "ab.txt", "*"};
+    for (const auto& name : names) writeFile(root / "src" / name, name);
+    const fs::path archive = root / "w.lzh";
+    pack(archive, root / "src", names);
+    list(archive);
+    ASSERT_EQ(listedPaths(), names);
+
+    fs::create_directories(root / "all");
+    window.answerDialog(programPath(root / "all" / "x"));
+    form.ExtractAll();
+    EXPECT_TRUE(window.messages.empty());
+    EXPECT_EQ(namesIn(root / "all"), std::set<std::string>(names.begin(), names.end()));
+
+    for (int line : {0, 1, 3}) {
+        const fs::path out = root / ("one" + std::to_string(line));
+        fs::create_directories(out);
+        selectOnly({line});
+        window.answerDialog(programPath(out / "x"));
+        form.ExtractSelected();
+        EXPECT_TRUE(window.messages.empty());
+        EXPECT_EQ(namesIn(out), std::set<std::string>{names[static_cast<std::size_t>(line)]});
+    }
+
+    selectOnly({0});
+    form.DeleteSelected();
+    EXPECT_TRUE(window.messages.empty());
+    list(archive);
+    EXPECT_EQ(listedPaths(), (Strings{"a?.txt", "ab.txt", "*"}));
+}
+
+// Names stored in UTF-16 (a Unicode-aware tool's archive): the list shows them with "?", and a
+// selected line still extracts under its exact name.
+TEST_F(NamesEndToEnd, UnicodeNamesFromAnotherToolAreReachedExactly) {
+    const fs::path archive =
+        fs::path(LHA_CORPUS_DIR) / "libarchive" / "test_read_format_lha_filename_utf16.lzh";
+    if (!fs::exists(archive)) GTEST_SKIP() << "corpus not found at " << LHA_CORPUS_DIR;
+    list(archive);
+    ASSERT_GE(window.listCount(), 2);
+    EXPECT_EQ(window.lines[0].substr(0, 12), "??????.txt  ");
+    const std::string folder = "\u00DC\u00D6\u00C4\u00FC\u00F6\u00E4";  // ÜÖÄüöä
+    const std::string file = "\u00E4\u00F6\u00FC\u00C4\u00D6\u00DC.txt";
+    EXPECT_EQ(form.entryFileName(0), *lha::utf8ToCp932Exact(file));
+
+    fs::create_directories(root / "out");
+    selectOnly({0});
+    window.answerDialog(programPath(root / "out" / "x"));
+    form.ExtractSelected();
+    EXPECT_TRUE(window.messages.empty());
+    EXPECT_EQ(namesIn(root / "out"), std::set<std::string>{folder});
+    EXPECT_EQ(namesIn(root / "out" / folder), std::set<std::string>{file});
+}
+
+// A name CP932 cannot hold lists in its CP932 form with "?", and commands still reach it.
+TEST_F(NamesEndToEnd, NamesOutsideCp932AreAddressedExactly) {
+    fs::create_directories(root / "src");
+    writeFile(root / "src" / "caf\u00E9.txt", "accent");
+    writeFile(root / "src" / "cafe.txt", "plain");
+    const fs::path archive = root / "u.lzh";
+    pack(archive, root / "src", {"caf\u00E9.txt", "cafe.txt"});
+    list(archive);
+    ASSERT_EQ(window.listCount(), 3);
+    EXPECT_EQ(window.lines[0].substr(0, 12), "caf?.txt    ");
+    EXPECT_EQ(form.entryFileName(0), *lha::utf8ToCp932Exact("caf\u00E9.txt"));
+
+    fs::create_directories(root / "out");
+    selectOnly({0});
+    window.answerDialog(programPath(root / "out" / "x"));
+    form.ExtractSelected();
+    EXPECT_TRUE(window.messages.empty());
+    EXPECT_EQ(namesIn(root / "out"), std::set<std::string>{"caf\u00E9.txt"});
+    EXPECT_EQ(readFile(root / "out" / "caf\u00E9.txt"), "accent");
+
+    form.DeleteSelected();
+    EXPECT_TRUE(window.messages.empty());
+    list(archive);
+    EXPECT_EQ(listedPaths(), Strings{"cafe.txt"});
+}
+
+// Deleting every entry leaves an empty archive that lists as such.
+TEST_F(NamesEndToEnd, DeletingEveryEntryLeavesAnArchiveThatListsEmpty) {
+    fs::create_directories(root / "src");
+    writeFile(root / "src" / "a.txt", "a");
+    writeFile(root / "src" / "b.txt", "b");
+    const fs::path archive = root / "e.lzh";
+    pack(archive, root / "src", {"a.txt", "b.txt"});
+    list(archive);
+    selectOnly({0, 1, 2});
+    form.DeleteSelected();
+    EXPECT_TRUE(window.messages.empty());
+    EXPECT_EQ(window.listCount(), 1);
+
+    list(archive);
+    ASSERT_EQ(window.listCount(), 1);  // the totals line alone
+    EXPECT_NE(window.lines[0].find(" 0 "), std::string::npos) << window.lines[0];
+    EXPECT_EQ(form.Entries.at(0), nullptr);
+    fs::create_directories(root / "out");
+    window.answerDialog(programPath(root / "out" / "x"));
+    form.ExtractAll();
+    EXPECT_TRUE(window.messages.empty());
+    EXPECT_TRUE(fs::is_empty(root / "out"));
 }
 
 }  // namespace

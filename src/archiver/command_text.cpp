@@ -1,6 +1,7 @@
 // Command texts for the archiver library.
 #include "archiver/command_text.h"
 
+#include <lha/codepage.h>
 #include <lha/command_text.h>
 
 namespace mokuren {
@@ -8,7 +9,18 @@ using lha::quoteArgument;
 
 std::string selectorArgument(const EntrySelector& entry) {
     if (entry.position != 0) return "-#" + std::to_string(entry.position);
-    return quoteArgument(entry.name);
+    // "*" and "?" would make a wildcard of the name ("*.*" as a name selects every entry); their
+    // escapes stand for the characters themselves. A second byte of a CP932 character is never
+    // one of them (second bytes start at 0x40).
+    std::string name;
+    name.reserve(entry.name.size());
+    for (const char c : entry.name) {
+        if (c == '*' || c == '?')
+            name += lha::codePointEscape(static_cast<char32_t>(c));
+        else
+            name += c;
+    }
+    return quoteArgument(name);
 }
 
 std::string listCommand(std::string_view archive) {

@@ -17,7 +17,7 @@ struct EntrySelector {
 };
 
 // The argument that selects exactly that entry: "-#N" for a position; else the name, quoted
-// where needed.
+// where needed, with "*" and "?" escaped so that a name holding them matches only itself.
 std::string selectorArgument(const EntrySelector& entry);
 
 // "l " + archive
