@@ -148,6 +148,7 @@ std::int16_t addToArchive(const std::string& archive, const std::vector<std::str
         output.progressBytes(bytes);
         return true;
     };
+    threads = threadsForJobs(threads, totalBytes, plan.items.size());
     if (auto failed = writeEntries(*out, batch, options, threads, progress)) {
         const AddItem& item = plan.items[failed->index];
         if (item.isFolder) return failWriting(failed->error, item.fsPath + ": write failed");

@@ -127,7 +127,8 @@ std::int16_t runTest(const Request& request, CommandOutput& output) {
         if (now > reported) output.progressBytes(now - reported);
         reported = now;
     };
-    const unsigned threads = threadCount(request);
+    const unsigned threads =
+        threadsForJobs(threadCount(request), totalBytes(entries, indices), indices.size());
     auto check = [&](std::size_t k) {
         DiscardSink sink;
         const ByteProgress counted = [&](std::uint64_t n) {
