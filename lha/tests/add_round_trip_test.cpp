@@ -329,7 +329,7 @@ TEST(CheckThreads, MessagesComeInArchiveOrderWhateverTheThreads) {
     TempDir dir;
     makeDirs(dir / "in");
     for (unsigned i = 0; i < 30; ++i)
-        writeFile(dir / ("in/f" + std::to_string(100 + i)), textBytes(2000 + 3000 * i, 80 + i));
+        writeFile(dir / ("in/f" + std::to_string(100 + i)), textBytes(70000 + 3000 * i, 80 + i));
     const std::string archive = dir / "a.lzh";
     lha::CommandOutput made;
     ASSERT_EQ(lha::addToArchive(archive, {dir / "in"}, {}, made, 4), lha::result::kOk);

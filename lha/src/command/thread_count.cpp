@@ -63,4 +63,9 @@ unsigned threadCount(const Request& request) {
     return usableCores();
 }
 
+unsigned threadsForJobs(unsigned threads, std::uint64_t bytes, std::size_t jobs) {
+    if (jobs == 0 || bytes / jobs < (std::uint64_t{64} << 10)) return 1;
+    return threads;
+}
+
 }  // namespace lha

@@ -145,7 +145,8 @@ std::int16_t runTest(const Request& request, CommandOutput& output) {
         if (now > reported) output.progressBytes(now - reported);
         reported = now;
     };
-    const unsigned threads = threadCount(request);
+    const unsigned threads =
+        threadsForJobs(threadCount(request), totalBytes(entries, indices), indices.size());
     auto check = [&](std::size_t k) {
         DiscardSink sink;
         // Only on this thread (one thread) may the answer to a report stop the entry.
