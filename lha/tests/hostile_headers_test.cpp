@@ -62,7 +62,8 @@ std::vector<HeaderCase> headerCases() {
     std::vector<HeaderCase> cases = {
         {"EmptyFile", [] { return Bytes{}; }, r::kNotArchive, {}},
         {"OneByte", [] { return Bytes{'x'}; }, r::kNotArchive, {}},
-        {"EndMarkerAlone", [] { return Bytes{0}; }, r::kNotArchive, {}},
+        // What deleting the last entry leaves: an archive of no entry.
+        {"EndMarkerAlone", [] { return Bytes{0}; }, r::kOk, {}},
         {"Level0SizeBelowFixedPart",
          [] { return afterFirst({with(stored(0), [](EntrySpec& s) { s.headerSizeByte = 15; })}); },
          r::kBrokenArchive, kFirstOnly},

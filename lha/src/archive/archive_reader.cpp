@@ -250,6 +250,13 @@ std::vector<std::uint8_t> ArchiveReader::read(std::uint64_t offset, std::size_t 
 
 Status ArchiveReader::walk() {
     Window window(*source_);
+    // An archive of no entry is its end marker alone: what deleting the last entry leaves.
+    if (const auto only = window.at(0, 2); only.size() == 1 && only[0] == 0) {
+        firstHeaderOffset_ = 0;
+        entriesEnd_ = 0;
+        hasEndMarker_ = true;
+        return {};
+    }
     auto first = scanForHeader(window, 0, kStubScanLimit);
     if (!first) return first.error();
     Walk walk = walkFrom(window, *first);

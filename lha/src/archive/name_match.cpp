@@ -140,6 +140,8 @@ Result<Selection> selectEntries(const std::vector<Entry>& entries, std::string_v
                                    : wildcardMatch(wanted, fileNameOf(e.path));
              },
              MatchKind::Wildcard));
+    // Everything of an archive of no entry is nothing, not a failure.
+    if (everything && entries.empty()) return selection;
     if (!found) return Error::NoMatch;
     const std::string_view firstFolder = folderOf(entries[selection.indices.front()].path);
     for (std::size_t i : selection.indices)
