@@ -65,9 +65,10 @@ std::string escapeOutputText(std::string_view text, bool escapeBackslash) {
     return out;
 }
 
-void CommandOutput::fail(std::int16_t code, std::string_view message) {
+std::int16_t CommandOutput::fail(std::int16_t code, std::string_view message) {
     line(message);
     if (result_ == result::kOk) result_ = code;
+    return result_;
 }
 
 void CommandOutput::progressStart(std::uint64_t entriesTotal, std::uint64_t bytesTotal) {

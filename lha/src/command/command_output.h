@@ -27,8 +27,9 @@ class CommandOutput {
         text_.push_back('\n');
     }
     // Records a failure: `message` becomes a line of the output ("name: what failed"). The
-    // command's result is the code of its first failure; later ones are only reported.
-    void fail(std::int16_t code, std::string_view message);
+    // command's result is the code of its first failure; later ones are only reported. Returns
+    // that result, so a verb can end with `return output.fail(...)`.
+    std::int16_t fail(std::int16_t code, std::string_view message);
 
     std::int16_t result() const { return result_; }
     const std::string& text() const { return text_; }

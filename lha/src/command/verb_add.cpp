@@ -58,14 +58,10 @@ std::int16_t runAdd(const Request& request, CommandOutput& output) {
 std::int16_t addToArchive(const std::string& archive, const std::vector<std::string>& inputs,
                           const EncoderOptions& options, CommandOutput& output, unsigned threads) {
     if (threads == 0) threads = usableCores();
-    auto fail = [&](std::int16_t code, const std::string& message) {
-        output.fail(code, message);
-        return output.result();
-    };
     auto failWriting = [&](Error error, const std::string& message) {
-        return fail(resultFor(error, Stage::Writing), message);
+        return output.fail(resultFor(error, Stage::Writing), message);
     };
-    if (inputs.empty()) return fail(result::kBadCommand, "a: no file named");
+    if (inputs.empty()) return output.fail(result::kBadCommand, "a: no file named");
     auto archiveFs = toFileSystemPath(archive, output);
     if (!archiveFs) return output.result();
 
@@ -73,8 +69,8 @@ std::int16_t addToArchive(const std::string& archive, const std::vector<std::str
     // Only a regular file is an archive to add to; anything else is never replaced.
     auto lock = ArchiveLock::acquire(*archiveFs);
     if (!lock)
-        return fail(resultFor(lock.error(), Stage::Reading),
-                    archive + ": " + std::string(whyNotOpened(lock.error())));
+        return output.fail(resultFor(lock.error(), Stage::Reading),
+                           archive + ": " + std::string(whyNotOpened(lock.error())));
     AddPlan plan;
     plan.archiveExists = lock->exists();
     plan.archiveDev = lock->info().st_dev;
@@ -85,11 +81,11 @@ std::int16_t addToArchive(const std::string& archive, const std::vector<std::str
     if (plan.archiveExists && lock->info().st_size > 0 && !isEmptyArchive(lock->fd())) {
         auto opened = ArchiveReader::open(UniqueFd(::fcntl(lock->fd(), F_DUPFD_CLOEXEC, 0)));
         if (!opened)
-            return fail(resultFor(opened.error(), Stage::Reading),
-                        archive + ": cannot add to this file");
+            return output.fail(resultFor(opened.error(), Stage::Reading),
+                               archive + ": cannot add to this file");
         if (!opened->walkStatus())
-            return fail(result::kBrokenArchive,
-                        archive + ": the archive is damaged; nothing added");
+            return output.fail(result::kBrokenArchive,
+                               archive + ": the archive is damaged; nothing added");
         reader.emplace(std::move(*opened));
     }
 
@@ -98,8 +94,8 @@ std::int16_t addToArchive(const std::string& archive, const std::vector<std::str
         if ((planned = planInput(plan, input))) break;
     for (const auto& line : plan.skipped) output.line(line);
     for (const auto& line : plan.leftOut) output.fail(result::kNameEncoding, line);
-    if (planned) return fail(resultFor(planned->error, Stage::Reading), planned->message);
-    if (plan.items.empty()) return fail(result::kBadCommand, "a: nothing to add");
+    if (planned) return output.fail(resultFor(planned->error, Stage::Reading), planned->message);
+    if (plan.items.empty()) return output.fail(result::kBadCommand, "a: nothing to add");
 
     std::uint64_t totalBytes = 0;
     for (const auto& item : plan.items)
@@ -160,14 +156,16 @@ std::int16_t addToArchive(const std::string& archive, const std::vector<std::str
     if (failed) {
         const AddItem& item = plan.items[failed->index];
         if (item.isFolder) return failWriting(failed->error, item.storedPath + ": write failed");
-        if (failed->reading) return fail(result::kCannotOpen, item.storedPath + ": cannot read");
+        if (failed->reading)
+            return output.fail(result::kCannotOpen, item.storedPath + ": cannot read");
         return failWriting(failed->error, item.storedPath + ": cannot be added");
     }
     if (output.cancelled()) return output.stopCancelled();
     if (auto s = endRewrite(*out, selfExtractor); !s)
         return failWriting(s.error(), archive + ": write failed");
     if (!lock->unchanged())
-        return fail(result::kArchiveBusy, archive + ": " + std::string(describe(Error::Busy)));
+        return output.fail(result::kArchiveBusy,
+                           archive + ": " + std::string(describe(Error::Busy)));
     // A new archive must still be new: another writer may have made one meanwhile.
     if (auto s = out->commit(plan.archiveExists); !s)
         return failWriting(s.error(), s.error() == Error::Busy

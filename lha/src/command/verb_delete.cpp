@@ -17,47 +17,45 @@ std::int16_t runDelete(const Request& request, CommandOutput& output) {
 
 std::int16_t deleteFromArchive(const std::string& archive, const std::vector<std::string>& names,
                                CommandOutput& output, const std::vector<std::string>& positions) {
-    auto fail = [&](std::int16_t code, const std::string& message) {
-        output.fail(code, message);
-        return output.result();
-    };
-    if (names.empty() && positions.empty()) return fail(result::kBadCommand, "d: no entry named");
+    if (names.empty() && positions.empty())
+        return output.fail(result::kBadCommand, "d: no entry named");
     auto archiveFs = toFileSystemPath(archive, output);
     if (!archiveFs) return output.result();
     // Locked first: the entry table read below is the one of the file this rewrite replaces.
     auto lock = ArchiveLock::acquire(*archiveFs);
     if (!lock)
-        return fail(resultFor(lock.error(), Stage::Reading),
-                    archive + ": " + std::string(whyNotOpened(lock.error())));
-    if (!lock->exists()) return fail(result::kCannotOpen, archive + ": cannot open archive");
+        return output.fail(resultFor(lock.error(), Stage::Reading),
+                           archive + ": " + std::string(whyNotOpened(lock.error())));
+    if (!lock->exists()) return output.fail(result::kCannotOpen, archive + ": cannot open archive");
     auto reader = openArchive(archive, lock->fd(), output);
     if (!reader) return output.result();
     // Rewriting a damaged archive would silently drop whatever follows the damage.
     if (!reader->walkStatus())
-        return fail(result::kBrokenArchive, archive + ": the archive is damaged; nothing deleted");
+        return output.fail(result::kBrokenArchive,
+                           archive + ": the archive is damaged; nothing deleted");
 
     const auto& entries = reader->entries();
     std::vector<bool> keep(entries.size(), true);
     for (const auto& name : names) {
         auto selection = selectEntries(entries, name);
-        if (!selection) return fail(result::kNoMatch, name + ": no such entry");
+        if (!selection) return output.fail(result::kNoMatch, name + ": no such entry");
         if (selection->kind == MatchKind::FileName && selection->spansFolders)
-            return fail(result::kAmbiguousName,
-                        name + ": names entries in several folders; give the full path");
+            return output.fail(result::kAmbiguousName,
+                               name + ": names entries in several folders; give the full path");
         for (auto i : selection->indices) keep[i] = false;
     }
     for (const auto& position : positions) {
         auto index = entryAtPosition(entries.size(), position);
         if (!index)
-            return fail(resultFor(index.error()),
-                        position + ": " + std::string(describe(index.error())));
+            return output.fail(resultFor(index.error()),
+                               position + ": " + std::string(describe(index.error())));
         keep[*index] = false;
     }
 
     auto out = AtomicFile::create(*archiveFs);
     if (!out)
-        return fail(resultFor(out.error()),
-                    archive + ": " + std::string(whyNotWritten(out.error())));
+        return output.fail(resultFor(out.error()),
+                           archive + ": " + std::string(whyNotWritten(out.error())));
     const bool selfExtractor = isOurSelfExtractor(*reader);
     // Progress: the entries deleted, the bytes copied. A request to stop abandons the rewrite
     // (the uncommitted file goes with `out`): the archive stays as it was.
@@ -74,13 +72,14 @@ std::int16_t deleteFromArchive(const std::string& archive, const std::vector<std
     if (copied)
         copied = copyKeptEntries(*out, reader->fd(), *reader, keep, !selfExtractor, progress);
     if (output.cancelled()) return output.stopCancelled();
-    if (!copied) return fail(resultFor(copied.error()), archive + ": write failed");
+    if (!copied) return output.fail(resultFor(copied.error()), archive + ": write failed");
     if (auto s = endRewrite(*out, selfExtractor); !s)
-        return fail(resultFor(s.error()), archive + ": write failed");
+        return output.fail(resultFor(s.error()), archive + ": write failed");
     if (!lock->unchanged())
-        return fail(result::kArchiveBusy, archive + ": " + std::string(describe(Error::Busy)));
+        return output.fail(result::kArchiveBusy,
+                           archive + ": " + std::string(describe(Error::Busy)));
     if (auto s = out->commit(); !s)
-        return fail(resultFor(s.error()), archive + ": cannot replace the archive");
+        return output.fail(resultFor(s.error()), archive + ": cannot replace the archive");
     for (std::size_t i = 0; i < entries.size(); ++i) {
         if (keep[i]) continue;
         output.line(entries[i].path + " deleted");

@@ -20,14 +20,11 @@ std::span<const std::string_view> selfExtractorSwitches() {
 }
 
 std::int16_t runSelfExtractor(const Request& request, CommandOutput& output) {
-    auto fail = [&](std::int16_t code, const std::string& message) {
-        output.fail(code, message);
-        return output.result();
-    };
     if (!request.names.empty())
-        return fail(result::kBadCommand, "s: takes an archive and a folder only");
+        return output.fail(result::kBadCommand, "s: takes an archive and a folder only");
     auto stub = sfxStubImage();
-    if (stub.empty()) return fail(result::kInternal, "s: no self-extractor stub in this program");
+    if (stub.empty())
+        return output.fail(result::kInternal, "s: no self-extractor stub in this program");
     auto archiveFs = toFileSystemPath(request.archive, output);
     if (!archiveFs) return output.result();
     auto folderFs = toFileSystemPath(request.baseFolder, output);
@@ -36,14 +33,14 @@ std::int16_t runSelfExtractor(const Request& request, CommandOutput& output) {
     auto reader = openArchive(request.archive, output);
     if (!reader) return output.result();
     if (!reader->walkStatus())
-        return fail(result::kBrokenArchive, request.archive + ": the archive is damaged");
+        return output.fail(result::kBrokenArchive, request.archive + ": the archive is damaged");
 
     const std::string target = selfExtractorPath(*archiveFs, *folderFs);
     // The name is ours, not the user's: a link found there is replaced, never written through.
     auto out = AtomicFile::create(target, 0777, AtomicFile::Link::Replace);
     if (!out)
-        return fail(resultFor(out.error()),
-                    target + ": " + std::string(whyNotWritten(out.error())));
+        return output.fail(resultFor(out.error()),
+                           target + ": " + std::string(whyNotWritten(out.error())));
     // Progress: the archive's entries and bytes. A request to stop abandons the new file (the
     // uncommitted file goes with `out`): an existing program of that name stays as it was.
     output.progressStart(reader->entries().size(),
@@ -51,9 +48,9 @@ std::int16_t runSelfExtractor(const Request& request, CommandOutput& output) {
     const ByteProgress progress = [&](std::uint64_t n) { return output.progressBytes(n); };
     Status written = writeSelfExtractor(*out, *reader, stub, progress);
     if (output.cancelled()) return output.stopCancelled();
-    if (!written) return fail(resultFor(written.error()), target + ": write failed");
+    if (!written) return output.fail(resultFor(written.error()), target + ": write failed");
     if (auto s = out->commit(); !s)
-        return fail(resultFor(s.error()), target + ": cannot be written");
+        return output.fail(resultFor(s.error()), target + ": cannot be written");
     output.line(cp932PathFromSystem(target, true).path);
     output.progressFinish();
     return output.result();
