@@ -108,6 +108,55 @@ Status checkSizes(const Entry& entry, std::uint64_t fileSize) {
     return {};
 }
 
+// What every level starts from.
+Entry startEntry(const Common& c, std::uint64_t offset) {
+    Entry entry;
+    entry.level = c.level;
+    entry.headerOffset = offset;
+    entry.originalSize = c.originalSize;
+    entry.packedSize = c.packedOrSkip;
+    return entry;
+}
+
+// Levels 1-3: the extended-header chain within the first `limit` bytes of `rest`.
+Result<ExtendedFields> readChain(std::span<const std::uint8_t> rest, std::uint64_t limit,
+                                 std::size_t start, std::uint64_t firstSize, unsigned width) {
+    auto ext =
+        readExtendedHeaders(rest.first(static_cast<std::size_t>(limit)), start, firstSize, width);
+    // A chain that runs past the header's own bounds but not past the file is a lying header.
+    if (!ext && ext.error() == Error::Truncated && limit < rest.size()) return Error::BadHeader;
+    return ext;
+}
+
+// Applies the chain to a header of `headerSize` bytes: its fields, where the data starts, the
+// sizes it overrides, and its CRC over those bytes.
+Status applyChain(const ExtendedFields& ext, std::span<const std::uint8_t> rest,
+                  std::uint64_t headerSize, Entry& entry, RawNames& names) {
+    applyExtended(ext, entry, names);
+    entry.dataOffset = entry.headerOffset + headerSize;
+    if (ext.packedSize) entry.packedSize = *ext.packedSize;
+    if (ext.originalSize) entry.originalSize = *ext.originalSize;
+    if (ext.headerCrc) {
+        const auto whole = rest.first(static_cast<std::size_t>(headerSize));
+        if (headerCrc(whole, ext.headerCrcOffset) != *ext.headerCrc) return Error::BadHeader;
+    }
+    return {};
+}
+
+// The last step of every level: method, names, kind, and the sizes against the file.
+Result<Entry> finishHeader(Entry entry, const RawNames& names, const Common& c,
+                           std::uint64_t fileSize) {
+    std::memcpy(entry.methodId, c.methodId, sizeof entry.methodId);
+    entry.method = methodFromId(std::string_view(c.methodId, 5));
+    // LHark writes its own stream under -lh7-; its level-1 headers carry a space as the OS id,
+    // which no writer of the standard method uses.
+    if (entry.method == Method::Lh7 && c.level == 1 && entry.osId == 0x20)
+        entry.method = Method::Lhark;
+    finishEntry(entry, names);
+    if (auto s = checkSizes(entry, fileSize); !s) return s.error();
+    return entry;
+}
+
 Result<Entry> readLevel0or1(std::span<const std::uint8_t> rest, std::uint64_t offset,
                             std::uint64_t fileSize, const Common& c) {
     const std::size_t hs = rest[0];
@@ -118,11 +167,10 @@ Result<Entry> readLevel0or1(std::span<const std::uint8_t> rest, std::uint64_t of
     if (checksum(base.subspan(2)) != rest[1]) return Error::BadHeader;
     const std::size_t n = base[21];
 
-    Entry entry;
+    Entry entry = startEntry(c, offset);
     RawNames names;
-    entry.level = c.level;
-    entry.headerOffset = offset;
-    entry.originalSize = c.originalSize;
+    entry.mtime = dosTimeToUnix(c.time);
+    entry.hasTime = isValidDosTime(c.time);
     if (c.level == 0) {
         // The CRC is absent only in the oldest form (HS = 20 + N).
         if (hs == 20 + n) {
@@ -134,8 +182,6 @@ Result<Entry> readLevel0or1(std::span<const std::uint8_t> rest, std::uint64_t of
         }
         names.name.assign(reinterpret_cast<const char*>(base.data()) + 22, n);
         entry.dosAttribute = c.attribute;
-        entry.mtime = dosTimeToUnix(c.time);
-        entry.hasTime = isValidDosTime(c.time);
         const std::size_t areaStart = 24 + n;
         // PMarc keeps a free-text comment here, so its first byte is an OS id only in a
         // layout that is known.
@@ -154,7 +200,6 @@ Result<Entry> readLevel0or1(std::span<const std::uint8_t> rest, std::uint64_t of
             }
         }
         entry.dataOffset = offset + baseSize;
-        entry.packedSize = c.packedOrSkip;
         names.osId = entry.osId;
     } else {
         if (hs < 25 + n) return Error::BadHeader;
@@ -162,51 +207,24 @@ Result<Entry> readLevel0or1(std::span<const std::uint8_t> rest, std::uint64_t of
         entry.crc = readU16(base, 22 + n);
         entry.osId = base[24 + n];
         entry.dosAttribute = 0x20;
-        entry.mtime = dosTimeToUnix(c.time);
-        entry.hasTime = isValidDosTime(c.time);
         names.osId = entry.osId;
-        const std::uint16_t firstSize = readU16(base, 25 + n);
         // Extended headers lie inside the skip size; allow no more than that and the limit.
         const std::uint64_t allowed = std::min<std::uint64_t>(
             {rest.size(), baseSize + std::uint64_t{c.packedOrSkip}, kMaxHeaderBytes});
-        auto ext = readExtendedHeaders(rest.first(static_cast<std::size_t>(allowed)), baseSize,
-                                       firstSize, 2);
-        if (!ext) {
-            // A chain that runs past the skip size but not past the file is a lying header.
-            if (ext.error() == Error::Truncated && allowed < rest.size() &&
-                allowed < kMaxHeaderBytes)
-                return Error::BadHeader;
-            return ext.error();
-        }
+        auto ext = readChain(rest, allowed, baseSize, readU16(base, 25 + n), 2);
+        if (!ext) return ext.error();
         if (ext->totalSize > c.packedOrSkip) return Error::BadHeader;
-        applyExtended(*ext, entry, names);
-        entry.dataOffset = offset + ext->chainEnd;
-        entry.packedSize = ext->packedSize ? *ext->packedSize : c.packedOrSkip - ext->totalSize;
-        if (ext->originalSize) entry.originalSize = *ext->originalSize;
-        if (ext->headerCrc) {
-            const auto whole = rest.first(static_cast<std::size_t>(ext->chainEnd));
-            if (headerCrc(whole, ext->headerCrcOffset) != *ext->headerCrc) return Error::BadHeader;
-        }
+        // The skip size covers the extended headers and the data.
+        entry.packedSize = c.packedOrSkip - ext->totalSize;
+        if (auto s = applyChain(*ext, rest, ext->chainEnd, entry, names); !s) return s.error();
     }
-    std::memcpy(entry.methodId, c.methodId, sizeof entry.methodId);
-    entry.method = methodFromId(std::string_view(c.methodId, 5));
-    // LHark writes its own stream under -lh7-; its level-1 headers carry a space as the OS id,
-    // which no writer of the standard method uses.
-    if (entry.method == Method::Lh7 && c.level == 1 && entry.osId == 0x20)
-        entry.method = Method::Lhark;
-    finishEntry(entry, names);
-    if (auto s = checkSizes(entry, fileSize); !s) return s.error();
-    return entry;
+    return finishHeader(std::move(entry), names, c, fileSize);
 }
 
 Result<Entry> readLevel2or3(std::span<const std::uint8_t> rest, std::uint64_t offset,
                             std::uint64_t fileSize, const Common& c) {
-    Entry entry;
+    Entry entry = startEntry(c, offset);
     RawNames names;
-    entry.level = c.level;
-    entry.headerOffset = offset;
-    entry.originalSize = c.originalSize;
-    entry.packedSize = c.packedOrSkip;
     entry.mtime = static_cast<std::int64_t>(c.time);
     entry.dosAttribute = 0x20;
 
@@ -239,26 +257,11 @@ Result<Entry> readLevel2or3(std::span<const std::uint8_t> rest, std::uint64_t of
     // OS-9/68k LHa writes a level-2 size 2 short of the real header: let the chain run 2 past.
     const std::uint64_t chainLimit =
         std::min<std::uint64_t>(rest.size(), c.level == 2 ? totalSize + 2 : totalSize);
-    auto ext = readExtendedHeaders(rest.first(static_cast<std::size_t>(chainLimit)), chainStart,
-                                   firstSize, width);
-    if (!ext) {
-        if (ext.error() == Error::Truncated && chainLimit < rest.size()) return Error::BadHeader;
-        return ext.error();
-    }
-    applyExtended(*ext, entry, names);
+    auto ext = readChain(rest, chainLimit, chainStart, firstSize, width);
+    if (!ext) return ext.error();
     const std::uint64_t headerSize = std::max<std::uint64_t>(totalSize, ext->chainEnd);
-    entry.dataOffset = offset + headerSize;
-    if (ext->packedSize) entry.packedSize = *ext->packedSize;
-    if (ext->originalSize) entry.originalSize = *ext->originalSize;
-    if (ext->headerCrc) {
-        const auto whole = rest.first(static_cast<std::size_t>(headerSize));
-        if (headerCrc(whole, ext->headerCrcOffset) != *ext->headerCrc) return Error::BadHeader;
-    }
-    std::memcpy(entry.methodId, c.methodId, sizeof entry.methodId);
-    entry.method = methodFromId(std::string_view(c.methodId, 5));
-    finishEntry(entry, names);
-    if (auto s = checkSizes(entry, fileSize); !s) return s.error();
-    return entry;
+    if (auto s = applyChain(*ext, rest, headerSize, entry, names); !s) return s.error();
+    return finishHeader(std::move(entry), names, c, fileSize);
 }
 
 }  // namespace
