@@ -78,28 +78,26 @@ bool wildcardMatch(std::string_view pattern, std::string_view text) {
         if (p < pattern.size() && pattern[p] == '*') {
             starP = ++p;
             starT = t;
-        } else if (p < pattern.size() && pattern[p] == '?') {
+            continue;
+        }
+        if (p < pattern.size() && pattern[p] == '?') {
             ++p;
             t += charWidth(text, t);
-        } else if (p < pattern.size()) {
+            continue;
+        }
+        if (p < pattern.size()) {
             const std::size_t w = charWidth(pattern, p);
             if (text.substr(t, w) == pattern.substr(p, w)) {
                 p += w;
                 t += w;
-            } else if (starP != std::string_view::npos) {
-                p = starP;
-                starT += charWidth(text, starT);
-                t = starT;
-            } else {
-                return false;
+                continue;
             }
-        } else if (starP != std::string_view::npos) {
-            p = starP;
-            starT += charWidth(text, starT);
-            t = starT;
-        } else {
-            return false;
         }
+        // A mismatch or the pattern's end: the last '*' takes one more character, or none is left.
+        if (starP == std::string_view::npos) return false;
+        p = starP;
+        starT += charWidth(text, starT);
+        t = starT;
     }
     while (p < pattern.size() && pattern[p] == '*') ++p;
     return p == pattern.size();
@@ -148,10 +146,6 @@ Result<Selection> selectEntries(const std::vector<Entry>& entries, std::string_v
         if (folderOf(entries[i].path) != firstFolder) selection.spansFolders = true;
     return selection;
 }
-
-}  // namespace lha
-
-namespace lha {
 
 Result<std::size_t> entryAtPosition(std::size_t entryCount, std::string_view positionSwitch) {
     std::string_view digits = positionSwitch;
