@@ -125,11 +125,12 @@ TEST_F(Cancel, RewritesAreAbandonedAndLeaveEverythingAsItWas) {
     }
     // The midway cases did stop in the middle: some bytes were reported first.
     reports.clear();
+    names.clear();
     EXPECT_EQ(run("d " + archive + " first.txt", midway), result::kCancelled);
     ASSERT_FALSE(reports.empty());
     EXPECT_GT(reports.back().bytesDone, 0u);
     EXPECT_LT(reports.back().bytesDone, reports.back().bytesTotal);
-    EXPECT_EQ(reports.back().entryName, "first.txt");
+    EXPECT_EQ(names.back(), "first.txt");  // the view in a report is valid only during its call
 }
 
 TEST_F(Cancel, AnswerTrueOrAThrowingCallbackLetTheCommandFinish) {

@@ -14,7 +14,7 @@ set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/sfx_stub/no_image.cpp PR
 mokuren_warnings(lha_sfx_stub)
 # Small and self-contained: no symbols, and the C++ runtime inside (sanitizer builds keep theirs).
 target_link_options(lha_sfx_stub PRIVATE -s)
-if(NOT MOKUREN_SANITIZE)
+if(NOT MOKUREN_SANITIZE AND NOT MOKUREN_TSAN)
   target_link_options(lha_sfx_stub PRIVATE -static-libstdc++ -static-libgcc)
 endif()
 

@@ -16,11 +16,12 @@
 #include "lha/unlha.h"
 #include "support/physical_path.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define MOKUREN_ASAN 1
+// The sanitizers reserve terabytes of address space for their shadow memory.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define MOKUREN_SHADOW_MEMORY 1
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define MOKUREN_ASAN 1
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define MOKUREN_SHADOW_MEMORY 1
 #endif
 #endif
 
@@ -70,9 +71,8 @@ GuardedRun runGuarded(const std::string& command, unsigned seconds, unsigned mem
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::close(pipeFds[0]);
-#ifndef MOKUREN_ASAN
-        // ASan reserves terabytes of address space for its shadow; there only the peak RSS
-        // below is checked.
+#ifndef MOKUREN_SHADOW_MEMORY
+        // Under a sanitizer only the peak RSS below is checked.
         const rlim_t cap = rlim_t{memoryCapMb} << 20;
         struct rlimit limit {
             cap, cap
