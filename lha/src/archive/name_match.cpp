@@ -120,7 +120,8 @@ Result<Selection> selectEntries(const std::vector<Entry>& entries, std::string_v
         (everything && collect([](const Entry&) { return true; }, MatchKind::Wildcard)) ||
         (!everything && collect(
                             [&](const Entry& e) {
-                                return e.path == wanted || (!e.fromUtf16 && e.storedPath == wanted);
+                                return e.namedPath() == wanted ||
+                                       (!e.fromUtf16 && e.storedPath == wanted);
                             },
                             MatchKind::FullPath)) ||
         (!everything && collect(

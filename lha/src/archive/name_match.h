@@ -24,7 +24,7 @@ struct Selection {
     bool spansFolders = false;
 };
 
-// Byte-for-byte, case-sensitive. A name matches an entry's exact CP932 path (Entry::path) or
+// Byte-for-byte, case-sensitive. A name matches an entry's exact CP932 path (Entry::namedPath()) or
 // its path as stored (Entry::storedPath); a trailing '/' of a directory is ignored, '\' in the
 // name is taken as a folder separator where it is neither the second byte of a CP932 character
 // nor the start of a \u{X} escape, and an escape stands for its character. "*" and "*.*"

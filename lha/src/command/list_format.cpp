@@ -123,7 +123,7 @@ std::string formatEntryLine(const Entry& entry, std::size_t position) {
     line += '\t';
     line += std::to_string(entry.packedSize);
     line += '\t';
-    line += escapeListPath(entry.path);
+    line += escapeListPath(entry.namedPath());
     if (entry.isDirectory) line += '/';
     line += '\t';
     line += std::to_string(position);

@@ -125,10 +125,13 @@ std::int16_t runExtractFlat(const Request& request, CommandOutput& output) {
     return extractVerb(request, output, false);
 }
 
-std::int16_t runTest(const Request& request, CommandOutput& output) {
+std::int16_t runTest(const Request& given, CommandOutput& output) {
+    // "t" writes nowhere, so an argument ending in '/' is a folder entry's name as the list
+    // shows it ("doc/", or "./" for the destination itself), not a destination.
+    Request request = given;
     if (request.hasBaseFolder) {
-        output.fail(result::kBadCommand, "t: takes no folder");
-        return output.result();
+        request.names.insert(request.names.begin(), request.baseFolder + "/");
+        request.hasBaseFolder = false;
     }
     if (threadCount(request) == 0) return badThreadCount(request, output);
     auto reader = openArchive(request.archive, output);

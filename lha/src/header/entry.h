@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "codec/method.h"
 
@@ -49,6 +50,11 @@ struct Entry {
     std::optional<std::uint16_t> gid;
 
     std::uint64_t end() const { return dataOffset + packedSize; }
+    // The path the list shows and commands name the entry by: `path`, or "." for a folder entry
+    // without a name (level-0 writers store the destination itself so), never "" or the root.
+    std::string_view namedPath() const {
+        return isDirectory && path.empty() ? std::string_view(".") : std::string_view(path);
+    }
     // The file name without its folders.
     std::string fileName() const {
         auto slash = path.rfind('/');
