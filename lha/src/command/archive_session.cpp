@@ -31,6 +31,18 @@ std::optional<std::string> toFileSystemPath(std::string_view cp932, CommandOutpu
     return std::nullopt;
 }
 
+std::optional<LockedArchive> lockArchive(const std::string& archive, CommandOutput& output) {
+    auto path = toFileSystemPath(archive, output);
+    if (!path) return std::nullopt;
+    auto lock = ArchiveLock::acquire(*path);
+    if (!lock) {
+        output.fail(resultFor(lock.error(), Stage::Reading),
+                    archive + ": " + std::string(whyNotOpened(lock.error())));
+        return std::nullopt;
+    }
+    return LockedArchive{std::move(*path), std::move(lock).value()};
+}
+
 std::optional<ArchiveReader> openArchive(std::string_view archive, CommandOutput& output) {
     auto path = toFileSystemPath(archive, output);
     if (!path) return std::nullopt;

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "archive/archive_lock.h"
 #include "archive/archive_reader.h"
 #include "command/command_output.h"
 
@@ -14,6 +15,16 @@ namespace lha {
 // (lha::systemPathFromCp932). When it cannot be resolved, reports why to `output` (result 11
 // for an ambiguous name, 12 for one that cannot be converted) and returns std::nullopt.
 std::optional<std::string> toFileSystemPath(std::string_view cp932, CommandOutput& output);
+
+// A writing verb's archive: its system path, locked against other writers.
+struct LockedArchive {
+    std::string path;
+    ArchiveLock lock;
+};
+
+// Converts the archive's CP932 path (toFileSystemPath) and takes the writers' lock on it. On
+// failure writes the reason to `output` (with its result) and returns std::nullopt.
+std::optional<LockedArchive> lockArchive(const std::string& archive, CommandOutput& output);
 
 // Opens the request's archive. On failure writes the reason to `output` (with its result) and
 // returns std::nullopt. A walk that stopped at a broken header is reported by reportWalk().

@@ -62,24 +62,21 @@ std::int16_t addToArchive(const std::string& archive, const std::vector<std::str
         return output.fail(resultFor(error, Stage::Writing), message);
     };
     if (inputs.empty()) return output.fail(result::kBadCommand, "a: no file named");
-    auto archiveFs = toFileSystemPath(archive, output);
-    if (!archiveFs) return output.result();
-
     // Locked first: the entry table read below is the one of the file this rewrite replaces.
     // Only a regular file is an archive to add to; anything else is never replaced.
-    auto lock = ArchiveLock::acquire(*archiveFs);
-    if (!lock)
-        return output.fail(resultFor(lock.error(), Stage::Reading),
-                           archive + ": " + std::string(whyNotOpened(lock.error())));
+    auto locked = lockArchive(archive, output);
+    if (!locked) return output.result();
+    const std::string& archiveFs = locked->path;
+    const ArchiveLock& lock = locked->lock;
     AddPlan plan;
-    plan.archiveExists = lock->exists();
-    plan.archiveDev = lock->info().st_dev;
-    plan.archiveIno = lock->info().st_ino;
+    plan.archiveExists = lock.exists();
+    plan.archiveDev = lock.info().st_dev;
+    plan.archiveIno = lock.info().st_ino;
 
     // The existing archive, unless it is new (or an empty file, which holds nothing to keep).
     std::optional<ArchiveReader> reader;
-    if (plan.archiveExists && lock->info().st_size > 0 && !isEmptyArchive(lock->fd())) {
-        auto opened = ArchiveReader::open(UniqueFd(::fcntl(lock->fd(), F_DUPFD_CLOEXEC, 0)));
+    if (plan.archiveExists && lock.info().st_size > 0 && !isEmptyArchive(lock.fd())) {
+        auto opened = ArchiveReader::open(UniqueFd(::fcntl(lock.fd(), F_DUPFD_CLOEXEC, 0)));
         if (!opened)
             return output.fail(resultFor(opened.error(), Stage::Reading),
                                archive + ": cannot add to this file");
@@ -102,7 +99,7 @@ std::int16_t addToArchive(const std::string& archive, const std::vector<std::str
         if (!item.isFolder) totalBytes += static_cast<std::uint64_t>(item.info.st_size);
     output.progressStart(plan.items.size(), totalBytes);
 
-    auto out = AtomicFile::create(*archiveFs);
+    auto out = AtomicFile::create(archiveFs);
     if (!out)
         return failWriting(out.error(), archive + ": " + std::string(whyNotWritten(out.error())));
 
@@ -163,7 +160,7 @@ std::int16_t addToArchive(const std::string& archive, const std::vector<std::str
     if (output.cancelled()) return output.stopCancelled();
     if (auto s = endRewrite(*out, selfExtractor); !s)
         return failWriting(s.error(), archive + ": write failed");
-    if (!lock->unchanged())
+    if (!lock.unchanged())
         return output.fail(result::kArchiveBusy,
                            archive + ": " + std::string(describe(Error::Busy)));
     // A new archive must still be new: another writer may have made one meanwhile.

@@ -19,15 +19,13 @@ std::int16_t deleteFromArchive(const std::string& archive, const std::vector<std
                                CommandOutput& output, const std::vector<std::string>& positions) {
     if (names.empty() && positions.empty())
         return output.fail(result::kBadCommand, "d: no entry named");
-    auto archiveFs = toFileSystemPath(archive, output);
-    if (!archiveFs) return output.result();
     // Locked first: the entry table read below is the one of the file this rewrite replaces.
-    auto lock = ArchiveLock::acquire(*archiveFs);
-    if (!lock)
-        return output.fail(resultFor(lock.error(), Stage::Reading),
-                           archive + ": " + std::string(whyNotOpened(lock.error())));
-    if (!lock->exists()) return output.fail(result::kCannotOpen, archive + ": cannot open archive");
-    auto reader = openArchive(archive, lock->fd(), output);
+    auto locked = lockArchive(archive, output);
+    if (!locked) return output.result();
+    const std::string& archiveFs = locked->path;
+    const ArchiveLock& lock = locked->lock;
+    if (!lock.exists()) return output.fail(result::kCannotOpen, archive + ": cannot open archive");
+    auto reader = openArchive(archive, lock.fd(), output);
     if (!reader) return output.result();
     // Rewriting a damaged archive would silently drop whatever follows the damage.
     if (!reader->walkStatus())
@@ -52,7 +50,7 @@ std::int16_t deleteFromArchive(const std::string& archive, const std::vector<std
         keep[*index] = false;
     }
 
-    auto out = AtomicFile::create(*archiveFs);
+    auto out = AtomicFile::create(archiveFs);
     if (!out)
         return output.fail(resultFor(out.error()),
                            archive + ": " + std::string(whyNotWritten(out.error())));
@@ -75,7 +73,7 @@ std::int16_t deleteFromArchive(const std::string& archive, const std::vector<std
     if (!copied) return output.fail(resultFor(copied.error()), archive + ": write failed");
     if (auto s = endRewrite(*out, selfExtractor); !s)
         return output.fail(resultFor(s.error()), archive + ": write failed");
-    if (!lock->unchanged())
+    if (!lock.unchanged())
         return output.fail(result::kArchiveBusy,
                            archive + ": " + std::string(describe(Error::Busy)));
     if (auto s = out->commit(); !s)
