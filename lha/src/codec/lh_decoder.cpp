@@ -62,6 +62,7 @@ class LhDecoder {
 
   private:
     Status readBlockHeader();
+    Result<unsigned> readCount(HuffmanDecoder& table, unsigned count, unsigned nbit);
     Status readPt(HuffmanDecoder& table, unsigned count, unsigned nbit, int special);
     Status readC();
 
@@ -71,16 +72,26 @@ class LhDecoder {
     std::uint32_t blockLeft_ = 0;
 };
 
+// A table's number of code lengths (at most `count`). Zero means the table has one code, read
+// here, that every symbol decodes to: `table` is then built already.
 template <class Codes>
-Status LhDecoder<Codes>::readPt(HuffmanDecoder& table, unsigned count, unsigned nbit, int special) {
+Result<unsigned> LhDecoder<Codes>::readCount(HuffmanDecoder& table, unsigned count, unsigned nbit) {
     const unsigned n = in_.read(nbit);
     if (n == 0) {
         const unsigned c = in_.read(nbit);
         if (c >= count) return Error::BadData;
         table.buildSingle(static_cast<std::uint16_t>(c));
-        return {};
     }
     if (n > count) return Error::BadData;
+    return n;
+}
+
+template <class Codes>
+Status LhDecoder<Codes>::readPt(HuffmanDecoder& table, unsigned count, unsigned nbit, int special) {
+    const auto counted = readCount(table, count, nbit);
+    if (!counted) return counted.error();
+    const unsigned n = *counted;
+    if (n == 0) return {};
     std::array<std::uint8_t, std::max(kNt, kMaxNp)> lengths{};
     unsigned i = 0;
     while (i < n) {
@@ -100,14 +111,10 @@ Status LhDecoder<Codes>::readPt(HuffmanDecoder& table, unsigned count, unsigned 
 
 template <class Codes>
 Status LhDecoder<Codes>::readC() {
-    const unsigned n = in_.read(kCBits);
-    if (n == 0) {
-        const unsigned c = in_.read(kCBits);
-        if (c >= kNc) return Error::BadData;
-        c_.buildSingle(static_cast<std::uint16_t>(c));
-        return {};
-    }
-    if (n > kNc) return Error::BadData;
+    const auto counted = readCount(c_, kNc, kCBits);
+    if (!counted) return counted.error();
+    const unsigned n = *counted;
+    if (n == 0) return {};
     std::array<std::uint8_t, kNc> lengths{};
     unsigned i = 0;
     while (i < n) {
