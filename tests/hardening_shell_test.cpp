@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <lha/codepage.h>
+#include <lha/command_text.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,7 +16,6 @@
 #include <thread>
 
 #include "archiver/command_text.h"
-#include "command/request.h"
 #include "platform/posix_platform.h"
 #include "support/operation_fixture.h"
 
@@ -146,16 +146,18 @@ TEST_F(HostileViewerFake, EachNameIsOneArgumentForTheEngineAndTheViewer) {
         platform.started.clear();
         form.ViewSelected();
         ASSERT_EQ(platform.commands.size(), 1u);
-        // The engine reads back exactly this archive, folder and name, and no switch from it.
-        const lha::ParsedRequest parsed = lha::parseRequest(platform.commands[0]);
-        ASSERT_TRUE(parsed.ok);
-        EXPECT_EQ(parsed.request.verb, "x");
-        EXPECT_EQ(parsed.request.switches, Strings{"-c"});
-        EXPECT_EQ(parsed.request.archive, "/arc/A.LZH");
-        EXPECT_EQ(parsed.request.baseFolder, "/home/u/tmp");
-        // One name, which stands for exactly this entry ("*" and "?" in it as escapes).
-        ASSERT_EQ(parsed.request.names.size(), 1u);
-        EXPECT_EQ(lha::cp932ExactToUtf8(parsed.request.names[0]), name);
+        // The engine cuts the command into exactly the verb, its one switch, the archive, the
+        // folder (ending in its separator) and one name, none of them but "-c" a switch.
+        const std::vector<lha::Token> tokens = lha::tokenize(platform.commands[0]);
+        ASSERT_EQ(tokens.size(), 5u);
+        EXPECT_EQ(tokens[0].text, "x");
+        EXPECT_EQ(tokens[1].text, "-c");
+        EXPECT_TRUE(tokens[1].isSwitch());
+        EXPECT_EQ(tokens[2].text, "/arc/A.LZH");
+        EXPECT_EQ(tokens[3].text, "/home/u/tmp/");
+        for (std::size_t t = 2; t < tokens.size(); ++t) EXPECT_FALSE(tokens[t].isSwitch());
+        // The name stands for exactly this entry ("*" and "?" in it as escapes).
+        EXPECT_EQ(lha::cp932ExactToUtf8(tokens[4].text), name);
         // The viewer gets the extracted file as one argument, starting with the folder: a
         // leading "-" cannot reach it as an option.
         EXPECT_EQ(
