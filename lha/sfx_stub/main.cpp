@@ -16,13 +16,15 @@
 
 #include "lha/codepage.h"
 #include "lha/command_text.h"
+#include "lha/output_text.h"
 #include "lha/unlha.h"
 
 namespace {
 
-void printText(std::FILE* stream, const std::string& cp932) {
-    auto utf8 = lha::cp932ToUtf8(cp932);
-    const std::string& text = utf8 ? *utf8 : cp932;
+// The engine's output in UTF-8, as the command-line tool shows it on a terminal: whoever runs
+// a self-extractor reads its output, no program does.
+void printText(std::FILE* stream, std::string_view cp932) {
+    const std::string text = lha::outputTextToUtf8(cp932);
     std::fwrite(text.data(), 1, text.size(), stream);
 }
 
@@ -79,6 +81,6 @@ int main(int argc, char** argv) {
                                      lha::quoteArgument(*destination + "/") + " *";
     std::string output;
     std::int16_t result = UnLha(command, output);
-    printText(result == 0 ? stdout : stderr, output);
+    printText(result == 0 ? stdout : stderr, list ? lha::listTextForReading(output) : output);
     return result == 0 ? 0 : 1;
 }

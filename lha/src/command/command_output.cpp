@@ -5,6 +5,7 @@
 
 #include "command/progress_state.h"
 #include "lha/codepage.h"
+#include "lha/output_text.h"
 
 namespace lha {
 namespace {
@@ -63,6 +64,31 @@ std::string escapeOutputText(std::string_view text, bool escapeBackslash) {
         ++i;
     }
     return out;
+}
+
+namespace {
+
+bool actsOnTerminal(char32_t c) {
+    return c < 0x20 || c == 0x7F || (c >= 0x80 && c <= 0x9F) || c == 0x2028 || c == 0x2029 ||
+           (c >= 0x200E && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) ||
+           (c >= 0x2066 && c <= 0x2069);
+}
+
+}  // namespace
+
+std::string outputTextToUtf8(std::string_view output) {
+    // Line by line, so one line that is not CP932 leaves only itself unconverted.
+    std::string shown;
+    shown.reserve(output.size() + output.size() / 2);
+    while (!output.empty()) {
+        const std::size_t end = output.find('\n');
+        const std::string_view line =
+            output.substr(0, end == std::string_view::npos ? output.size() : end + 1);
+        output.remove_prefix(line.size());
+        auto utf8 = cp932ExactToUtf8(line, actsOnTerminal);
+        shown += utf8 ? *utf8 : std::string(line);
+    }
+    return shown;
 }
 
 std::int16_t CommandOutput::fail(std::int16_t code, std::string_view message) {

@@ -2,8 +2,8 @@
 // output and exits with its result. Arguments are the system's UTF-8 paths and names, passed to
 // the engine as exact CP932 text (what CP932 cannot hold as \u{X}, which the engine resolves to
 // that very character), each quoted as needed so spaces and leading dashes survive. On a
-// terminal the output is shown in UTF-8, escapes included; into a pipe or file it stays the
-// engine's CP932 bytes.
+// terminal the output is shown in UTF-8 (lha::outputTextToUtf8), a list with each entry's full
+// path in place of its tail; into a pipe or file it stays the engine's CP932 bytes.
 #include <unistd.h>
 
 #include <csignal>
@@ -14,6 +14,7 @@
 
 #include "lha/codepage.h"
 #include "lha/command_text.h"
+#include "lha/output_text.h"
 #include "lha/unlha.h"
 
 namespace {
@@ -33,13 +34,6 @@ std::optional<std::string> exactName(const std::string& utf8) {
         out += '\\';
         start = slash + 1;
     }
-}
-
-// Characters a terminal may act on: C1 controls, line and paragraph separators, bidirectional
-// controls. Shown as their escapes.
-bool unsafeOnTerminal(char32_t c) {
-    return (c >= 0x80 && c <= 0x9F) || c == 0x2028 || c == 0x2029 || (c >= 0x200E && c <= 0x200F) ||
-           (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
 }
 
 volatile std::sig_atomic_t gInterrupted = 0;
@@ -105,20 +99,9 @@ int main(int argc, char** argv) {
     std::string output;
     const std::int16_t code = UnLha(command, output);
     if (code == lha::result::kCancelled) std::fputs("unlha: interrupted\n", stderr);
-    if (::isatty(STDOUT_FILENO)) {
-        // Line by line, so one undecodable name leaves only its own line as raw bytes.
-        std::string shown;
-        std::string_view rest = output;
-        while (!rest.empty()) {
-            const std::size_t end = rest.find('\n');
-            const std::string_view line =
-                rest.substr(0, end == std::string_view::npos ? rest.size() : end + 1);
-            rest.remove_prefix(line.size());
-            auto utf8 = lha::cp932ExactToUtf8(line, unsafeOnTerminal);
-            shown += utf8 ? *utf8 : std::string(line);
-        }
-        output = std::move(shown);
-    }
+    // A terminal is read by a person: the list's tail for the program gives way to the full path.
+    if (::isatty(STDOUT_FILENO))
+        output = lha::outputTextToUtf8(verb == "l" ? lha::listTextForReading(output) : output);
     std::fwrite(output.data(), 1, output.size(), stdout);
     return code;
 }

@@ -1,0 +1,253 @@
+// What the outputs show: no raw control byte from any name in any verb, through both entry
+// points and through the unlha tool on a terminal and in a pipe; the self-extractor's list.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "lha/codepage.h"
+#include "lha/command_text.h"
+#include "lha/output_text.h"
+#include "lha/unlha.h"
+#include "support/archive_builder.h"
+#include "support/write_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace r = lha::result;
+using lha::test::ArchiveBuilder;
+using lha::test::EntrySpec;
+using lha::test::storedFile;
+using lha::test::TempDir;
+using Args = std::vector<std::string>;
+
+struct Outcome {
+    int code = -1;
+    std::string output;
+};
+
+// The library's command text for arguments in UTF-8 that CP932 holds as they are (ASCII, raw
+// control bytes and typed \u{X} escapes).
+std::string commandText(const Args& args) {
+    std::string text = args.front();
+    for (std::size_t i = 1; i < args.size(); ++i)
+        text += " " + (args[i].front() == '-' ? args[i] : lha::quoteArgument(args[i]));
+    return text;
+}
+
+Outcome viaString(const Args& args) {
+    Outcome o;
+    o.code = UnLha(commandText(args), o.output);
+    return o;
+}
+
+Outcome viaBuffer(const Args& args) {
+    std::vector<char> buffer(32767, '\x01');
+    Outcome o;
+    o.code = UnLha(commandText(args).c_str(), buffer.data(), static_cast<int16_t>(buffer.size()));
+    o.output.assign(buffer.data());
+    return o;
+}
+
+#ifdef UNLHA_PATH
+// The tool with `args`, its output (stdout and stderr) read from a pipe or, with `terminal`,
+// from a pseudo-terminal in raw mode (so that the bytes are the tool's own, no CR added).
+Outcome viaTool(const Args& args, const std::string& workDir, bool terminal) {
+    int readEnd = -1;
+    pid_t pid = -1;
+    if (terminal) {
+        termios raw{};
+        ::cfmakeraw(&raw);
+        pid = ::forkpty(&readEnd, nullptr, &raw, nullptr);
+    } else {
+        int fds[2];
+        if (::pipe(fds) != 0) return {};
+        pid = ::fork();
+        if (pid == 0) {
+            ::dup2(fds[1], 1);
+            ::dup2(fds[1], 2);
+            ::close(fds[0]);
+            ::close(fds[1]);
+        } else {
+            ::close(fds[1]);
+            readEnd = fds[0];
+        }
+    }
+    if (pid < 0) return {};
+    if (pid == 0) {
+        if (terminal) ::dup2(1, 2);
+        if (!workDir.empty() && ::chdir(workDir.c_str()) != 0) ::_exit(127);
+        std::vector<char*> argv{const_cast<char*>(UNLHA_PATH)};
+        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv(UNLHA_PATH, argv.data());
+        ::_exit(127);
+    }
+    Outcome o;
+    char chunk[4096];
+    for (;;) {
+        const ssize_t n = ::read(readEnd, chunk, sizeof chunk);
+        if (n > 0) {
+            o.output.append(chunk, static_cast<std::size_t>(n));
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        break;  // end of the pipe, or EIO once the terminal's last writer has gone
+    }
+    ::close(readEnd);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    o.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return o;
+}
+#endif
+
+// No byte below 0x20 but the line feeds that end lines (and the TABs that part a list line's
+// tail for the program: at byte position 60 and between its four fields), no DEL, and none of
+// the characters a terminal acts on in UTF-8 (C1 controls, bidirectional overrides).
+void expectNoControls(const std::string& text, const std::string& context) {
+    std::size_t lineStart = 0;
+    int tailTabs = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        if (b == '\n') {
+            lineStart = i + 1;
+            tailTabs = 0;
+            continue;
+        }
+        if (b == '\t' && i >= lineStart + 59 && text[lineStart + 59] == '\t' && ++tailTabs <= 4)
+            continue;
+        if (b < 0x20 || b == 0x7F) {
+            ADD_FAILURE() << context << ": raw byte " << static_cast<int>(b) << " at " << i
+                          << " in\n"
+                          << text;
+            return;
+        }
+    }
+    for (const char* utf8 : {"\xC2\x85", "\xC2\x9B", "\xE2\x80\xAE", "\xE2\x80\xA8"})
+        EXPECT_EQ(text.find(utf8), std::string::npos) << context << ":\n" << text;
+}
+
+// An archive whose names hold every control byte, a title-setting escape sequence (as a name
+// from the root, like the one in lhasa's regression set) and, from UTF-16, a C1 control and a
+// bidirectional override.
+void writeArchiveOfControlNames(const std::string& path) {
+    ArchiveBuilder builder;
+    std::vector<int> bytes;
+    for (int b = 1; b < 0x20; ++b) bytes.push_back(b);
+    bytes.push_back(0x7F);
+    for (int b : bytes)
+        builder.add(storedFile(std::string("c") + static_cast<char>(b) + ".txt", "data\n"));
+    EntrySpec title = storedFile("\x1B]2;title\x07\n", "", 1);
+    title.directory = "tmp\xFF";
+    builder.add(title);
+    EntrySpec utf16 = storedFile("u__.txt", "wide\n");
+    const std::string le = *lha::utf8ToUtf16Le("u\u0085\u202E.txt");
+    utf16.extra.push_back({0x44, lha::test::Bytes(le.begin(), le.end()), std::nullopt});
+    builder.add(utf16);
+    builder.writeTo(path);
+}
+
+TEST(NoRawControlBytes, InAnyVerbThroughEveryChannel) {
+    TempDir dir;
+    const std::string archive = dir / "ctl.lzh";
+    writeArchiveOfControlNames(archive);
+    const std::string files = dir / "files";
+    fs::create_directory(files);
+    for (const char* name : {"a\x1B[2J.txt", "b\x07\x7F.txt", "c\x0D.txt", "tab\t.txt"})
+        lha::test::writeFile(files + "/" + name, std::string_view("x"));
+
+    const std::string copy = dir / "copy.lzh", made = dir / "made.lzh", out = dir / "out/";
+    struct Case {
+        Args args;
+        std::function<void()> prepare;  // a fresh state for commands that change things
+    };
+    const auto freshCopy = [&] {
+        fs::copy_file(archive, copy, fs::copy_options::overwrite_existing);
+    };
+    const auto noArchive = [&] { fs::remove(made); };
+    const auto emptyOut = [&] { fs::remove_all(out); };
+    const std::vector<Case> cases = {
+        {{"l", archive}, nullptr},
+        {{"t", archive}, nullptr},
+        // Names that select and names that do not, raw and as escapes.
+        {{"t", archive, "c\x1B.txt", "\\u{1B}]2;gone\\u{7}", "\x1B[31mnone\x7F"}, nullptr},
+        {{"x", archive, out}, emptyOut},
+        {{"x", "-c", archive, out, "-#2", "\\u{1B}[0m"}, nullptr},
+        {{"e", "-c", archive, out}, emptyOut},
+        {{"d", copy, out, "c\\u{9}.txt", "-#27", "\x1B]2;none\x07"}, freshCopy},
+        {{"a", made, files}, noArchive},
+        {{"s", archive, dir.path() + "/"}, nullptr},
+        {{"l", dir / "\x1B]2;missing\x07.lzh"}, nullptr},
+    };
+    for (const Case& c : cases) {
+        const std::string context = commandText(c.args);
+        if (c.prepare) c.prepare();
+        const Outcome whole = viaString(c.args);
+        EXPECT_FALSE(whole.output.empty()) << context;
+        expectNoControls(whole.output, context + " (whole output)");
+        if (c.prepare) c.prepare();
+        const Outcome buffer = viaBuffer(c.args);
+        EXPECT_EQ(buffer.code, whole.code) << context;
+        expectNoControls(buffer.output, context + " (output buffer)");
+#ifdef UNLHA_PATH
+        for (const bool terminal : {false, true}) {
+            if (c.prepare) c.prepare();
+            const Outcome tool = viaTool(c.args, dir.path(), terminal);
+            EXPECT_EQ(tool.code, whole.code) << context << "\n" << tool.output;
+            expectNoControls(tool.output, context + (terminal ? " (terminal)" : " (pipe)"));
+        }
+#endif
+    }
+}
+
+}  // namespace
+
+namespace {
+
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+TEST(SelfExtractorList, ShowsEachNameAsTheListDoesWithoutEscapeDebris) {
+    TempDir dir;
+    // 表, ソ and 能 end in 0x5C, which the list's tail writes \x5C for the program.
+    EntrySpec kanji = storedFile("\x94\x5C.txt", "kanji\n");
+    kanji.directory = "dir\x95\x5C\xFF\x83\x5C\xFF";
+    EntrySpec accent = storedFile("caf_.txt", "accent\n");
+    const std::string le = *lha::utf8ToUtf16Le("caf\u00E9.txt");
+    accent.extra.push_back({0x44, lha::test::Bytes(le.begin(), le.end()), std::nullopt});
+    ArchiveBuilder()
+        .add(kanji)
+        .add(accent)
+        .add(storedFile("esc\x1B]0;x\x07.txt", "control\n"))
+        .writeTo(dir / "N.LZH");
+    std::string out;
+    ASSERT_EQ(lha::test::unlha("s " + dir / "N.LZH" + " " + dir.path() + "/", &out), r::kOk) << out;
+
+    std::string log;
+    ASSERT_EQ(lha::test::runProgram({dir / "N.EXE", "--list"}, "", &log), 0) << log;
+    EXPECT_TRUE(contains(log, "Time    Path\n")) << log;
+    EXPECT_TRUE(contains(log, "  \u80FD.txt   ")) << log;  // the name column, as the list has it
+    for (const char* path :
+         {"  dir\u8868/\u30BD/\u80FD.txt\n", "  caf\u00E9.txt\n", "  esc\\x1B]0;x\\x07.txt\n"})
+        EXPECT_TRUE(contains(log, path)) << path << "\n" << log;
+    EXPECT_FALSE(contains(log, "x5C")) << log;
+    EXPECT_FALSE(contains(log, "\t")) << log;
+    EXPECT_TRUE(lha::isValidUtf8(log)) << log;
+    expectNoControls(log, "--list");
+}
+
+
+}  // namespace
