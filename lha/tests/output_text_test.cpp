@@ -1,5 +1,6 @@
 // What the outputs show: no raw control byte from any name in any verb, through both entry
-// points and through the unlha tool on a terminal and in a pipe; the self-extractor's list.
+// points and through the unlha tool on a terminal and in a pipe; the tool's UTF-8 arguments and
+// its terminal output; the self-extractor's list.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -249,5 +250,55 @@ TEST(SelfExtractorList, ShowsEachNameAsTheListDoesWithoutEscapeDebris) {
     expectNoControls(log, "--list");
 }
 
+#ifdef UNLHA_PATH
+TEST(UnlhaTool, TakesUtf8PathsAndShowsUtf8OnATerminalAndCp932InAPipe) {
+    TempDir dir;
+    fs::create_directory(dir / "caf\u00E9");
+    EntrySpec emoji = storedFile("_.txt", "emoji\n");
+    const std::string le = *lha::utf8ToUtf16Le("\U0001F600.txt");
+    emoji.extra.push_back({0x44, lha::test::Bytes(le.begin(), le.end()), std::nullopt});
+    ArchiveBuilder()
+        .add(storedFile("\x95\x5C.txt", "kanji\n"))  // 表.txt in CP932
+        .add(emoji)
+        .writeTo(dir / "caf\u00E9/a.lzh");
+    const std::string archive = "caf\u00E9/a.lzh";
+
+    const Outcome piped = viaTool({"l", archive}, dir.path(), false);
+    ASSERT_EQ(piped.code, r::kOk) << piped.output;
+    EXPECT_TRUE(contains(piped.output, "  \x95\x5C.txt    ")) << piped.output;  // CP932 bytes
+    EXPECT_TRUE(contains(piped.output, "\t\x95\\x5C.txt\t1\n")) << piped.output;
+    EXPECT_TRUE(contains(piped.output, "\t\\u{1F600}.txt\t2\n")) << piped.output;
+
+    const Outcome shown = viaTool({"l", archive}, dir.path(), true);
+    ASSERT_EQ(shown.code, r::kOk) << shown.output;
+    EXPECT_TRUE(contains(shown.output, "  \u8868.txt    ")) << shown.output;
+    EXPECT_TRUE(contains(shown.output, "  \u8868.txt\n")) << shown.output;
+    EXPECT_TRUE(contains(shown.output, "  ?.txt  ")) << shown.output;  // CP932 cannot show it
+    EXPECT_TRUE(contains(shown.output, "  \U0001F600.txt\n")) << shown.output;
+    EXPECT_TRUE(lha::isValidUtf8(shown.output)) << shown.output;
+
+    // Destinations named in Hangul and with an emoji, new and existing; a name typed in UTF-8.
+    const Outcome hangul = viaTool({"x", archive, "\uD55C\uAE00/"}, dir.path(), true);
+    ASSERT_EQ(hangul.code, r::kOk) << hangul.output;
+    EXPECT_TRUE(contains(hangul.output, "\u8868.txt: extracted\n")) << hangul.output;
+    EXPECT_EQ(lha::test::readFile(dir / "\uD55C\uAE00/\u8868.txt"), lha::test::toBytes("kanji\n"));
+    EXPECT_EQ(lha::test::readFile(dir / "\uD55C\uAE00/\U0001F600.txt"),
+              lha::test::toBytes("emoji\n"));
+    fs::create_directory(dir / "\U0001F4E6 box");
+    const Outcome one =
+        viaTool({"e", archive, "\U0001F4E6 box/", "\U0001F600.txt"}, dir.path(), false);
+    ASSERT_EQ(one.code, r::kOk) << one.output;
+    EXPECT_EQ(one.output, "\\u{1F600}.txt: extracted\n");
+    EXPECT_EQ(lha::test::readFile(dir / "\U0001F4E6 box/\U0001F600.txt"),
+              lha::test::toBytes("emoji\n"));
+    EXPECT_FALSE(fs::exists(dir / "\U0001F4E6 box/\u8868.txt"));
+
+    // Files added from a folder named in Hangul come back under that name.
+    const Outcome add = viaTool({"a", "caf\u00E9/new.lzh", "\uD55C\uAE00"}, dir.path(), false);
+    ASSERT_EQ(add.code, r::kOk) << add.output;
+    const Outcome listed = viaTool({"l", "caf\u00E9/new.lzh"}, dir.path(), false);
+    EXPECT_TRUE(contains(listed.output, "\t\\u{D55C}\\u{AE00}/\x95\\x5C.txt\t")) << listed.output;
+}
+#endif
 
 }  // namespace
