@@ -108,5 +108,64 @@ TEST(ArchiveWalk, ManyEntriesAndStubOnDisk) {
     EXPECT_EQ(reader->entries()[1999].path, "f1999");
 }
 
+// A walk that hands its entries to a visitor keeps none, yet sees exactly what a kept walk holds:
+// the same entries in order, also when a stub's own small archive gives way to the payload
+// behind it, and the same end.
+TEST(ArchiveWalk, AVisitorSeesWhatTheWalkKeeps) {
+    Bytes mz = toBytes("MZ");
+    mz.resize(600, 0x90);
+    Bytes stubWithArchive = mz;
+    const Bytes inner = ArchiveBuilder().add(test::storedFile("inner.txt", "in the stub")).build();
+    stubWithArchive.insert(stubWithArchive.end(), inner.begin(), inner.end());
+    test::EntrySpec broken = test::storedFile("broken", "xx", 2);
+    broken.headerCrcValue = 0xBEEF;
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        std::vector<std::string> paths;
+    };
+    const std::vector<Case> cases = {
+        {"plain",
+         ArchiveBuilder()
+             .add(test::storedFile("a", "1", 0))
+             .add(test::storedFile("d/b", "22", 1))
+             .add(test::storedFile("c", "333", 2))
+             .build(),
+         {"a", "d/b", "c"}},
+        {"broken after good",
+         ArchiveBuilder().add(test::storedFile("first", "1")).add(broken).build(),
+         {"first"}},
+        {"behind a stub", ArchiveBuilder().stub(mz).add(test::storedFile("s", "1")).build(), {"s"}},
+        {"stub with an archive of its own",
+         ArchiveBuilder()
+             .stub(stubWithArchive)
+             .add(test::storedFile("payload1", "1"))
+             .add(test::storedFile("payload2", "2", 2))
+             .build(),
+         {"payload1", "payload2"}},
+    };
+    test::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = dir / "walk.lzh";
+        test::writeFile(path, c.bytes);
+        auto kept = ArchiveReader::open(path);
+        ASSERT_TRUE(kept.ok());
+        std::vector<std::string> keptPaths;
+        for (const Entry& e : kept->entries()) keptPaths.push_back(e.path);
+        EXPECT_EQ(keptPaths, c.paths);
+
+        std::vector<std::string> visited;
+        auto walked = ArchiveReader::open(path, [&](const Entry& e) { visited.push_back(e.path); });
+        ASSERT_TRUE(walked.ok());
+        EXPECT_EQ(visited, c.paths);
+        EXPECT_TRUE(walked->entries().empty());
+        EXPECT_EQ(walked->firstHeaderOffset(), kept->firstHeaderOffset());
+        EXPECT_EQ(walked->entriesEnd(), kept->entriesEnd());
+        EXPECT_EQ(walked->walkStatus().ok(), kept->walkStatus().ok());
+        EXPECT_EQ(walked->walkErrorOffset(), kept->walkErrorOffset());
+    }
+}
+
 }  // namespace
 }  // namespace lha

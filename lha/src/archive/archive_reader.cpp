@@ -175,7 +175,8 @@ struct Walk {
 };
 
 // Header after header from `at` until the end marker, the end of the file or a broken header.
-Walk walkFrom(Window& window, std::uint64_t at) {
+// Each entry goes to `visit` when there is one, else into the walk's list.
+Walk walkFrom(Window& window, std::uint64_t at, const EntryVisitor& visit = {}) {
     Walk walk;
     while (at != window.fileSize()) {  // the end marker is optional
         auto header = headerAt(window, at);
@@ -188,7 +189,11 @@ Walk walkFrom(Window& window, std::uint64_t at) {
             walk.endMarker = true;
             break;
         }
-        at = walk.entries.emplace_back(std::move(**header)).end();
+        at = (**header).end();
+        if (visit)
+            visit(**header);
+        else
+            walk.entries.push_back(std::move(**header));
     }
     walk.end = at;
     return walk;
@@ -217,26 +222,26 @@ Result<std::uint64_t> findFirstHeader(std::span<const std::uint8_t> bytes,
     return scanForHeader(window, 0, scanLimit);
 }
 
-Result<ArchiveReader> ArchiveReader::open(const std::string& path) {
+Result<ArchiveReader> ArchiveReader::open(const std::string& path, const EntryVisitor& visit) {
     // Without blocking: a FIFO must not hang the open; it is refused right after.
     UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (!fd.valid()) return Error::Io;
-    return open(std::move(fd));
+    return open(std::move(fd), visit);
 }
 
-Result<ArchiveReader> ArchiveReader::open(UniqueFd fd) {
+Result<ArchiveReader> ArchiveReader::open(UniqueFd fd, const EntryVisitor& visit) {
     if (!fd.valid()) return Error::Io;
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0) return Error::Io;
     if (!S_ISREG(st.st_mode)) return Error::NotRegular;
     ArchiveReader reader(ArchiveSource(std::move(fd), static_cast<std::uint64_t>(st.st_size)));
-    if (auto s = reader.walk(); !s) return s.error();
+    if (auto s = reader.walk(visit); !s) return s.error();
     return reader;
 }
 
 Result<ArchiveReader> ArchiveReader::fromBytes(std::span<const std::uint8_t> bytes) {
     ArchiveReader reader{ArchiveSource(bytes)};
-    if (auto s = reader.walk(); !s) return s.error();
+    if (auto s = reader.walk({}); !s) return s.error();
     return reader;
 }
 
@@ -248,7 +253,7 @@ std::vector<std::uint8_t> ArchiveReader::read(std::uint64_t offset, std::size_t 
     return buffer;
 }
 
-Status ArchiveReader::walk() {
+Status ArchiveReader::walk(const EntryVisitor& visit) {
     Window window(*source_);
     // An archive of no entry is its end marker alone: what deleting the last entry leaves.
     if (const auto only = window.at(0, 2); only.size() == 1 && only[0] == 0) {
@@ -259,7 +264,8 @@ Status ArchiveReader::walk() {
     }
     auto first = scanForHeader(window, 0, kStubScanLimit);
     if (!first) return first.error();
-    Walk walk = walkFrom(window, *first);
+    // Entries behind a stub go to the visitor only once the payload rule below has chosen them.
+    Walk walk = walkFrom(window, *first, *first == 0 ? visit : EntryVisitor());
     // Bytes in front of the first header that are no program we know are a broken header (a
     // single flipped bit in the first header would otherwise pass for a stub, and its entry
     // would go missing without a word); the entries after it are still read.
@@ -277,7 +283,10 @@ Status ArchiveReader::walk() {
         }
     }
     firstHeaderOffset_ = *first;
-    entries_ = std::move(walk.entries);
+    if (visit)
+        for (const Entry& entry : walk.entries) visit(entry);
+    else
+        entries_ = std::move(walk.entries);
     entriesEnd_ = walk.end;
     hasEndMarker_ = walk.endMarker;
     walkStatus_ = walk.status;

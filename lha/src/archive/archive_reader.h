@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -45,6 +46,9 @@ class ArchiveSource {
     std::uint64_t size_ = 0;
 };
 
+// Receives each entry as the walk reads it, in archive order.
+using EntryVisitor = std::function<void(const Entry&)>;
+
 class ArchiveReader {
   public:
     // Opens the regular file at `path` (file-system path, UTF-8) and walks every entry.
@@ -52,9 +56,12 @@ class ArchiveReader {
     // (no header in the scanned range), Truncated when the first header found runs past the end
     // of the file. A broken header after at least one good entry does not fail the open: the
     // good entries are kept and walkStatus() tells what stopped the walk.
-    static Result<ArchiveReader> open(const std::string& path);
+    // With `visit`, each entry goes to it instead of being kept: entries() stays empty, so memory
+    // does not grow with the number of entries. Behind a stub the entries are gathered first,
+    // since the archive found there may give way to a payload behind it.
+    static Result<ArchiveReader> open(const std::string& path, const EntryVisitor& visit = {});
     // The same over a file opened already (it is checked the same way).
-    static Result<ArchiveReader> open(UniqueFd fd);
+    static Result<ArchiveReader> open(UniqueFd fd, const EntryVisitor& visit = {});
     // The same over bytes the caller keeps alive (tests, fuzzing).
     static Result<ArchiveReader> fromBytes(std::span<const std::uint8_t> bytes);
 
@@ -91,7 +98,7 @@ class ArchiveReader {
   private:
     explicit ArchiveReader(ArchiveSource source)
         : source_(std::make_unique<ArchiveSource>(std::move(source))) {}
-    Status walk();
+    Status walk(const EntryVisitor& visit);
 
     // Behind a pointer, so that the pieces handed out stay valid when the reader moves.
     std::unique_ptr<ArchiveSource> source_;

@@ -44,9 +44,14 @@ std::optional<LockedArchive> lockArchive(const std::string& archive, CommandOutp
 }
 
 std::optional<ArchiveReader> openArchive(std::string_view archive, CommandOutput& output) {
+    return openArchive(archive, EntryVisitor(), output);
+}
+
+std::optional<ArchiveReader> openArchive(std::string_view archive, const EntryVisitor& visit,
+                                         CommandOutput& output) {
     auto path = toFileSystemPath(archive, output);
     if (!path) return std::nullopt;
-    return report(archive, ArchiveReader::open(*path), output);
+    return report(archive, ArchiveReader::open(*path, visit), output);
 }
 
 std::optional<ArchiveReader> openArchive(std::string_view archive, int fd, CommandOutput& output) {

@@ -29,6 +29,9 @@ std::optional<LockedArchive> lockArchive(const std::string& archive, CommandOutp
 // Opens the request's archive. On failure writes the reason to `output` (with its result) and
 // returns std::nullopt. A walk that stopped at a broken header is reported by reportWalk().
 std::optional<ArchiveReader> openArchive(std::string_view archive, CommandOutput& output);
+// The same, handing each entry to `visit` instead of keeping it (see ArchiveReader::open).
+std::optional<ArchiveReader> openArchive(std::string_view archive, const EntryVisitor& visit,
+                                         CommandOutput& output);
 
 // The same for an archive a writer opened and locked already (`fd`, duplicated here).
 std::optional<ArchiveReader> openArchive(std::string_view archive, int fd, CommandOutput& output);

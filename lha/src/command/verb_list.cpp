@@ -12,26 +12,36 @@ std::int16_t runList(const Request& request, CommandOutput& output) {
         output.fail(result::kBadCommand, "l: takes only the archive");
         return output.result();
     }
-    auto reader = openArchive(request.archive, output);
-    if (!reader) return output.result();
-    const auto& entries = reader->entries();
-    output.progressStart(entries.size(), 0);
+    // Each line is written as the walk reads its entry and no entry is kept: memory grows with
+    // the text alone. The heading waits for the first entry, so that an archive that cannot be
+    // opened gives its failure line only.
     std::string& text = output.text();
-    text.reserve(text.size() + 128 * (entries.size() + 4));
-    text += formatListHeader();
-    text += formatSeparator();
+    bool headed = false;
+    auto heading = [&] {
+        if (headed) return;
+        text += formatListHeader();
+        text += formatSeparator();
+        headed = true;
+    };
     std::uint64_t originalTotal = 0, packedTotal = 0;
     std::int64_t newest = 0;
-    std::size_t position = 0;
-    for (const Entry& entry : entries) {
-        text += formatEntryLine(entry, ++position);
-        originalTotal += entry.originalSize;
-        packedTotal += entry.packedSize;
-        newest = std::max(newest, entry.mtime);
-        output.progressEntryDone();
-    }
+    std::size_t count = 0;
+    output.progressStart(0, 0);
+    auto reader = openArchive(
+        request.archive,
+        [&](const Entry& entry) {
+            heading();
+            text += formatEntryLine(entry, ++count);
+            originalTotal += entry.originalSize;
+            packedTotal += entry.packedSize;
+            newest = std::max(newest, entry.mtime);
+            output.progressEntryDone();
+        },
+        output);
+    if (!reader) return output.result();
+    heading();
     text += formatSeparator();
-    text += formatTotalsLine(entries.size(), originalTotal, packedTotal, newest);
+    text += formatTotalsLine(count, originalTotal, packedTotal, newest);
     reportWalk(*reader, request.archive, output);
     output.progressFinish();
     return output.result();
