@@ -69,8 +69,9 @@ TEST_F(Cancel, ExtractionDiscardsTheFileInHandAndStartsNoOtherEntry) {
     makeArchive();
     const std::string dest = dir / "out";
     fs::create_directory(dest);
-    // Stop inside big.bin, once some of its data is written.
-    const auto rc = run("x -c " + archive + " " + dest + "/", [](const Progress& p) {
+    // Stop inside big.bin, once some of its data is written. (On one thread: with several, the
+    // later entries are written meanwhile; see below.)
+    const auto rc = run("x -c -j1 " + archive + " " + dest + "/", [](const Progress& p) {
         return !(p.entryName == "big.bin" && p.bytesDone > 1000);
     });
     EXPECT_EQ(rc, result::kCancelled) << output;
@@ -83,7 +84,7 @@ TEST_F(Cancel, ExtractionDiscardsTheFileInHandAndStartsNoOtherEntry) {
     // Between entries: stopped when first.txt is done, nothing after it is written.
     fs::remove_all(dest);
     fs::create_directory(dest);
-    EXPECT_EQ(run("x " + archive + " " + dest + "/",
+    EXPECT_EQ(run("x -j1 " + archive + " " + dest + "/",
                   [](const Progress& p) { return p.entriesDone == 0; }),
               result::kCancelled);
     EXPECT_EQ(namesIn(dest), std::vector<std::string>{"first.txt"});

@@ -337,7 +337,8 @@ TEST_F(CrashExtract, KilledExtractionLeavesWholeFilesAndTheNextRunClearsUp) {
         ::kill(pid, SIGKILL);
         ::waitpid(pid, nullptr, 0);
         const std::size_t temps = checkFolder(when + ", killed");
-        EXPECT_LE(temps, 1u) << when;
+        // One per entry being written: with several threads, more than one at once.
+        EXPECT_LE(temps, expected_.size()) << when;
         leftTemp += temps > 0;
         ASSERT_EQ(waitExit(spawnUnlha(args())), r::kOk) << when;
         EXPECT_EQ(checkFolder(when + ", run again"), 0u) << when << ": a stale file stayed";

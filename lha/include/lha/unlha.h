@@ -98,7 +98,9 @@ struct Progress {
 // UNLHA_CANCELLED and its output ends with the line "cancelled". Safe points are: between
 // entries and inside an entry's data while extracting or testing ("x", "e", "t": the file being
 // written is discarded with its temporary file, files already extracted stay, no later entry
-// is started); between entries while adding ("a") and between pieces of the copy while deleting
+// is started; on several threads the entries they are writing stop the same way, and those
+// they had finished stay and are reported as extracted); between entries while adding ("a") and
+// between pieces of the copy while deleting
 // ("d") or making a self-extractor ("s"): these rewrites are abandoned and leave the archive
 // (or the existing program file) byte for byte as it was. "l" is not stopped. Once asked, the
 // command stops even if the callback later returns true; a command that finished before it

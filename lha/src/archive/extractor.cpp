@@ -6,8 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <optional>
+#include <unordered_set>
 
 #include "archive/atomic_file.h"
 #include "archive/macbinary.h"
@@ -91,6 +93,19 @@ mode_t fileMode(const Entry& entry) {
     return mode & ~currentUmask();
 }
 
+// A path as the duplicate check compares it: ASCII letters folded, so that on a file system
+// that ignores case two spellings of one name are still made in archive order.
+std::string folded(const std::vector<std::string>& components, std::size_t count) {
+    std::string key = joined(components, count);
+    for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return key;
+}
+
+// A run closes after this much data or this many files: enough runs for every thread, each
+// large enough that handing it over costs nothing.
+constexpr std::uint64_t kRunBytes = 1u << 20;
+constexpr std::size_t kRunFiles = 128;
+
 }  // namespace
 
 Result<Extractor> Extractor::open(const std::string& destination, ExtractOptions options) {
@@ -113,17 +128,18 @@ Result<Extractor> Extractor::open(const std::string& destination, ExtractOptions
     }
     if (fd < 0) return Error::Io;
     extractor.root_ = UniqueFd(fd);
+    extractor.folders_ = extractor.folderCache();
     return extractor;
 }
 
-Result<int> Extractor::openFolder(const std::vector<std::string>& components, std::size_t count,
-                                  bool create) {
+Result<int> FolderCache::open(const std::vector<std::string>& components, std::size_t count,
+                              bool create) {
     std::size_t kept = 0;
-    while (kept < count && kept < openNames_.size() && openNames_[kept] == components[kept]) ++kept;
-    openNames_.resize(kept);
-    openFolders_.resize(kept);
+    while (kept < count && kept < names_.size() && names_[kept] == components[kept]) ++kept;
+    names_.resize(kept);
+    folders_.resize(kept);
     for (std::size_t i = kept; i < count; ++i) {
-        const int parent = i == 0 ? root_.get() : openFolders_[i - 1].get();
+        const int parent = i == 0 ? root_ : folders_[i - 1].get();
         const char* name = components[i].c_str();
         if (create && ::mkdirat(parent, name, 0777) != 0 && errno != EEXIST) return Error::Io;
         const int next = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -134,23 +150,90 @@ Result<int> Extractor::openFolder(const std::vector<std::string>& components, st
                 ::fstatat(parent, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
             return isLink ? Error::UnsafeName : Error::Io;
         }
-        openNames_.push_back(components[i]);
-        openFolders_.emplace_back(next);
+        names_.push_back(components[i]);
+        folders_.emplace_back(next);
     }
-    return count == 0 ? root_.get() : openFolders_[count - 1].get();
+    return count == 0 ? root_ : folders_[count - 1].get();
+}
+
+namespace {
+
+// Level-0 writers store the root folder itself as a directory entry without a name.
+// (Or as "." / "./": the destination itself.)
+bool isRootFolder(const Entry& entry) {
+    return entry.isDirectory && entry.path.find_first_not_of("./") == std::string::npos &&
+           entry.path.find("..") == std::string::npos;
+}
+
+}  // namespace
+
+Result<std::vector<std::string>> Extractor::targetComponents(const Entry& entry) const {
+    auto components = safeComponents(entry);
+    if (!components) return components.error();
+    if (components->empty()) return Error::UnsafeName;
+    if (!options_.keepFolders && !entry.isDirectory)
+        components->erase(components->begin(), components->end() - 1);
+    return components;
+}
+
+ExtractPlan Extractor::plan(const std::vector<const Entry*>& entries) const {
+    ExtractPlan plan;
+    plan.onCallingThread.assign(entries.size(), false);
+    std::unordered_set<std::string> seen, files, folders;  // folded paths
+    std::string runFolder;
+    std::uint64_t runBytes = 0;
+    std::size_t runFiles = 0;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (plan.runStarts.empty()) plan.runStarts.push_back(0);
+        const Entry* entry = entries[i];
+        auto parts = entry && !isRootFolder(*entry)
+                         ? targetComponents(*entry)
+                         : Result<std::vector<std::string>>(Error::UnsafeName);
+        const bool isFile = entry && !entry->isDirectory && !entry->isSymlink;
+        bool calling = !isFile || !parts;
+        if (parts) {
+            // A path met before: the earlier entry decides what happens to this one.
+            if (!seen.insert(folded(*parts, parts->size())).second) calling = true;
+            const bool makesFolders = options_.keepFolders || !entry->isDirectory;
+            const std::size_t depth = entry->isDirectory ? parts->size() : parts->size() - 1;
+            for (std::size_t k = 1; makesFolders && k <= depth; ++k)
+                folders.insert(folded(*parts, k));
+            if (isFile) files.insert(folded(*parts, parts->size()));
+        }
+        plan.onCallingThread[i] = calling;
+        if (calling) continue;
+        std::string folder = joined(*parts, parts->size() - 1);
+        if (runFiles > 0 &&
+            (folder != runFolder || runBytes >= kRunBytes || runFiles >= kRunFiles)) {
+            plan.runStarts.push_back(i);
+            runBytes = 0;
+            runFiles = 0;
+        }
+        if (runFiles == 0) runFolder = std::move(folder);
+        runBytes += entry->originalSize;
+        ++runFiles;
+    }
+    for (const std::string& file : files)
+        if (folders.count(file) != 0) plan.parallel = false;
+    return plan;
+}
+
+Result<ExtractOutcome> Extractor::extractFile(FolderCache& folders, const ArchiveReader& reader,
+                                              const Entry& entry, const ByteProgress& progress) {
+    auto parts = targetComponents(entry);
+    if (!parts) return parts.error();
+    auto folder = folders.open(*parts, parts->size() - 1, true);
+    if (!folder) return folder.error();
+    removeStaleOnce(*folder, *parts, parts->size() - 1);
+    return writeFile(reader, entry, *folder, parts->back(), progress);
 }
 
 Result<ExtractOutcome> Extractor::extract(const ArchiveReader& reader, const Entry& entry,
                                           const ByteProgress& progress) {
-    // Level-0 writers store the root folder itself as a directory entry without a name.
-    // (Or as "." / "./": the destination itself.)
-    if (entry.isDirectory && entry.path.find_first_not_of("./") == std::string::npos &&
-        entry.path.find("..") == std::string::npos)
-        return ExtractOutcome::SkippedFolder;
-    auto components = safeComponents(entry);
+    if (isRootFolder(entry)) return ExtractOutcome::SkippedFolder;
+    auto components = targetComponents(entry);
     if (!components) return components.error();
     auto& parts = *components;
-    if (!options_.keepFolders && !entry.isDirectory) parts.erase(parts.begin(), parts.end() - 1);
     if (!pendingLinkAt_.empty()) {
         // An entry that comes after a link of the same path replaces it, as if in order.
         if (auto it = pendingLinkAt_.find(joined(parts, parts.size()));
@@ -162,13 +245,13 @@ Result<ExtractOutcome> Extractor::extract(const ArchiveReader& reader, const Ent
 
     if (entry.isDirectory) {
         if (!options_.keepFolders) return ExtractOutcome::SkippedFolder;
-        if (auto folder = openFolder(parts, parts.size(), true); !folder) return folder.error();
+        if (auto folder = folders_.open(parts, parts.size(), true); !folder) return folder.error();
         const auto stored = storedPermissions(entry);
         pendingFolders_.push_back({parts, static_cast<std::uint16_t>(stored.value_or(0)),
                                    stored.has_value(), entry.mtime});
         return ExtractOutcome::Written;
     }
-    auto folder = openFolder(parts, parts.size() - 1, true);
+    auto folder = folders_.open(parts, parts.size() - 1, true);
     if (!folder) return folder.error();
     if (entry.isSymlink) {
         // Made last, so that no file or folder of the archive is ever written through a link of
@@ -183,7 +266,11 @@ Result<ExtractOutcome> Extractor::extract(const ArchiveReader& reader, const Ent
 
 void Extractor::removeStaleOnce(int folder, const std::vector<std::string>& components,
                                 std::size_t count) {
-    if (cleanedFolders_.insert(joined(components, count)).second) removeStaleTempFiles(folder);
+    {
+        std::lock_guard lock(cleaned_->mutex);
+        if (!cleaned_->folders.insert(joined(components, count)).second) return;
+    }
+    removeStaleTempFiles(folder);
 }
 
 Result<ExtractOutcome> Extractor::writeFile(const ArchiveReader& reader, const Entry& entry,
@@ -238,7 +325,7 @@ Status Extractor::checkLinkTarget(const std::vector<std::string>& linkFolder,
         }
         const bool last = i + 1 == parts.size();
         if (onDisk) {
-            auto folder = openFolder(at, at.size(), false);
+            auto folder = folders_.open(at, at.size(), false);
             if (!folder) return Error::UnsafeName;
             struct stat st {};
             if (::fstatat(*folder, part.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
@@ -265,11 +352,11 @@ Result<ExtractOutcome> Extractor::writeSymlink(const Entry& entry,
     auto target = cp932ExactToUtf8(entry.linkTarget);
     if (!target) return Error::NameEncoding;
     const std::vector<std::string> linkFolder(components.begin(), components.end() - 1);
-    auto folder = openFolder(linkFolder, linkFolder.size(), false);
+    auto folder = folders_.open(linkFolder, linkFolder.size(), false);
     if (!folder) return folder.error();
     if (auto s = checkLinkTarget(linkFolder, *target); !s) return s.error();
     // checkLinkTarget may have walked elsewhere; the descriptor is borrowed from that cache.
-    folder = openFolder(linkFolder, linkFolder.size(), false);
+    folder = folders_.open(linkFolder, linkFolder.size(), false);
     if (!folder) return folder.error();
     const std::string& name = components.back();
     struct stat existing {};
@@ -297,7 +384,7 @@ Status Extractor::finish(const LinkReport& report) {
     Status result;
     // Deepest first, so a read-only parent is closed after its children got their times.
     for (auto it = pendingFolders_.rbegin(); it != pendingFolders_.rend(); ++it) {
-        auto folder = openFolder(it->components, it->components.size(), false);
+        auto folder = folders_.open(it->components, it->components.size(), false);
         if (!folder) {
             result = folder.error();
             continue;

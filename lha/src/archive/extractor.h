@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -31,27 +33,69 @@ enum class ExtractOutcome {
     Deferred,         // a symlink: made by finish(), which reports it
 };
 
+// The folders of the last path walked, one descriptor per level below the destination: entries
+// come folder by folder, so most walks reuse all of it. One per thread.
+class FolderCache {
+  public:
+    explicit FolderCache(int root) : root_(root) {}
+    // The folder of the first `count` components, opened (and created) one component at a
+    // time without following symlinks. The descriptor is borrowed: it stays valid until the
+    // next call.
+    Result<int> open(const std::vector<std::string>& components, std::size_t count, bool create);
+
+  private:
+    int root_;
+    std::vector<std::string> names_;
+    std::vector<UniqueFd> folders_;
+};
+
+// How the entries of one extraction are shared among threads. Entries are taken in runs of
+// consecutive ones, each run's files in one folder (threads that create files in the same
+// folder mostly wait for each other); a run goes to one thread. Some entries are made on the
+// calling thread when their turn comes, after everything before them: directories and links
+// (cheap, and their bookkeeping is in archive order), entries whose path an earlier entry
+// already has (the earlier one decides whether the later one overwrites or is kept), and those
+// passed as null (handled by the caller).
+struct ExtractPlan {
+    std::vector<std::size_t>
+        runStarts;  // run k is [runStarts[k], runStarts[k + 1]), the last to the end
+    std::vector<bool> onCallingThread;  // per entry
+    // False when one entry's file stands where another needs a folder: which of them fails
+    // would depend on timing, so such an archive is extracted on one thread.
+    bool parallel = true;
+    std::size_t runs() const { return runStarts.size(); }
+    std::size_t runEnd(std::size_t k, std::size_t entries) const {
+        return k + 1 < runStarts.size() ? runStarts[k + 1] : entries;
+    }
+};
+
 class Extractor {
   public:
     // Opens (creating it and its parents when missing) the destination folder, a UTF-8
     // file-system path; "" is the current folder.
     static Result<Extractor> open(const std::string& destination, ExtractOptions options);
 
-    // Extracts one entry. Errors: UnsafeName (refused path, symlink in the way, link target
-    // outside), NameEncoding, Io, and the decoding errors of readEntryData.
+    // Shares `entries` (in archive order; null: left to the caller, in order) among threads.
+    ExtractPlan plan(const std::vector<const Entry*>& entries) const;
+
+    // Extracts one entry, on the calling thread, in archive order. Errors: UnsafeName (refused
+    // path, symlink in the way, link target outside), NameEncoding, Io, and the decoding errors
+    // of readEntryData.
     Result<ExtractOutcome> extract(const ArchiveReader& reader, const Entry& entry,
                                    const ByteProgress& progress = {});
 
+    // The same for an entry that plan() leaves to other threads, on any thread with its own
+    // `folders` (from folderCache()); entries of different runs may be extracted at once.
+    Result<ExtractOutcome> extractFile(FolderCache& folders, const ArchiveReader& reader,
+                                       const Entry& entry, const ByteProgress& progress);
+    FolderCache folderCache() const { return FolderCache(root_.get()); }
+
     // Makes the deferred symlinks, reporting each one's outcome to `report`, then applies the
-    // deferred modes and times of directory entries (after their contents).
+    // deferred modes and times of directory entries (after their contents). Calling thread.
     using LinkReport = std::function<void(const Entry&, const Result<ExtractOutcome>&)>;
     Status finish(const LinkReport& report);
 
   private:
-    // The folder of the first `count` components, opened (and created) one component at a
-    // time. The descriptor is borrowed: it stays valid until the next call.
-    Result<int> openFolder(const std::vector<std::string>& components, std::size_t count,
-                           bool create);
     Result<ExtractOutcome> writeFile(const ArchiveReader& reader, const Entry& entry, int folder,
                                      const std::string& name, const ByteProgress& progress);
     Result<ExtractOutcome> writeSymlink(const Entry& entry,
@@ -59,6 +103,8 @@ class Extractor {
     // Refuses (Error::UnsafeName) a target that leads out of the destination from the folder
     // `linkFolder`, or that passes through a symlink not made by this extraction.
     Status checkLinkTarget(const std::vector<std::string>& linkFolder, const std::string& target);
+    // The entry's components below the destination (only the name when folders are not kept).
+    Result<std::vector<std::string>> targetComponents(const Entry& entry) const;
     void removeStaleOnce(int folder, const std::vector<std::string>& components, std::size_t count);
 
     struct PendingFolder {
@@ -67,12 +113,14 @@ class Extractor {
         bool hasMode = false;
         std::int64_t mtime = 0;
     };
+    // Folders already rid of stale temporary files, shared by the threads.
+    struct Cleaned {
+        std::mutex mutex;
+        std::set<std::string> folders;
+    };
 
     UniqueFd root_;
-    // The folders of the last path walked, one descriptor per level: entries come folder by
-    // folder, so most walks reuse all of it.
-    std::vector<std::string> openNames_;
-    std::vector<UniqueFd> openFolders_;
+    FolderCache folders_{-1};  // the calling thread's
     ExtractOptions options_;
     std::vector<PendingFolder> pendingFolders_;
     struct PendingLink {
@@ -82,8 +130,8 @@ class Extractor {
     std::vector<PendingLink> pendingLinks_;
     // Where each pending link goes: a later entry of the same path takes its place.
     std::map<std::string, std::size_t> pendingLinkAt_;
-    std::set<std::string> linksMade_;       // '/'-joined components of the links made so far
-    std::set<std::string> cleanedFolders_;  // folders already rid of stale temporary files
+    std::set<std::string> linksMade_;  // '/'-joined components of the links made so far
+    std::unique_ptr<Cleaned> cleaned_ = std::make_unique<Cleaned>();
 };
 
 }  // namespace lha
