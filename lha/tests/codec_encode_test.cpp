@@ -145,19 +145,41 @@ TEST(EncodePieces, OnlyPiecesWithoutRepeatsAreLeftUnparsed) {
     const Bytes noise = test::randomBytes(200'000, 42);
     const Bytes text = test::textLike(200'000, 43);
     const Bytes periodic = windowPeriodic(8192, 200'000, 44);
-    for (auto [bytes, unparsed] :
-         {std::pair{&noise, true}, std::pair{&text, false}, std::pair{&periodic, false}}) {
+    // Noise of 128 byte values: no repeats worth a parse, yet its literals shrink.
+    Bytes skewed = noise;
+    for (auto& b : skewed) b &= 0x7F;
+    struct Case {
+        const Bytes* bytes;
+        bool unparsed;
+        bool incompressible;
+    };
+    for (auto [bytes, unparsed, incompressible] :
+         {Case{&noise, true, true}, Case{&skewed, true, false}, Case{&text, false, false},
+          Case{&periodic, false, false}}) {
+        const PieceScan scan = scanPiece(*bytes, 0, Method::Lh5);
+        EXPECT_EQ(scan.unparsed, unparsed);
+        EXPECT_EQ(scan.incompressible(bytes->size()), incompressible);
         auto piece = encodePiece(*bytes, 0, true, {Method::Lh5, 5});
         ASSERT_TRUE(piece.ok());
         EXPECT_EQ(piece->unparsed, unparsed);
         if (unparsed) {
             EXPECT_LT(piece->unparsedRepeats * 256, bytes->size());
+            EXPECT_EQ(piece->bits, scan.literalBits);
         }
         // Always a whole stream of its own, whichever way it was written.
         EXPECT_LE(piece->bytes.size() * 8 - piece->bits, 7u);
         VectorSink out;
         ASSERT_TRUE(decode(Method::Lh5, piece->bytes, bytes->size(), out).ok());
         EXPECT_TRUE(out.bytes == *bytes);
+        // Its length alone, found without writing it, is the length written, at every level.
+        const PieceScan scan7 = scanPiece(*bytes, 0, Method::Lh7);
+        for (int level : {1, 5, 9}) {
+            auto written = encodeScannedPiece(*bytes, 0, true, {Method::Lh7, level}, scan7, false);
+            auto counted = encodeScannedPiece(*bytes, 0, true, {Method::Lh7, level}, scan7, true);
+            ASSERT_TRUE(written.ok() && counted.ok());
+            EXPECT_EQ(counted->bits, written->bits) << level;
+            EXPECT_TRUE(counted->bytes.empty());
+        }
     }
     // Parsing can be asked for: noise then takes the parser's way and decodes the same.
     auto parsed = encodePiece(noise, 0, true, {Method::Lh5, 5}, false);

@@ -1,14 +1,18 @@
 // Jobs are the pieces of every file in archive order (a folder or an empty file is one empty
 // job). Workers read a piece with the window before it, check its CRC and encode it; this thread
 // joins the pieces into the entry's stream, writes it behind a placeholder header and decides at
-// the end whether the entry stays compressed or is stored.
+// the end whether the entry stays compressed or is stored. An entry whose first piece would not
+// shrink is written stored from the start, its pieces only measured, and is packed after all
+// (here, on this thread) only when the measured stream comes out shorter than the data.
 #include "archive/entry_batch.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <mutex>
 #include <vector>
 
 #include "archive/unique_fd.h"
@@ -24,21 +28,53 @@ struct Job {
     std::uint64_t pieces;
 };
 
+// How an entry's pieces are written. Decided by its first piece alone, so that it is the same
+// for every number of threads: a first piece that would not shrink makes the entry stored as it
+// is read (no stream to write and throw away), unless its other pieces turn out to shrink it.
+enum class EntryMode : std::uint8_t { Unknown, Packed, Stored };
+
 struct PieceOutput {
     std::optional<Error> error;
-    bool reading = false;  // the error is the input's
-    EncodedPiece packed;
+    bool reading = false;           // the error is the input's
+    EncodedPiece packed;            // Stored: only its length in bits
+    std::vector<std::uint8_t> raw;  // Stored: what was read, the piece's bytes from rawFrom on
+    std::size_t rawFrom = 0;
     std::uint16_t crc = 0;  // of the piece's own bytes
     std::uint64_t length = 0;
 };
 
-// bytes [from, to) of the file, or Io when it cannot be read or no longer holds them.
-Result<std::vector<std::uint8_t>> readRange(const std::string& path, std::uint64_t from,
-                                            std::uint64_t to) {
+// Read buffers passed on from piece to piece: a fresh one for every piece costs memory, and the
+// threads each other's time in the kernel's memory-map lock.
+class BufferPool {
+  public:
+    explicit BufferPool(std::size_t keep) : keep_(keep) {}
+    std::vector<std::uint8_t> get() {
+        std::lock_guard lock(mutex_);
+        if (free_.empty()) return {};
+        std::vector<std::uint8_t> b = std::move(free_.back());
+        free_.pop_back();
+        return b;
+    }
+    void put(std::vector<std::uint8_t>&& b) {
+        if (b.capacity() == 0) return;
+        std::lock_guard lock(mutex_);
+        if (free_.size() < keep_) free_.push_back(std::move(b));
+    }
+
+  private:
+    std::mutex mutex_;
+    std::vector<std::vector<std::uint8_t>> free_;
+    std::size_t keep_;
+};
+
+// bytes [from, to) of the file into `bytes`, or Io when it cannot be read or no longer holds
+// them.
+Status readRange(const std::string& path, std::uint64_t from, std::uint64_t to,
+                 std::vector<std::uint8_t>& bytes) {
     UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     struct stat st {};
     if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return Error::Io;
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(to - from));
+    bytes.resize(static_cast<std::size_t>(to - from));
     std::size_t filled = 0;
     while (filled < bytes.size()) {
         const ssize_t n = ::pread(fd.get(), bytes.data() + filled, bytes.size() - filled,
@@ -47,28 +83,52 @@ Result<std::vector<std::uint8_t>> readRange(const std::string& path, std::uint64
         if (n <= 0) return Error::Io;  // an error, or the file shrank since it was planned
         filled += static_cast<std::size_t>(n);
     }
-    return bytes;
+    return {};
 }
 
+// Piece `index` of `entry`. With `mode` (the entry's, shared by its pieces' jobs) the first
+// piece decides it and the others wait for that; without it the piece is packed, parsed when
+// `allowUnparsed` is false.
 PieceOutput encodeJob(const EntryToWrite& entry, std::uint64_t index, std::uint64_t pieces,
-                      const EncoderOptions& options, bool allowUnparsed) {
+                      const EncoderOptions& options, std::atomic<EntryMode>* mode, BufferPool* pool,
+                      bool allowUnparsed = true) {
     PieceOutput out;
+    auto decide = [&](EntryMode m) {
+        mode->store(m, std::memory_order_release);
+        mode->notify_all();
+    };
     const PieceRange r = pieceRange(entry.size, index, options.method);
-    auto view = readRange(entry.fsPath, r.viewBegin, r.end);
-    if (!view) {
-        out.error = view.error();
+    std::vector<std::uint8_t> buffer = pool ? pool->get() : std::vector<std::uint8_t>{};
+    if (auto s = readRange(entry.fsPath, r.viewBegin, r.end, buffer); !s) {
+        if (mode && index == 0) decide(EntryMode::Packed);  // the entry fails: nobody may wait
+        out.error = s.error();
         out.reading = true;
         return out;
     }
+    const std::span<const std::uint8_t> view = buffer;
     const auto history = static_cast<std::size_t>(r.begin - r.viewBegin);
     out.length = r.end - r.begin;
-    out.crc = crc16(std::span<const std::uint8_t>(*view).subspan(history));
-    auto packed = encodePiece(*view, history, index + 1 == pieces, options, allowUnparsed);
+    out.crc = crc16(view.subspan(history));
+    const PieceScan scan = allowUnparsed ? scanPiece(view, history, options.method) : PieceScan{};
+    EntryMode m = EntryMode::Packed;
+    if (mode && index == 0) {
+        m = scan.incompressible(out.length) ? EntryMode::Stored : EntryMode::Packed;
+        decide(m);
+    } else if (mode) {
+        // The first piece was taken before this one and decides after its quick scan.
+        mode->wait(EntryMode::Unknown, std::memory_order_acquire);
+        m = mode->load(std::memory_order_acquire);
+    }
+    const bool stored = m == EntryMode::Stored;
+    auto packed = encodeScannedPiece(view, history, index + 1 == pieces, options, scan, stored);
+    if (packed) out.packed = std::move(*packed);
     if (!packed) {
         out.error = packed.error();
-        return out;
+    } else if (stored) {
+        out.raw = std::move(buffer);
+        out.rawFrom = history;
     }
-    out.packed = std::move(*packed);
+    if (pool) pool->put(std::move(buffer));
     return out;
 }
 
@@ -78,12 +138,14 @@ class FileEntry {
     FileEntry(AtomicFile& out, const EntryToWrite& entry, const EncoderOptions& options)
         : out_(out), entry_(entry), options_(options) {}
 
-    Status begin() {
+    Status begin(EntryMode mode) {
+        mode_ = mode;
         start_ = out_.size();
         header_ = entry_.header;
-        header_.method = options_.method;
+        const bool stored = mode_ == EntryMode::Stored;
+        header_.method = stored ? Method::Lh0 : options_.method;
         header_.originalSize = entry_.size;
-        header_.packedSize = 0;
+        header_.packedSize = stored ? entry_.size : 0;
         auto placeholder = buildLevel2Header(header_);
         if (!placeholder) return placeholder.error();
         headerSize_ = placeholder->size();
@@ -92,48 +154,81 @@ class FileEntry {
 
     Status add(const PieceOutput& piece, bool last) {
         crc_ = crc16Combine(crc_, piece.crc, piece.length);
+        repeats_ += piece.packed.unparsedRepeats;
+        if (mode_ == EntryMode::Stored) {
+            bits_ += piece.packed.bits;
+            return out_.write(std::span<const std::uint8_t>(piece.raw).subspan(piece.rawFrom));
+        }
         if (hopeless_) return {};
         joiner_.append(piece.packed);
         if (last) joiner_.finish();
         Status s = out_.write(joiner_.bytes());
         joiner_.dropBytes();
-        repeats_ += piece.packed.unparsedRepeats;
+        bits_ = joiner_.bits();
         // Even a parse of the unparsed pieces that saved every byte of their repeats would not
         // bring the stream under the data's size: storing is certain, stop writing.
-        if (joiner_.bits() >= 8 * (entry_.size + repeats_)) hopeless_ = true;
+        if (certainToStore()) hopeless_ = true;
         return s;
     }
 
-    // Once every piece is in: keeps the stream, or tells the caller to parse every piece
-    // (Error::Aborted) when only unparsed pieces made it too long, or stores the data.
+    // What finish() leaves to the caller when it returns Error::Aborted: the entry is to be
+    // packed after all, from its first piece, with unparsed pieces or with every piece parsed.
+    enum class Again { Unparsed, Parsed };
+    Again again() const { return again_; }
+
+    // Once every piece is in: keeps the stream or the stored data, or stores the data, or
+    // tells the caller to write the entry again, packed (Error::Aborted; see again()): when
+    // it was stored but its stream shrinks, or when it might shrink with every piece parsed.
     Result<WrittenEntry> finish(bool mayReparse) {
-        const std::uint64_t packed = (joiner_.bits() + 7) / 8;
-        if (!hopeless_ && packed < entry_.size) {
+        const std::uint64_t packed = (bits_ + 7) / 8;
+        const bool shrinks = !hopeless_ && packed < entry_.size;
+        const bool mightShrink = !certainToStore() && repeats_ != 0 && mayReparse;
+        if (mode_ == EntryMode::Stored) {
+            if (shrinks || mightShrink) {
+                if (auto s = out_.truncate(start_); !s) return s.error();
+                again_ = shrinks ? Again::Unparsed : Again::Parsed;
+                return Error::Aborted;
+            }
+            header_.crc = crc_;
+            if (auto s = rewriteHeader(); !s) return s.error();
+            return WrittenEntry{Method::Lh0, entry_.size};
+        }
+        if (shrinks) {
             header_.packedSize = packed;
             header_.crc = crc_;
-            auto final = buildLevel2Header(header_);
-            if (!final) return final.error();
-            if (final->size() != headerSize_) return Error::LimitExceeded;
-            if (auto s = out_.writeAt(start_, *final); !s) return s.error();
+            if (auto s = rewriteHeader(); !s) return s.error();
             return WrittenEntry{header_.method, packed};
         }
         if (auto s = out_.truncate(start_); !s) return s.error();
-        if (!hopeless_ && repeats_ != 0 && mayReparse) return Error::Aborted;
+        if (mightShrink) {
+            again_ = Again::Parsed;
+            return Error::Aborted;
+        }
         return store();
     }
 
     bool readFailed() const { return readFailed_; }
 
-    // Starts again for a parse of every piece.
+    // Starts again, packed.
     Status restart() {
         joiner_ = PieceJoiner{};
         crc_ = 0;
+        bits_ = 0;
         repeats_ = 0;
         hopeless_ = false;
-        return begin();
+        return begin(EntryMode::Packed);
     }
 
   private:
+    bool certainToStore() const { return bits_ >= 8 * (entry_.size + repeats_); }
+
+    Status rewriteHeader() {
+        auto final = buildLevel2Header(header_);
+        if (!final) return final.error();
+        if (final->size() != headerSize_) return Error::LimitExceeded;
+        return out_.writeAt(start_, *final);
+    }
+
     // The data as it is, read once more: its CRC must be the one the pieces had.
     Result<WrittenEntry> store() {
         header_.method = Method::Lh0;
@@ -143,14 +238,16 @@ class FileEntry {
         if (!stored) return stored.error();
         if (auto s = out_.write(*stored); !s) return s.error();
         std::uint16_t again = 0;
+        std::vector<std::uint8_t> bytes;
         for (std::uint64_t at = 0; at < entry_.size; at += kPieceBytes) {
-            auto bytes = readRange(entry_.fsPath, at, std::min(entry_.size, at + kPieceBytes));
-            if (!bytes) {
+            if (auto s =
+                    readRange(entry_.fsPath, at, std::min(entry_.size, at + kPieceBytes), bytes);
+                !s) {
                 readFailed_ = true;
-                return bytes.error();
+                return s.error();
             }
-            again = crc16(*bytes, again);
-            if (auto s = out_.write(*bytes); !s) return s.error();
+            again = crc16(bytes, again);
+            if (auto s = out_.write(bytes); !s) return s.error();
         }
         if (again != crc_) {  // changed while being read
             readFailed_ = true;
@@ -162,14 +259,17 @@ class FileEntry {
     AtomicFile& out_;
     const EntryToWrite& entry_;
     const EncoderOptions& options_;
+    EntryMode mode_ = EntryMode::Packed;
     NewHeader header_;
     std::uint64_t start_ = 0;
     std::size_t headerSize_ = 0;
     PieceJoiner joiner_;
     std::uint16_t crc_ = 0;
+    std::uint64_t bits_ = 0;  // of the stream (stored: of the stream it would have been)
     std::uint64_t repeats_ = 0;
     bool hopeless_ = false;
     bool readFailed_ = false;
+    Again again_ = Again::Parsed;
 };
 
 }  // namespace
@@ -194,10 +294,14 @@ std::optional<BatchFailure> writeEntries(AtomicFile& out, std::span<const EntryT
             return fail(index, Error::Aborted);
         return true;
     };
+    // Each entry's mode, decided by the job of its first piece.
+    std::vector<std::atomic<EntryMode>> modes(entries.size());
+    BufferPool pool(std::size_t{threads} + 2);
     auto produce = [&](std::size_t j) {
         const Job& job = jobs[j];
         if (job.pieces == 0) return PieceOutput{};
-        return encodeJob(entries[job.entry], job.piece, job.pieces, options, true);
+        return encodeJob(entries[job.entry], job.piece, job.pieces, options, &modes[job.entry],
+                         &pool);
     };
     auto consume = [&](std::size_t j, PieceOutput& piece) {
         const Job& job = jobs[j];
@@ -214,24 +318,29 @@ std::optional<BatchFailure> writeEntries(AtomicFile& out, std::span<const EntryT
         if (piece.error) return fail(job.entry, *piece.error, piece.reading);
         if (job.piece == 0) {
             file.emplace(out, entry, options);
-            if (auto s = file->begin(); !s) return fail(job.entry, s.error());
+            if (auto s = file->begin(modes[job.entry].load(std::memory_order_acquire)); !s)
+                return fail(job.entry, s.error());
         }
         const bool last = job.piece + 1 == job.pieces;
         if (auto s = file->add(piece, last); !s) return fail(job.entry, s.error());
+        pool.put(std::move(piece.raw));
         if (progress.bytesDone && !progress.bytesDone(piece.length))
             return fail(job.entry, Error::Aborted);
         if (!last) return true;
         auto written = file->finish(true);
-        if (!written && written.error() == Error::Aborted) {
-            // Rare: only the unparsed pieces kept it from shrinking. Parse them all, here.
+        // Rare: written again here, packed: stored as it came although its stream shrinks, or
+        // only the unparsed pieces kept it from shrinking (then every piece is parsed).
+        while (!written && written.error() == Error::Aborted) {
+            const bool allowUnparsed = file->again() == FileEntry::Again::Unparsed;
             if (auto s = file->restart(); !s) return fail(job.entry, s.error());
             for (std::uint64_t k = 0; k < job.pieces; ++k) {
-                PieceOutput again = encodeJob(entry, k, job.pieces, options, false);
+                PieceOutput again =
+                    encodeJob(entry, k, job.pieces, options, nullptr, nullptr, allowUnparsed);
                 if (again.error) return fail(job.entry, *again.error, again.reading);
                 if (auto s = file->add(again, k + 1 == job.pieces); !s)
                     return fail(job.entry, s.error());
             }
-            written = file->finish(false);
+            written = file->finish(allowUnparsed);
         }
         if (!written) return fail(job.entry, written.error(), file->readFailed());
         file.reset();

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace lha {
@@ -49,6 +50,20 @@ class BitWriter {
             buffer_[size_++] = static_cast<std::uint8_t>(acc_ << (8 - pending_));
             pending_ = 0;
         }
+    }
+
+    // Room for `bytes` bytes in all, so that a writer of a known size need not grow.
+    void reserve(std::size_t bytes) {
+        if (bytes > buffer_.size()) buffer_.resize(bytes);
+    }
+
+    // After finish(): hands over the bytes without copying them; the writer starts empty.
+    std::vector<std::uint8_t> take() {
+        buffer_.resize(size_);
+        std::vector<std::uint8_t> out = std::move(buffer_);
+        buffer_ = {};
+        size_ = 0;
+        return out;
     }
 
     // Bits written in total since the last dropBytes(), pending ones included.

@@ -148,36 +148,52 @@ struct Repeats {
 
 Repeats quickRepeats(std::span<const std::uint8_t> view, std::size_t history, unsigned window) {
     constexpr unsigned kBits = 15;
-    std::vector<std::uint32_t> latest(std::size_t{1} << kBits, 0);  // position + 1
+    // By hash: (latest position + 1) << 32 | its four bytes. Keeping the bytes beside the
+    // position answers "same three bytes?" without a load from the far position, which on
+    // noise is nearly every probe.
+    // Kept by each thread from piece to piece: a table allocated for every piece costs the
+    // threads of one process each other's time in the kernel's memory-map lock.
+    static thread_local std::vector<std::uint64_t> latest;
+    latest.assign(std::size_t{1} << kBits, 0);
     const std::uint8_t* d = view.data();
     const std::size_t n = view.size();
     if (n < 4) return {};
     auto slotOf = [](std::uint32_t four) {
         return ((four & 0xFFFFFFu) * 2654435761u) >> (32 - kBits);
     };
+    auto entry = [](std::size_t pos, std::uint32_t four) {
+        return (static_cast<std::uint64_t>(pos + 1) << 32) | four;
+    };
     for (std::size_t q = 0; q < history && q + 4 <= n; ++q) {
         std::uint32_t four;
         std::memcpy(&four, d + q, 4);
-        latest[slotOf(four)] = static_cast<std::uint32_t>(q + 1);
+        latest[slotOf(four)] = entry(q, four);
     }
     Repeats covered;
     std::size_t pos = history;
     while (pos + 4 <= n) {
         std::uint32_t here;
         std::memcpy(&here, d + pos, 4);
-        std::uint32_t& slot = latest[slotOf(here)];
-        // An empty slot reads position 0 and fails the distance test. One branch, taken
-        // rarely: on noise the candidate's distance is as random as its bytes.
-        const std::size_t cand = slot == 0 ? pos + 1 : slot - 1u;
-        slot = static_cast<std::uint32_t>(pos + 1);
-        std::uint32_t there;
-        std::memcpy(&there, d + (cand <= pos ? cand : pos), 4);
-        const std::size_t distance = pos - cand;  // huge for an empty slot
-        const std::uint32_t diff = there ^ here;
-        if (((diff == 0) & (distance - 1 < window)) |
-            (((diff & 0xFFFFFFu) == 0) & (distance - 1 < kNearFor3))) {
+        std::uint64_t& slot = latest[slotOf(here)];
+        const std::uint64_t seen = slot;
+        slot = entry(pos, here);
+        const std::uint32_t diff = static_cast<std::uint32_t>(seen) ^ here;
+        // An empty slot is position 0 and fails the distance tests.
+        if ((diff & 0xFFFFFFu) != 0 || seen == 0) {
+            // Every position is indexed, every second one asked: a repeat of five bytes or
+            // more still shows at one of its first two, for half the loads.
+            if (pos + 5 <= n) {
+                std::uint32_t next;
+                std::memcpy(&next, d + pos + 1, 4);
+                latest[slotOf(next)] = entry(pos + 1, next);
+            }
+            pos += 2;
+            continue;
+        }
+        const std::size_t distance = pos - ((seen >> 32) - 1);
+        if ((diff == 0 && distance - 1 < window) || distance - 1 < kNearFor3) {
             const auto limit = static_cast<unsigned>(std::min<std::size_t>(kMaxMatch, n - pos));
-            const unsigned len = matchLength(d + cand, d + pos, limit);
+            const unsigned len = matchLength(d + pos - distance, d + pos, limit);
             covered.bytes += len;
             if (len >= 4) covered.longBytes += len;
             pos += len > 0 ? len : 1;
@@ -192,6 +208,7 @@ Repeats quickRepeats(std::span<const std::uint8_t> view, std::size_t history, un
 EncodedPiece literalPiece(std::span<const std::uint8_t> view, std::size_t history,
                           const LhParams& params) {
     BitWriter bits;
+    bits.reserve(view.size() - history + 4096);
     std::vector<LzToken> tokens;
     tokens.reserve(kMaxBlockCodes);
     for (std::size_t at = history; at < view.size();) {
@@ -204,31 +221,44 @@ EncodedPiece literalPiece(std::span<const std::uint8_t> view, std::size_t histor
     EncodedPiece piece;
     piece.bits = bits.bitCount();
     bits.finish();
-    piece.bytes.assign(bits.bytes().begin(), bits.bytes().end());
+    piece.bytes = bits.take();
     piece.unparsed = true;
     return piece;
 }
 
 Result<EncodedPiece> parsedPiece(std::span<const std::uint8_t> view, std::size_t history, bool last,
-                                 const LhParams& params, int level) {
+                                 const LhParams& params, int level, bool sizeOnly) {
     BitWriter bits;
+    // Room for what text packs to, grown (copied) only for less compressible pieces.
+    if (!sizeOnly) bits.reserve((view.size() - history) / 2);
+    std::uint64_t counted = 0;
     std::vector<LzToken> scratch;
+    auto put = [&](std::span<const LzToken> tokens) {
+        if (sizeOnly)
+            counted += blockBits(tokens, params);
+        else
+            writeBlock(tokens, params, bits);
+    };
     const BlockEmitter emit = [&](std::span<const LzToken> tokens, bool end) -> Status {
         if (end && last) tokens = endWithLiteral(tokens, view, scratch);
         while (tokens.size() > kMaxBlockCodes) {
-            writeBlock(tokens.first(kMaxBlockCodes), params, bits);
+            put(tokens.first(kMaxBlockCodes));
             tokens = tokens.subspan(kMaxBlockCodes);
         }
-        writeBlock(tokens, params, bits);
+        put(tokens);
         return {};
     };
     Status s = level >= 8 ? parseOptimal(view, history, params, optimalSettings(level), emit)
                           : parseLazy(view, history, params, lazySettings(level), emit);
     if (!s) return s.error();
     EncodedPiece piece;
+    if (sizeOnly) {
+        piece.bits = counted;
+        return piece;
+    }
     piece.bits = bits.bitCount();
     bits.finish();
-    piece.bytes.assign(bits.bytes().begin(), bits.bytes().end());
+    piece.bytes = bits.take();
     return piece;
 }
 
@@ -251,30 +281,54 @@ PieceRange pieceRange(std::uint64_t size, std::uint64_t index, Method method) {
     return r;
 }
 
-Result<EncodedPiece> encodePiece(std::span<const std::uint8_t> view, std::size_t history, bool last,
-                                 const EncoderOptions& options, bool allowUnparsed) {
+PieceScan scanPiece(std::span<const std::uint8_t> view, std::size_t history, Method method) {
+    PieceScan scan;
+    if (view.size() <= history || !supported(method)) return scan;
+    const LhParams params = lhParams(method);
+    const std::size_t length = view.size() - history;
+    const Repeats repeats = quickRepeats(view, history, params.windowSize);
+    // Under one byte in 256 inside repeats: a parse could save almost nothing.
+    if (repeats.bytes * 256 >= length) return scan;
+    scan.unparsed = true;
+    // A 3-byte match this rare would get a length code so long that it saves nothing.
+    scan.repeats = repeats.longBytes;
+    for (std::size_t at = history; at < view.size(); at += kMaxBlockCodes) {
+        const std::size_t count = std::min<std::size_t>(kMaxBlockCodes, view.size() - at);
+        scan.literalBits += literalBlockBits(view.subspan(at, count), params);
+    }
+    return scan;
+}
+
+Result<EncodedPiece> encodeScannedPiece(std::span<const std::uint8_t> view, std::size_t history,
+                                        bool last, const EncoderOptions& options,
+                                        const PieceScan& scan, bool sizeOnly) {
     if (!supported(options.method)) return Error::UnsupportedMethod;
     if (view.size() <= history) return EncodedPiece{};
     const LhParams params = lhParams(options.method);
     const int level = std::clamp(options.level, 1, 9);
-    const std::size_t length = view.size() - history;
-    if (allowUnparsed) {
-        // Under one byte in 256 inside repeats: a parse could save almost nothing.
-        const Repeats repeats = quickRepeats(view, history, params.windowSize);
-        if (repeats.bytes * 256 < length) {
-            EncodedPiece piece = literalPiece(view, history, params);
-            // A 3-byte match this rare would get a length code so long that it saves nothing.
-            piece.unparsedRepeats = repeats.longBytes;
-            return piece;
-        }
+    if (scan.unparsed) {
+        EncodedPiece piece;
+        if (sizeOnly)
+            piece.bits = scan.literalBits;
+        else
+            piece = literalPiece(view, history, params);
+        piece.unparsed = true;
+        piece.unparsedRepeats = scan.repeats;
+        return piece;
     }
-    auto piece = parsedPiece(view, history, last, params, level);
+    auto piece = parsedPiece(view, history, last, params, level, sizeOnly);
     if (piece && level >= 8) {
         // The bounded tree search can miss what the default's chains find: never larger.
-        auto lazy = parsedPiece(view, history, last, params, 5);
+        auto lazy = parsedPiece(view, history, last, params, 5, sizeOnly);
         if (lazy && lazy->bits < piece->bits) return lazy;
     }
     return piece;
+}
+
+Result<EncodedPiece> encodePiece(std::span<const std::uint8_t> view, std::size_t history, bool last,
+                                 const EncoderOptions& options, bool allowUnparsed) {
+    const PieceScan scan = allowUnparsed ? scanPiece(view, history, options.method) : PieceScan{};
+    return encodeScannedPiece(view, history, last, options, scan, false);
 }
 
 void PieceJoiner::append(const EncodedPiece& piece) {

@@ -27,7 +27,7 @@ struct EncoderOptions {
 // indexed, so that matches still reach back across the seam (about 0.1% larger than one parse)
 // and pieces can be encoded at the same time. The stream depends only on the input and the
 // options, never on how many pieces are encoded at once.
-constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
+constexpr std::size_t kPieceBytes = std::size_t{1} << 19;
 
 // What piece `index` of an input of `size` bytes covers: [begin, end), and from `viewBegin`
 // (up to one window before `begin`) the bytes encodePiece() must see.
@@ -39,19 +39,42 @@ struct PieceRange {
 std::uint64_t pieceCount(std::uint64_t size);
 PieceRange pieceRange(std::uint64_t size, std::uint64_t index, Method method);
 
+// What a quick scan of a piece tells before any parse. A piece in which the scan finds (almost)
+// no repeats (under one byte in 256) is written as literals only, not parsed: the way
+// incompressible data costs little more than reading it.
+struct PieceScan {
+    bool unparsed = false;
+    // Unparsed: the length of the repeats of four bytes or more that the scan saw, at most what
+    // a parse could have saved (in bytes; 3-byte repeats that rare save nothing), and the exact
+    // length in bits of the piece written as literals.
+    std::uint64_t repeats = 0;
+    std::uint64_t literalBits = 0;
+    // Would not shrink even if a parse saved every byte of its repeats: storing it loses
+    // nothing. `length`: the piece's own bytes.
+    bool incompressible(std::uint64_t length) const {
+        return unparsed && literalBits >= 8 * (length + repeats);
+    }
+};
+
+// Scans view[history, end) (the history is indexed first), fast: a few hundred MB/s.
+PieceScan scanPiece(std::span<const std::uint8_t> view, std::size_t history, Method method);
+
 struct EncodedPiece {
     std::vector<std::uint8_t> bytes;  // `bits` bits, most significant first, zero-padded
     std::uint64_t bits = 0;
-    // A piece in which a quick scan finds (almost) no repeats (under one byte in 256) is written
-    // as literals only, not parsed: the way incompressible data costs little more than reading
-    // it. This is the length of the repeats of four bytes or more that the scan saw: at most
-    // what a parse could have saved (in bytes). 3-byte repeats that rare save nothing.
-    std::uint64_t unparsedRepeats = 0;
+    std::uint64_t unparsedRepeats = 0;  // PieceScan::repeats of an unparsed piece
     bool unparsed = false;
 };
 
-// Encodes the bytes of a piece: view[history, end) after the `history` bytes before it.
-// `last`: the piece ends the stream. `allowUnparsed` = false always parses.
+// Encodes the bytes of a piece: view[history, end) after the `history` bytes before it, as
+// `scan` (of the same bytes) says: as literals when unparsed. `last`: the piece ends the
+// stream. With `sizeOnly` only `bits` is found, and `bytes` stays empty.
+[[nodiscard]] Result<EncodedPiece> encodeScannedPiece(std::span<const std::uint8_t> view,
+                                                      std::size_t history, bool last,
+                                                      const EncoderOptions& options,
+                                                      const PieceScan& scan, bool sizeOnly);
+
+// Scans and encodes a piece; `allowUnparsed` = false always parses.
 [[nodiscard]] Result<EncodedPiece> encodePiece(std::span<const std::uint8_t> view,
                                                std::size_t history, bool last,
                                                const EncoderOptions& options,

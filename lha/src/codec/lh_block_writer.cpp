@@ -168,18 +168,42 @@ BlockTables buildBlockTables(std::span<const LzToken> tokens, const LhParams& pa
     return tablesFor(countSymbols(tokens), params);
 }
 
-std::size_t blockBits(std::span<const LzToken> tokens, const LhParams& params) {
-    const Frequencies f = countSymbols(tokens);
+namespace {
+
+std::size_t bitsFor(const Frequencies& f, std::size_t codes, const LhParams& params) {
     const BlockTables tables = tablesFor(f, params);
     BitWriter scratch;
     std::array<std::uint8_t, 17> pLength{};
-    writeTables(tokens.size(), tables, params, pLength, scratch);
+    writeTables(codes, tables, params, pLength, scratch);
     std::size_t bits = scratch.bitCount();
     for (unsigned s = 0; s < kNumCSymbols; ++s) bits += std::size_t{f.c[s]} * tables.cLength[s];
     for (unsigned slot = 0; slot < params.np; ++slot) {
         bits += std::size_t{f.p[slot]} * (pLength[slot] + (slot > 1 ? slot - 1 : 0));
     }
     return bits;
+}
+
+}  // namespace
+
+std::size_t blockBits(std::span<const LzToken> tokens, const LhParams& params) {
+    return bitsFor(countSymbols(tokens), tokens.size(), params);
+}
+
+std::size_t literalBlockBits(std::span<const std::uint8_t> bytes, const LhParams& params) {
+    Frequencies f;
+    // Four tables side by side: a run of equal bytes does not wait on one counter.
+    std::array<std::array<std::uint32_t, 256>, 4> counts{};
+    std::size_t i = 0;
+    for (; i + 4 <= bytes.size(); i += 4) {
+        ++counts[0][bytes[i]];
+        ++counts[1][bytes[i + 1]];
+        ++counts[2][bytes[i + 2]];
+        ++counts[3][bytes[i + 3]];
+    }
+    for (; i < bytes.size(); ++i) ++counts[0][bytes[i]];
+    for (unsigned b = 0; b < 256; ++b)
+        f.c[b] = counts[0][b] + counts[1][b] + counts[2][b] + counts[3][b];
+    return bitsFor(f, bytes.size(), params);
 }
 
 void writeBlock(std::span<const LzToken> tokens, const LhParams& params, BitWriter& out) {

@@ -26,6 +26,9 @@ BlockTables buildBlockTables(std::span<const LzToken> tokens, const LhParams& pa
 // Bits writeBlock() would append for `tokens`, tables included, without writing them.
 std::size_t blockBits(std::span<const LzToken> tokens, const LhParams& params);
 
+// blockBits() of a block of the literals `bytes` (1..65535 of them), from their counts alone.
+std::size_t literalBlockBits(std::span<const std::uint8_t> bytes, const LhParams& params);
+
 // Appends a block of 1..65535 tokens to `out`.
 void writeBlock(std::span<const LzToken> tokens, const LhParams& params, BitWriter& out);
 
