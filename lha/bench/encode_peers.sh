@@ -15,6 +15,8 @@ set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
+# shellcheck source=bench_lib.sh source-path=SCRIPTDIR
+source "$here/bench_lib.sh"
 if [[ ${TMPFS:-0} == 1 ]]; then
     bench_dir=${BENCH_DIR:-/dev/shm/mokuren-bench}
 else
@@ -25,27 +27,6 @@ read -r -a kinds <<< "${KINDS:-text exe random}"
 read -r -a methods <<< "${METHODS:-5 6 7}"
 corpus=$bench_dir/corpus
 work=$bench_dir/encode
-
-find_unlha() {
-    if [[ -n ${UNLHA:-} ]]; then echo "$UNLHA"; return; fi
-    local candidate
-    for candidate in "$root/build/release/lha/unlha" "$root/build/dev/lha/unlha"; do
-        if [[ -x $candidate ]]; then echo "$candidate"; return; fi
-    done
-    echo "unlha not found: build it (cmake --preset release && cmake --build --preset release) or set UNLHA" >&2
-    exit 1
-}
-
-require_tools() {
-    local tool missing=()
-    for tool in hyperfine jlha gzip python3; do
-        command -v "$tool" > /dev/null || missing+=("$tool")
-    done
-    if ((${#missing[@]})); then
-        echo "missing: ${missing[*]} (apt-get install hyperfine jlha-utils gzip python3)" >&2
-        exit 1
-    fi
-}
 
 prepare_corpus() {
     if [[ ! -f $corpus/.done ]]; then
@@ -59,7 +40,7 @@ prepare_corpus() {
 }
 
 main() {
-    require_tools
+    require_tools "hyperfine jlha-utils gzip python3" hyperfine jlha gzip python3
     local unlha
     unlha=$(find_unlha)
     prepare_corpus

@@ -14,24 +14,14 @@ set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
+# shellcheck source=bench_lib.sh source-path=SCRIPTDIR
+source "$here/bench_lib.sh"
 bench_dir=${BENCH_DIR:-$root/build/bench}
 runs=${RUNS:-5}
 read -r -a threads <<< "${THREADS:-1 2 4 8 $(nproc)}"
 work=$bench_dir/threads
 
-find_unlha() {
-    if [[ -n ${UNLHA:-} ]]; then echo "$UNLHA"; return; fi
-    local candidate
-    for candidate in "$root/build/release/lha/unlha" "$root/build/dev/lha/unlha"; do
-        if [[ -x $candidate ]]; then echo "$candidate"; return; fi
-    done
-    echo "unlha not found: build it (cmake --preset release && cmake --build --preset release) or set UNLHA" >&2
-    exit 1
-}
-
-for tool in hyperfine python3; do
-    command -v "$tool" > /dev/null || { echo "missing: $tool" >&2; exit 1; }
-done
+require_tools "hyperfine python3" hyperfine python3
 unlha=$(find_unlha)
 mkdir -p "$work"
 if [[ ! -f $work/.done ]]; then

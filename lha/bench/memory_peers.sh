@@ -16,29 +16,10 @@ set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
+# shellcheck source=bench_lib.sh source-path=SCRIPTDIR
+source "$here/bench_lib.sh"
 bench_dir=${BENCH_DIR:-$root/build/bench}
 runs=${RUNS:-3}
-
-find_unlha() {
-    if [[ -n ${UNLHA:-} ]]; then echo "$UNLHA"; return; fi
-    local candidate
-    for candidate in "$root/build/release/lha/unlha" "$root/build/dev/lha/unlha"; do
-        if [[ -x $candidate ]]; then echo "$candidate"; return; fi
-    done
-    echo "unlha not found: build it (cmake --preset release && cmake --build build/release --target unlha) or set UNLHA" >&2
-    exit 1
-}
-
-require_tools() {
-    local tool missing=()
-    for tool in lhasa bsdtar 7zz python3 /usr/bin/time; do
-        command -v "$tool" > /dev/null || missing+=("$tool")
-    done
-    if ((${#missing[@]})); then
-        echo "missing: ${missing[*]} (apt-get install lhasa libarchive-tools 7zip time)" >&2
-        exit 1
-    fi
-}
 
 # measure LABEL COMMAND...: one line "LABEL KB SECONDS" per run into $samples.
 measure() {
@@ -105,7 +86,7 @@ main() {
         list) ;;
         *) echo "usage: $0 [list]" >&2; exit 2 ;;
     esac
-    require_tools
+    require_tools "lhasa libarchive-tools 7zip time" lhasa bsdtar 7zz python3 /usr/bin/time
     local unlha
     unlha=$(find_unlha)
     mkdir -p "$bench_dir"

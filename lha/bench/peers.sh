@@ -23,6 +23,8 @@ set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
+# shellcheck source=bench_lib.sh source-path=SCRIPTDIR
+source "$here/bench_lib.sh"
 if [[ ${TMPFS:-0} == 1 ]]; then
     bench_dir=${BENCH_DIR:-/dev/shm/mokuren-bench}
 else
@@ -35,27 +37,6 @@ results=$bench_dir/results
 out=$bench_dir/out
 kinds=(text exe random small)
 methods=(5 6 7)
-
-find_unlha() {
-    if [[ -n ${UNLHA:-} ]]; then echo "$UNLHA"; return; fi
-    local candidate
-    for candidate in "$root/build/release/lha/unlha" "$root/build/dev/lha/unlha"; do
-        if [[ -x $candidate ]]; then echo "$candidate"; return; fi
-    done
-    echo "unlha not found: build it (cmake --preset release && cmake --build build/release --target unlha) or set UNLHA" >&2
-    exit 1
-}
-
-require_tools() {
-    local tool missing=()
-    for tool in hyperfine jlha lhasa bsdtar 7zz python3; do
-        command -v "$tool" > /dev/null || missing+=("$tool")
-    done
-    if ((${#missing[@]})); then
-        echo "missing: ${missing[*]} (apt-get install hyperfine jlha-utils lhasa libarchive-tools 7zip)" >&2
-        exit 1
-    fi
-}
 
 prepare_corpus() {
     if [[ ! -f $corpus/.done ]]; then
@@ -190,7 +171,7 @@ main() {
         decode | list | historic | all) ;;
         *) echo "usage: $0 [decode|list|historic|all]" >&2; exit 2 ;;
     esac
-    require_tools
+    require_tools "hyperfine jlha-utils lhasa libarchive-tools 7zip" hyperfine jlha lhasa bsdtar 7zz python3
     local unlha
     unlha=$(find_unlha)
     if [[ $mode == historic ]]; then mkdir -p "$bench_dir"; else prepare_corpus; fi
