@@ -28,12 +28,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(reader->entriesEnd() <= size, "the walk ends inside the input");
     std::uint64_t previousEnd = reader->firstHeaderOffset();
     std::uint64_t original = 0, packed = 0;
-    for (const lha::Entry& e : reader->entries()) {
+    const auto& entries = reader->entries();
+    for (const lha::Entry& e : entries) {
         require(e.headerOffset == previousEnd, "each entry starts where the previous one ends");
         require(e.headerOffset < e.dataOffset, "the data follows its header");
-        require(e.dataOffset <= size && e.packedSize <= size - e.dataOffset,
-                "an entry's data lies inside the input");
-        require(reader->packedBytes(e).size() == e.packedSize, "packed data has its size");
+        require(e.dataOffset <= size, "an entry's data starts inside the input");
+        // Only the last entry may be one whose data the input cuts off, and the walk says so.
+        const bool cut = e.packedSize > size - e.dataOffset;
+        require(!cut || (&e == &entries.back() && reader->endsInCutEntry()),
+                "an entry's data lies inside the input, but for a cut-off last entry");
+        require(reader->packedBytes(e).size() == (cut ? size - e.dataOffset : e.packedSize),
+                "packed data has its size, or what there is of it");
         previousEnd = e.end();
         original += e.originalSize;
         packed += e.packedSize;

@@ -66,7 +66,8 @@ TEST(ArchiveWalk, OpenFailures) {
     const std::vector<Case> cases = {
         {"empty file", {}, Error::NotArchive},
         {"text", toBytes("just some text, no archive - at all -lh5"), Error::NotArchive},
-        {"only header cut short", Bytes(whole.begin(), whole.end() - 5), Error::Truncated},
+        // 11 bytes of data and end marker, and 4 of the header: a cut data alone is an entry.
+        {"only header cut short", Bytes(whole.begin(), whole.end() - 15), Error::Truncated},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

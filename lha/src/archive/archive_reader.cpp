@@ -95,6 +95,17 @@ Result<std::optional<Entry>> headerAt(Window& window, std::uint64_t offset) {
     return header;
 }
 
+// The entry of a whole header at `offset` whose data the file cuts off (headerAt() says
+// Truncated for it as for a cut header); std::nullopt when the header itself is cut or bad.
+std::optional<Entry> cutEntryAt(Window& window, std::uint64_t offset) {
+    if (offset >= window.fileSize()) return std::nullopt;
+    const auto whole = static_cast<std::size_t>(
+        std::min<std::uint64_t>(window.fileSize() - offset, kHeaderWindow));
+    auto header = readHeaderAtWithoutDataCheck(window.at(offset, whole), offset);
+    if (!header || !header->has_value()) return std::nullopt;
+    return std::move(**header);
+}
+
 // The stub scan's work budget, in header bytes parsed: a fixed part and a part per byte scanned.
 // Real stubs hold a few header-like strings; a file made of fake candidates (each claiming a
 // large header that fails its last check) would otherwise cost minutes.
@@ -121,8 +132,12 @@ std::uint64_t claimedHeaderBytes(std::span<const std::uint8_t> head) {
 }
 
 // The stub scan from `from`, over at most `limit` bytes of candidates, within its work budget.
+// A whole header whose data the file cuts off is taken only when no complete one follows it:
+// an archive cut inside its first entry's data is still that archive, but a stub's stray
+// header-like bytes never hide the archive behind them.
 Result<std::uint64_t> scanForHeader(Window& window, std::uint64_t from, std::uint64_t limit) {
     bool sawTruncated = false;
+    std::optional<std::uint64_t> firstCut;
     const std::uint64_t end = std::min(window.fileSize(), from + limit);
     std::uint64_t budget = kScanWorkBase + kScanWorkPerByte * (end - from);
     std::uint64_t i = from;
@@ -143,10 +158,14 @@ Result<std::uint64_t> scanForHeader(Window& window, std::uint64_t from, std::uin
             budget -= cost;
             auto header = headerAt(window, i);
             if (header && header->has_value()) return i;
-            if (!header && header.error() == Error::Truncated) sawTruncated = true;
+            if (!header && header.error() == Error::Truncated) {
+                sawTruncated = true;
+                if (!firstCut && cutEntryAt(window, i)) firstCut = i;
+            }
         }
         ++i;
     }
+    if (firstCut) return *firstCut;
     return sawTruncated ? Error::Truncated : Error::NotArchive;
 }
 
@@ -170,6 +189,7 @@ struct Walk {
     std::vector<Entry> entries;
     std::uint64_t end = 0;  // just after the last good entry
     bool endMarker = false;
+    bool cutEntry = false;  // the last entry's data is cut off (status Truncated)
     Status status;
     std::uint64_t errorOffset = 0;
 };
@@ -183,6 +203,17 @@ Walk walkFrom(Window& window, std::uint64_t at, const EntryVisitor& visit = {}) 
         if (!header) {
             walk.status = header.error();
             walk.errorOffset = at;
+            // A whole header whose data is cut off is still listed; only its data fails, and the
+            // walk ends with it.
+            std::optional<Entry> cut;
+            if (header.error() == Error::Truncated) cut = cutEntryAt(window, at);
+            if (cut) {
+                walk.cutEntry = true;
+                if (visit)
+                    visit(*cut);
+                else
+                    walk.entries.push_back(std::move(*cut));
+            }
             break;
         }
         if (!header->has_value()) {
@@ -211,7 +242,12 @@ std::span<const std::uint8_t> ArchiveSource::read(std::uint64_t offset, std::siz
 }
 
 std::unique_ptr<ByteInput> ArchiveSource::range(std::uint64_t offset, std::uint64_t length) const {
-    if (inMemory()) return std::make_unique<MemoryInput>(bytes_.subspan(offset, length));
+    if (inMemory()) {
+        // A cut-off last entry reads as the bytes there are, as a file does.
+        const std::size_t from = std::min<std::size_t>(offset, bytes_.size());
+        return std::make_unique<MemoryInput>(
+            bytes_.subspan(from, std::min<std::size_t>(length, bytes_.size() - from)));
+    }
     return std::make_unique<FileRange>(fd_.get(), offset, length);
 }
 
@@ -289,6 +325,7 @@ Status ArchiveReader::walk(const EntryVisitor& visit) {
         entries_ = std::move(walk.entries);
     entriesEnd_ = walk.end;
     hasEndMarker_ = walk.endMarker;
+    endsInCutEntry_ = walk.cutEntry;
     walkStatus_ = walk.status;
     walkErrorOffset_ = walk.errorOffset;
     if (damagedFront) {

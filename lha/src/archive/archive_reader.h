@@ -3,6 +3,7 @@
 // and a file that another program shortens meanwhile reads as one that ends early.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -55,7 +56,9 @@ class ArchiveReader {
     // Errors: Io (cannot open or read), NotRegular (a folder, FIFO, device, ...), NotArchive
     // (no header in the scanned range), Truncated when the first header found runs past the end
     // of the file. A broken header after at least one good entry does not fail the open: the
-    // good entries are kept and walkStatus() tells what stopped the walk.
+    // good entries are kept and walkStatus() tells what stopped the walk. A whole header whose
+    // data the file cuts off is kept as the last entry (walkStatus() Truncated): it is listed,
+    // and reading its data fails.
     // With `visit`, each entry goes to it instead of being kept: entries() stays empty, so memory
     // does not grow with the number of entries. Behind a stub the entries are gathered first,
     // since the archive found there may give way to a payload behind it.
@@ -79,6 +82,8 @@ class ArchiveReader {
     // Offset just after the last good entry: where the end marker is (or should be).
     std::uint64_t entriesEnd() const { return entriesEnd_; }
     bool hasEndMarker() const { return hasEndMarker_; }
+    // The walk ended at a whole header whose data the file cuts off: the last entry is that one.
+    bool endsInCutEntry() const { return endsInCutEntry_; }
 
     // Success when the walk ended at an end marker or exactly at the end of the file; otherwise
     // the error of the header at walkErrorOffset() (Truncated, BadHeader, LimitExceeded, ...).
@@ -91,8 +96,11 @@ class ArchiveReader {
         return source_->range(entry.dataOffset, entry.packedSize);
     }
     // The same as one span, for readers over bytes in memory only (tests, fuzzing).
+    // A cut-off last entry gives the bytes there are.
     std::span<const std::uint8_t> packedBytes(const Entry& entry) const {
-        return source_->bytes().subspan(entry.dataOffset, entry.packedSize);
+        const auto bytes = source_->bytes();
+        const std::size_t from = std::min<std::size_t>(entry.dataOffset, bytes.size());
+        return bytes.subspan(from, std::min<std::size_t>(entry.packedSize, bytes.size() - from));
     }
 
   private:
@@ -106,6 +114,7 @@ class ArchiveReader {
     std::uint64_t firstHeaderOffset_ = 0;
     std::uint64_t entriesEnd_ = 0;
     bool hasEndMarker_ = false;
+    bool endsInCutEntry_ = false;
     Status walkStatus_;
     std::uint64_t walkErrorOffset_ = 0;
 };

@@ -58,9 +58,10 @@ std::optional<ArchiveReader> openArchive(std::string_view archive, int fd, Comma
     return report(archive, ArchiveReader::open(UniqueFd(::fcntl(fd, F_DUPFD_CLOEXEC, 0))), output);
 }
 
-void reportWalk(const ArchiveReader& reader, std::string_view archive, CommandOutput& output) {
+void reportWalk(const ArchiveReader& reader, std::string_view archive, CommandOutput& output,
+                bool dataTellsCut) {
     const Status s = reader.walkStatus();
-    if (s) return;
+    if (s || (dataTellsCut && reader.endsInCutEntry())) return;
     output.fail(resultFor(s.error()), std::string(archive) + ": " +
                                           std::string(describe(s.error())) + " at offset " +
                                           std::to_string(reader.walkErrorOffset()));

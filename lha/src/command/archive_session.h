@@ -36,7 +36,10 @@ std::optional<ArchiveReader> openArchive(std::string_view archive, const EntryVi
 // The same for an archive a writer opened and locked already (`fd`, duplicated here).
 std::optional<ArchiveReader> openArchive(std::string_view archive, int fd, CommandOutput& output);
 
-// Writes a line and records a failure when the walk did not end cleanly.
-void reportWalk(const ArchiveReader& reader, std::string_view archive, CommandOutput& output);
+// Writes a line and records a failure when the walk did not end cleanly. A verb that reads the
+// entries' data passes `dataTellsCut`: an entry whose data is cut off then fails by itself when
+// it is selected, and is no failure of the others.
+void reportWalk(const ArchiveReader& reader, std::string_view archive, CommandOutput& output,
+                bool dataTellsCut = false);
 
 }  // namespace lha

@@ -173,7 +173,7 @@ std::int16_t extractVerb(const Request& request, CommandOutput& output, bool kee
         output.fail(resultFor(s.error()),
                     "folder times and modes: " + std::string(describe(s.error())));
     if (output.cancelled()) return output.stopCancelled();
-    reportWalk(*reader, request.archive, output);
+    reportWalk(*reader, request.archive, output, true);
     output.progressFinish();
     return output.result();
 }
@@ -244,7 +244,7 @@ std::int16_t runTest(const Request& given, CommandOutput& output) {
     };
     runInOrder<Status>(indices.size(), threads, 2 * std::size_t{threads}, check, say, reportBytes);
     if (output.cancelled()) return output.stopCancelled();
-    reportWalk(*reader, request.archive, output);
+    reportWalk(*reader, request.archive, output, true);
     output.progressFinish();
     return output.result();
 }

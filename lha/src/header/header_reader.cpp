@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "common/crc16.h"
@@ -289,6 +290,12 @@ Result<std::optional<Entry>> readHeaderAt(std::span<const std::uint8_t> window,
         return entry.error();
     }
     return std::optional<Entry>(std::move(entry).value());
+}
+
+Result<std::optional<Entry>> readHeaderAtWithoutDataCheck(std::span<const std::uint8_t> window,
+                                                          std::uint64_t offset) {
+    // The file size feeds only that check: a file without end holds any data.
+    return readHeaderAt(window, offset, std::numeric_limits<std::uint64_t>::max());
 }
 
 Result<std::optional<Entry>> readHeader(std::span<const std::uint8_t> file, std::uint64_t offset) {

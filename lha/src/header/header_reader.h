@@ -33,4 +33,10 @@ inline constexpr std::uint64_t kHeaderWindow = kMaxHeaderBytes + (1u << 17);
 Result<std::optional<Entry>> readHeaderAt(std::span<const std::uint8_t> window,
                                           std::uint64_t offset, std::uint64_t fileSize);
 
+// readHeaderAt() without the one check that the packed data ends inside the file: a header that
+// is whole and passes every other check reads, even where the file cuts its data off. That is
+// how a reader tells an entry it can still list (whose data alone fails) from a cut header.
+Result<std::optional<Entry>> readHeaderAtWithoutDataCheck(std::span<const std::uint8_t> window,
+                                                          std::uint64_t offset);
+
 }  // namespace lha
