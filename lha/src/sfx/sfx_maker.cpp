@@ -1,8 +1,7 @@
 // The program's name and place, and its bytes: stub + entries + end marker.
 #include "sfx/sfx_maker.h"
 
-#include <algorithm>
-
+#include "archive/archive_writer.h"
 #include "sfx/sfx_layout.h"
 
 namespace lha {
@@ -45,15 +44,8 @@ Status writeSelfExtractor(AtomicFile& out, const ArchiveReader& reader,
     // from the file opened before, which the rename leaves intact.
     const std::uint8_t marker = 0;
     if (auto s = beginSelfExtractor(out); !s) return s;
-    // In pieces, so that progress is heard (and a request to stop acts) every few MiB.
-    constexpr std::uint64_t kPiece = 4u << 20;
-    const std::uint64_t start = reader.firstHeaderOffset();
-    const std::uint64_t length = reader.entriesEnd() - start;
-    for (std::uint64_t at = 0; at < length; at += kPiece) {
-        const std::uint64_t n = std::min(kPiece, length - at);
-        if (auto s = out.copyFrom(reader.fd(), start + at, n); !s) return s;
-        if (progress && !progress(n)) return Error::Cancelled;
-    }
+    // Every entry, copied as "d" copies the entries it keeps.
+    if (auto s = copyKeptEntries(out, reader.fd(), reader, {}, false, progress); !s) return s;
     if (auto s = out.write({&marker, 1}); !s) return s;
     return finishSelfExtractor(out, stub);
 }
