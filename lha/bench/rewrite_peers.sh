@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Rewrite cost: deleting one entry from a ~100 MB archive with our `unlha d`, against copying the
+# Rewrite cost: deleting one entry from a ~100 MB archive with our `unlha d` and making a
+# self-extractor of it with `unlha s`, against copying the
 # archive with cp (the floor for a rewrite that copies; also with the flush our rewrite does)
 # and, for context, jlha's delete.
 # Medians of N runs, warm cache, each run on a fresh copy (making the copy is not timed).
@@ -38,6 +39,9 @@ time_runs "cp (copy of the archive)" cp "$work/copy.lzh" "$work/copy2.lzh"
 cp_flushed() { cp "$work/copy.lzh" "$work/copy2.lzh" && sync "$work/copy2.lzh"; }
 time_runs "cp + sync (flushed copy)" cp_flushed
 time_runs "unlha d (middle entry)" "$unlha" d "$work/copy.lzh" part10.bin
+# The self-extractor copies every entry the way d copies the ones it keeps.
+mkdir -p "$work/sfx"
+time_runs "unlha s (self-extractor)" "$unlha" s "$work/copy.lzh" "$work/sfx/"
 if command -v jlha > /dev/null; then
   time_runs "jlha d (middle entry)" jlha dq "$work/copy.lzh" part10.bin
 fi
