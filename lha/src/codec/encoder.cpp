@@ -134,11 +134,12 @@ std::span<const LzToken> endWithLiteral(std::span<const LzToken> tokens,
     return scratch;
 }
 
-// Bytes inside the repeats that one probe per position of a table of three-byte hashes finds
-// in view[history, end) (matches of four bytes or more within the window, of three within
-// kNearFor3, which is where the parsers take 3-byte matches); the history is indexed first.
-// Fast (a few hundred MB/s) and blind to most matches but the latest of each kind: it only
-// tells data with repeats from data with (almost) none.
+// Bytes inside the repeats that probes of a table of three-byte hashes find in
+// view[history, end), every position indexed and every second one asked (matches of four bytes
+// or more within the window, of three within kNearFor3, which is where the parsers take 3-byte
+// matches); the history is indexed first. Fast (several hundred MB/s) and blind to most
+// matches but the latest of each kind: it only tells data with repeats from data with (almost)
+// none.
 constexpr unsigned kNearFor3 = 2560;
 
 struct Repeats {
@@ -146,7 +147,9 @@ struct Repeats {
     std::uint64_t longBytes = 0;  // in those of four bytes or more
 };
 
-Repeats quickRepeats(std::span<const std::uint8_t> view, std::size_t history, unsigned window) {
+// Stops once `enough` bytes are found in repeats.
+Repeats quickRepeats(std::span<const std::uint8_t> view, std::size_t history, unsigned window,
+                     std::uint64_t enough) {
     constexpr unsigned kBits = 15;
     // By hash: (latest position + 1) << 32 | its four bytes. Keeping the bytes beside the
     // position answers "same three bytes?" without a load from the far position, which on
@@ -196,6 +199,7 @@ Repeats quickRepeats(std::span<const std::uint8_t> view, std::size_t history, un
             const unsigned len = matchLength(d + pos - distance, d + pos, limit);
             covered.bytes += len;
             if (len >= 4) covered.longBytes += len;
+            if (covered.bytes >= enough) break;
             pos += len > 0 ? len : 1;
         } else {
             ++pos;
@@ -286,8 +290,9 @@ PieceScan scanPiece(std::span<const std::uint8_t> view, std::size_t history, Met
     if (view.size() <= history || !supported(method)) return scan;
     const LhParams params = lhParams(method);
     const std::size_t length = view.size() - history;
-    const Repeats repeats = quickRepeats(view, history, params.windowSize);
-    // Under one byte in 256 inside repeats: a parse could save almost nothing.
+    // Under one byte in 256 inside repeats: a parse could save almost nothing. Text and
+    // programs show that many within their first few KiB.
+    const Repeats repeats = quickRepeats(view, history, params.windowSize, (length + 255) / 256);
     if (repeats.bytes * 256 >= length) return scan;
     scan.unparsed = true;
     // A 3-byte match this rare would get a length code so long that it saves nothing.

@@ -45,19 +45,25 @@ class HashChainFinder {
         }
         unsigned bestLen = beat > kMinMatch - 1 ? beat : kMinMatch - 1;
         unsigned chain = beat >= goodLength_ ? (maxChain_ + 3) / 4 : maxChain_;
+        // In locals: the loads of the chain would otherwise make the compiler read the members
+        // again at every step.
+        const std::uint32_t* prev = prev_.data();
+        const std::uint32_t mask = mask_;
+        const unsigned window = window_;
+        const unsigned nice = niceLength_;
         for (; chain > 0 && cand != 0; --chain) {
             const std::uint32_t distance = curRef - cand;
-            if (distance > window_) break;
+            if (distance > window) break;
             const std::uint8_t* p = cur - distance;
             if (p[bestLen] == cur[bestLen] && p[0] == cur[0]) {
                 const unsigned len = matchLength(p, cur, limit);
                 if (len > bestLen) {
                     bestLen = len;
                     best = {len, distance};
-                    if (len >= niceLength_ || len == limit) break;
+                    if (len >= nice || len == limit) break;
                 }
             }
-            cand = prev_[cand & mask_];
+            cand = prev[cand & mask];
         }
         if (hashBytes_ == 4 && bestLen < 4) {
             // The chains only hold four-byte groups: ask the latest three-byte one.
