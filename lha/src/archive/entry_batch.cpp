@@ -346,8 +346,14 @@ std::optional<BatchFailure> writeEntries(AtomicFile& out, std::span<const EntryT
         file.reset();
         return done(job.entry, *written);
     };
-    runInOrder<PieceOutput>(jobs.size(), threads, std::size_t{threads} + threads / 2 + 1, produce,
-                            consume);
+    // Pieces in flight (read, being encoded or waiting to be written), each up to about 2.5 MB
+    // with its thread's tables: at most kMaxInFlight, so that "a" stays near 32 MB resident
+    // however many cores there are; a few more than the threads, so that a slow piece does
+    // not stop the others at once.
+    constexpr std::size_t kMaxInFlight = 10;
+    const std::size_t inFlight =
+        std::min<std::size_t>(std::size_t{threads} + threads / 2 + 1, kMaxInFlight);
+    runInOrder<PieceOutput>(jobs.size(), threads, inFlight, produce, consume);
     return failure;
 }
 
