@@ -416,5 +416,71 @@ TEST_F(NamesEndToEnd, DeletingEveryEntryLeavesAnArchiveThatListsEmpty) {
     EXPECT_TRUE(fs::is_empty(root / "out"));
 }
 
+// A folder entry without a name (what level-0 writers store for the folder being archived) is
+// the destination itself: its lines extract and delete without "err", each as its own entry.
+TEST_F(NamesEndToEnd, AnUnnamedFolderEntryIsTheDestinationItself) {
+    const fs::path corpus = fs::path(LHA_CORPUS_DIR) / "lhasa" / "lha_unix114i" / "h0_subdir.lzh";
+    if (!fs::exists(corpus)) GTEST_SKIP() << "corpus not found at " << LHA_CORPUS_DIR;
+    const fs::path archive = root / "h0.lzh";
+    fs::copy_file(corpus, archive);
+    fs::permissions(archive, fs::perms::owner_write, fs::perm_options::add);
+    list(archive);
+    ASSERT_EQ(listedPaths(), (Strings{"./", "./", "hello.txt"}));
+
+    fs::create_directories(root / "out");
+    for (int line : {0, 1}) {
+        selectOnly({line});
+        window.answerDialog(programPath(root / "out" / "x"));
+        form.ExtractSelected();
+        EXPECT_TRUE(window.messages.empty()) << line;
+    }
+    EXPECT_TRUE(fs::is_empty(root / "out"));
+    window.answerDialog(programPath(root / "out" / "x"));
+    form.ExtractAll();
+    EXPECT_TRUE(window.messages.empty());
+    EXPECT_EQ(namesIn(root / "out"), std::set<std::string>{"hello.txt"});
+
+    selectOnly({1});  // by position: the path is shared
+    form.DeleteSelected();
+    EXPECT_TRUE(window.messages.empty());
+    list(archive);
+    EXPECT_EQ(listedPaths(), (Strings{"./", "hello.txt"}));
+    selectOnly({0});  // by its path, now unique
+    form.DeleteSelected();
+    EXPECT_TRUE(window.messages.empty());
+    list(archive);
+    EXPECT_EQ(listedPaths(), Strings{"hello.txt"});
+}
+
+// An archive cut inside its last entry's data: the list still shows that entry, then "err";
+// only that entry fails to extract.
+TEST_F(NamesEndToEnd, AnEntryWithCutOffDataIsListedAndFailsAlone) {
+    fs::create_directories(root / "src");
+    writeFile(root / "src" / "a.txt", "first");
+    std::string text;
+    for (int i = 0; i < 400; ++i) text += "line " + std::to_string(i * 7919 % 1000) + "\n";
+    writeFile(root / "src" / "b.txt", text);
+    const fs::path archive = root / "cut.lzh";
+    pack(archive, root / "src", {"a.txt", "b.txt"});
+    fs::resize_file(archive, fs::file_size(archive) - 100);
+
+    form.ArchivePath = programPath(archive);
+    form.ListArchive();
+    EXPECT_EQ(window.messages, Strings{"err"});
+    EXPECT_EQ(listedPaths(), (Strings{"a.txt", "b.txt"}));
+
+    fs::create_directories(root / "out");
+    selectOnly({0});
+    window.answerDialog(programPath(root / "out" / "x"));
+    form.ExtractSelected();
+    EXPECT_EQ(window.messages, Strings{"err"});  // nothing new
+    EXPECT_EQ(readFile(root / "out" / "a.txt"), "first");
+    selectOnly({1});
+    window.answerDialog(programPath(root / "out" / "x"));
+    form.ExtractSelected();
+    EXPECT_EQ(window.messages, (Strings{"err", "err"}));
+    EXPECT_FALSE(fs::exists(root / "out" / "b.txt"));
+}
+
 }  // namespace
 }  // namespace mokuren::testing

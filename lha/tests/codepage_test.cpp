@@ -77,6 +77,24 @@ TEST(CodePage, FallbackComposesWhatCp932Holds) {
     EXPECT_EQ(lha::utf8ToCp932Fallback("a\\b\xFF"), "a_b_");
 }
 
+// Names from Unix tools in EUC-JP reach the same characters in CP932 as in UTF-8.
+TEST(CodePage, EucJpNamesBecomeTheirCp932Characters) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"\xC9\xBD\xBC\xA8.txt", "\x95\x5C\x8E\xA6.txt"},  // 表示, a 0x5C second byte
+        {"\xA5\xBD", "\x83\x5C"},                          // ソ
+        {"\xAD\xA1", "\x87\x40"},                          // ①, NEC's row
+        {"\xA1\xC1", "\x81\x60"},                          // 〜
+        {"\x8E\xB1", "\xB1"},                              // half-width ｱ
+        {"plain", "plain"},
+    };
+    for (const auto& [eucJp, cp932] : cases) {
+        SCOPED_TRACE(cp932);
+        EXPECT_EQ(lha::eucJpToCp932(eucJp), cp932);
+        EXPECT_EQ(lha::cp932ToUtf8(cp932), lha::codePageToUtf8(20932, eucJp));
+    }
+    EXPECT_FALSE(lha::eucJpToCp932("\xA1"));  // a character cut short
+}
+
 TEST(CodePage, OtherCodePagesToUtf8) {
     EXPECT_EQ(lha::codePageToUtf8(1252, "na\xEFve r\xE9sum\xE9.txt"),
               "na\u00EFve r\u00E9sum\u00E9.txt");

@@ -191,6 +191,8 @@ TEST(NoRawControlBytes, InAnyVerbThroughEveryChannel) {
         {{"a", made, files}, noArchive},
         {{"s", archive, dir.path() + "/"}, nullptr},
         {{"l", dir / "\x1B]2;missing\x07.lzh"}, nullptr},
+        {{"\x1B[2Jverb", archive}, nullptr},
+        {{"x", "-\x1B[2J", archive}, nullptr},
     };
     for (const Case& c : cases) {
         const std::string context = commandText(c.args);
