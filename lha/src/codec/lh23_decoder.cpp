@@ -297,7 +297,6 @@ Status decodeLh2(ByteInput& packed, std::uint64_t originalSize, OutputSink& sink
         return true;
     };
     OutputWindow out(kWindow, originalSize);
-    std::uint64_t done = 0;  // bytes committed before the current segment
     while (!out.finished()) {
         const OutputWindow::Segment seg = out.segment();
         std::uint8_t* p = seg.cur;
@@ -309,7 +308,7 @@ Status decodeLh2(ByteInput& packed, std::uint64_t originalSize, OutputSink& sink
             }
             in.refill();
             c = unescape(c, in);
-            positions.grow(done + static_cast<std::uint64_t>(p - seg.cur));
+            positions.grow(out.produced(p));
             const int upper = positions.decode(in);
             if (upper < 0) return Error::BadData;
             in.refill();
@@ -320,11 +319,10 @@ Status decodeLh2(ByteInput& packed, std::uint64_t originalSize, OutputSink& sink
             copyMatch(p, dist, len);
             p += len;
             if (in.farPastEnd()) return Error::Truncated;
-            if (probed(done + static_cast<std::uint64_t>(p - seg.cur))) return {};
+            if (probed(out.produced(p))) return {};
         }
         if (in.overrun()) return Error::Truncated;
-        done += static_cast<std::uint64_t>(p - seg.cur);
-        if (probed(done)) return {};
+        if (probed(out.produced(p))) return {};
         if (Status st = out.commit(p, sink); !st) return st;
     }
     if (readingsDiffer != nullptr) *readingsDiffer = positions.loneLeafUsed();

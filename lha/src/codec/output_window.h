@@ -43,6 +43,10 @@ class OutputWindow {
     std::uint8_t* initialWindow() noexcept { return buf_.get(); }
 
     bool finished() const noexcept { return left_ == 0; }
+    // Bytes of output so far, the current segment's written up to `p`.
+    std::uint64_t produced(const std::uint8_t* p) const noexcept {
+        return committed_ + static_cast<std::uint64_t>(p - (buf_.get() + window_));
+    }
 
     struct Segment {
         std::uint8_t* cur;  // where the next byte goes
@@ -68,6 +72,7 @@ class OutputWindow {
         std::uint8_t* start = buf_.get() + window_;
         const auto produced = static_cast<std::size_t>(p - start);
         left_ -= std::min<std::uint64_t>(left_, produced);
+        committed_ += produced;
         if (Status st = sink.write({start, produced}); !st) return st;
         if (left_ != 0) std::memmove(buf_.get(), p - window_, window_);
         return {};
@@ -77,6 +82,7 @@ class OutputWindow {
     std::size_t window_;
     std::size_t maxMatch_;
     std::uint64_t left_;
+    std::uint64_t committed_ = 0;
     std::unique_ptr<std::uint8_t[]> buf_;
 };
 

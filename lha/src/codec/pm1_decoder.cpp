@@ -197,7 +197,6 @@ Status Pm1Decoder::run(std::uint64_t originalSize, OutputSink& sink) {
     buildClassCode(in_.read(5));
     RecencyList recent;
     OutputWindow out(kWindow, originalSize, 0x20, kMaxCommand);
-    std::uint64_t done = 0;  // bytes committed before the current segment
     while (!out.finished()) {
         const OutputWindow::Segment seg = out.segment();
         std::uint8_t* p = seg.cur;
@@ -206,8 +205,7 @@ Status Pm1Decoder::run(std::uint64_t originalSize, OutputSink& sink) {
         auto copy = [&]() -> Status {
             in_.refill();  // kind 3 + length 18 + distance 13 bits
             std::size_t length = 0, distance = 0;
-            const std::uint64_t produced = done + static_cast<std::uint64_t>(p - seg.cur);
-            if (Status st = readCopy(produced, length, distance); !st)
+            if (Status st = readCopy(out.produced(p), length, distance); !st)
                 return in_.pastEnd() ? Status{Error::Truncated} : st;
             length = std::min(length, static_cast<std::size_t>(stop - p));
             for (std::size_t k = 0; k < length; ++k, ++p) {
@@ -240,7 +238,6 @@ Status Pm1Decoder::run(std::uint64_t originalSize, OutputSink& sink) {
             if (in_.farPastEnd()) return Error::Truncated;
         }
         if (in_.overrun()) return Error::Truncated;
-        done += static_cast<std::uint64_t>(p - seg.cur);
         if (Status st = out.commit(p, sink); !st) return st;
     }
     return {};

@@ -165,7 +165,6 @@ Status Pm2Decoder::run(std::uint64_t originalSize, OutputSink& sink) {
 
     RecencyList recent;
     OutputWindow out(kWindow, originalSize);
-    std::uint64_t done = 0;  // bytes committed before the current segment
     std::uint64_t point = 1024;
     while (!out.finished()) {
         const OutputWindow::Segment seg = out.segment();
@@ -210,7 +209,7 @@ Status Pm2Decoder::run(std::uint64_t originalSize, OutputSink& sink) {
                 }
             }
             if (in_.farPastEnd()) return Error::Truncated;
-            const std::uint64_t produced = done + static_cast<std::uint64_t>(p - seg.cur);
+            const std::uint64_t produced = out.produced(p);
             if (produced >= point && produced < originalSize) {
                 if (Status st = update(point); !st)
                     return in_.pastEnd() ? Status{Error::Truncated} : st;
@@ -218,7 +217,6 @@ Status Pm2Decoder::run(std::uint64_t originalSize, OutputSink& sink) {
             }
         }
         if (in_.overrun()) return Error::Truncated;
-        done += static_cast<std::uint64_t>(p - seg.cur);
         if (Status st = out.commit(p, sink); !st) return st;
     }
     return {};
