@@ -198,6 +198,12 @@ struct Walk {
 // Each entry goes to `visit` when there is one, else into the walk's list.
 Walk walkFrom(Window& window, std::uint64_t at, const EntryVisitor& visit = {}) {
     Walk walk;
+    auto take = [&](Entry&& entry) {
+        if (visit)
+            visit(entry);
+        else
+            walk.entries.push_back(std::move(entry));
+    };
     while (at != window.fileSize()) {  // the end marker is optional
         auto header = headerAt(window, at);
         if (!header) {
@@ -209,10 +215,7 @@ Walk walkFrom(Window& window, std::uint64_t at, const EntryVisitor& visit = {}) 
             if (header.error() == Error::Truncated) cut = cutEntryAt(window, at);
             if (cut) {
                 walk.cutEntry = true;
-                if (visit)
-                    visit(*cut);
-                else
-                    walk.entries.push_back(std::move(*cut));
+                take(std::move(*cut));
             }
             break;
         }
@@ -221,10 +224,7 @@ Walk walkFrom(Window& window, std::uint64_t at, const EntryVisitor& visit = {}) 
             break;
         }
         at = (**header).end();
-        if (visit)
-            visit(**header);
-        else
-            walk.entries.push_back(std::move(**header));
+        take(std::move(**header));
     }
     walk.end = at;
     return walk;
