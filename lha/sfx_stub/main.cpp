@@ -63,10 +63,10 @@ int main(int argc, char** argv) {
 
     // The program's own file, by a name that needs no conversion whatever its real path.
     const std::string archive = "/proc/self/exe";
-    auto destination = lha::utf8ToCp932(folder);
+    // The folder exactly, whatever it is called: what CP932 cannot hold goes as its \u{X}.
+    auto destination = lha::utf8ToCp932Exact(folder);
     if (!destination) {
-        std::fprintf(stderr, "%s: %s cannot be expressed in the archive's character set\n", self,
-                     folder.c_str());
+        std::fprintf(stderr, "%s: %s is not a UTF-8 name\n", self, folder.c_str());
         return 2;
     }
     if (!list && ::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) {

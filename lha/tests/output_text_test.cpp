@@ -250,6 +250,14 @@ TEST(SelfExtractorList, ShowsEachNameAsTheListDoesWithoutEscapeDebris) {
     EXPECT_FALSE(contains(log, "\t")) << log;
     EXPECT_TRUE(lha::isValidUtf8(log)) << log;
     expectNoControls(log, "--list");
+
+    // It extracts into a folder whatever the folder is called (and refuses the control name).
+    for (const std::string folder : {"\uD55C\uAE00", "out\u2014dir \U0001F600"}) {
+        EXPECT_EQ(lha::test::runProgram({dir / "N.EXE", folder}, dir.path(), &log), 1) << log;
+        EXPECT_TRUE(contains(log, "caf\u00E9.txt: extracted\n")) << log;
+        EXPECT_EQ(lha::test::readFile(dir / folder + "/caf\u00E9.txt"),
+                  lha::test::toBytes("accent\n"));
+    }
 }
 
 #ifdef UNLHA_PATH
