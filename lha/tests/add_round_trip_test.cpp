@@ -3,10 +3,12 @@
 #include "archive/add.h"
 #include "command/writing_verbs.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -127,6 +129,53 @@ INSTANTIATE_TEST_SUITE_P(Methods, AddRoundTrip,
                          [](const ::testing::TestParamInfo<lha::Method>& p) {
                              return std::string(lha::methodId(p.param).substr(1, 3));
                          });
+
+// What the headers keep beside the names: the time (base header) and the mode (0x50), which
+// the peers otherwise make up (lhasa 0600, bsdtar 0666 for a file).
+TEST(AddRoundTripPeers, TimesAndModesReadBackEverywhere) {
+    TempDir dir;
+    makeDirs(dir / "in/sub");
+    struct File {
+        std::string path;
+        mode_t mode;
+        std::time_t mtime;
+    };
+    const File files[] = {{"plain.txt", 0644, 981173106},
+                          {"sub/run.sh", 0755, 1000000000},
+                          {"sub/private.txt", 0600, 1234567890},
+                          {"sub", 0750, 1015211167}};
+    for (const auto& f : files) {
+        if (f.path != "sub") writeFile(dir / ("in/" + f.path), f.path);
+        ASSERT_EQ(::chmod((dir / ("in/" + f.path)).c_str(), f.mode), 0);
+    }
+    for (const auto& f : files) {  // the folder last: writing into it moves its time
+        const struct timespec times[2] = {{f.mtime, 0}, {f.mtime, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, (dir / ("in/" + f.path)).c_str(), times, 0), 0);
+    }
+    char cwd[4096];
+    ASSERT_TRUE(::getcwd(cwd, sizeof cwd));
+    ASSERT_EQ(::chdir((dir / "in").c_str()), 0);
+    const std::int16_t result = add(dir / "out.lzh", {"plain.txt", "sub"});
+    ASSERT_EQ(::chdir(cwd), 0);
+    ASSERT_EQ(result, 0);
+    for (std::string tool : {"lhasa", "bsdtar"}) {
+        SCOPED_TRACE(tool);
+        bool ok = false;
+        std::string log;
+        if (!peerExtract(tool, dir / "out.lzh", dir / ("peer-" + tool), ok, &log)) {
+            std::printf("  (%s not installed: peer check skipped)\n", tool.c_str());
+            continue;
+        }
+        ASSERT_TRUE(ok) << log;
+        for (const auto& f : files) {
+            SCOPED_TRACE(f.path);
+            struct stat st {};
+            ASSERT_EQ(::stat((dir / ("peer-" + tool + "/" + f.path)).c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, f.mode);
+            EXPECT_EQ(st.st_mtime, f.mtime);
+        }
+    }
+}
 
 TEST(AddStoredPath, IsMadeRelative) {
     const std::pair<std::string, std::string> cases[] = {

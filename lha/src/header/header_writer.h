@@ -26,9 +26,10 @@ struct NewHeader {
 // Level 2, OS id 'U', byte 19 = 0x20, extended headers 0x00 (header CRC), 0x01 (name), 0x02
 // (folders, 0xFF-terminated), 0x46 (code page 932 for the names), for a path with characters
 // CP932 cannot hold 0x44/0x45 (the exact names in UTF-16LE; 0x01/0x02 then hold a fallback with
-// "_" for those characters), 0x42 (sizes of 4 GiB or more), 0x50 (mode). Nothing a reader does
-// not need: the base header already holds the Unix time (no 0x54), and owners (0x51) mean
-// nothing on another system.
+// "_" for those characters), 0x42 (sizes of 4 GiB or more), 0x50 (mode: without it readers make
+// up their own, lhasa 0600 and bsdtar 0666 for a file). Nothing a reader does not need: the base
+// header already holds the Unix time (no 0x54), and owners (0x51) mean nothing on another
+// system.
 // The total size never has a zero low byte (old readers take that byte as the end marker):
 // the CRC header then carries one extra byte. The header's length depends only on the path,
 // on the options and on whether a size needs 0x42, so a placeholder built with the final
