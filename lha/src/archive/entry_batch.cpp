@@ -346,13 +346,18 @@ std::optional<BatchFailure> writeEntries(AtomicFile& out, std::span<const EntryT
         file.reset();
         return done(job.entry, *written);
     };
-    // Pieces in flight (read, being encoded or waiting to be written), each up to about 2.5 MB
-    // with its thread's tables: at most kMaxInFlight, so that "a" stays near 32 MB resident
-    // however many cores there are; a few more than the threads, so that a slow piece does
-    // not stop the others at once.
-    constexpr std::size_t kMaxInFlight = 10;
-    const std::size_t inFlight =
-        std::min<std::size_t>(std::size_t{threads} + threads / 2 + 1, kMaxInFlight);
+    // Pieces in flight (read, being encoded or waiting to be written): few enough that "a"
+    // stays under 32 MB resident however many cores there are. Each piece with its thread's
+    // tables takes about (measured) 2.4 MiB, 3 MiB with the larger windows' chains, 5 MiB with
+    // the near-optimal parse's matches and 7 MiB with its trees for the larger windows. A few
+    // more than the threads, so that a slow piece does not stop the others at once.
+    constexpr std::size_t kBudget = std::size_t{24} << 20;
+    constexpr std::size_t kKiB = 1024;
+    const bool small = options.method == Method::Lh5;
+    const std::size_t perPiece =
+        kKiB * (options.level < 8 ? (small ? 2400 : 3072) : (small ? 5120 : 7168));
+    const std::size_t inFlight = std::min<std::size_t>(
+        std::size_t{threads} + threads / 2 + 1, std::max<std::size_t>(2, kBudget / perPiece));
     runInOrder<PieceOutput>(jobs.size(), threads, inFlight, produce, consume);
     return failure;
 }
