@@ -48,9 +48,6 @@ bool roundTripsThroughCp932(std::string_view utf8);
 
 // From the names of other tools to CP932, exactly (nullopt otherwise).
 std::optional<std::string> eucJpToCp932(std::string_view eucJp);
-std::optional<std::string> utf16LeToCp932(std::string_view utf16le);
-// From a Windows code page (0x46 extended header) to CP932; 932 copies.
-std::optional<std::string> codePageToCp932(std::uint32_t codePage, std::string_view text);
 // From a Windows code page to UTF-8 (932 = CP932, 65001 = UTF-8, 20932 and 51932 EUC-JP, 50220 to
 // 50222 ISO-2022-JP, else glibc's "CPnnn").
 std::optional<std::string> codePageToUtf8(std::uint32_t codePage, std::string_view text);

@@ -474,12 +474,6 @@ std::optional<std::string> utf8ToUtf16Le(std::string_view utf8) {
     return c.run(utf8);
 }
 
-std::optional<std::string> utf16LeToCp932(std::string_view utf16le) {
-    auto utf8 = utf16LeToUtf8(utf16le);
-    if (!utf8) return std::nullopt;
-    return utf8ToCp932(*utf8);
-}
-
 std::optional<std::string> codePageToUtf8(std::uint32_t codePage, std::string_view text) {
     // ISO-2022-JP (50220 to 50222) is written in ASCII bytes: escapes switch its character sets.
     if (codePage >= 50220 && codePage <= 50222) return convertOnce("UTF-8", "ISO-2022-JP-3", text);
@@ -497,16 +491,6 @@ std::optional<std::string> codePageToUtf8(std::uint32_t codePage, std::string_vi
     if (codePage == 1200) return utf16LeToUtf8(text);
     std::string from = "CP" + std::to_string(codePage);
     return convertOnce("UTF-8", from.c_str(), text);
-}
-
-std::optional<std::string> codePageToCp932(std::uint32_t codePage, std::string_view text) {
-    if (codePage == 932 || isAscii(text)) {
-        if (codePage == 932 && !isValidCp932(text)) return std::nullopt;
-        return std::string(text);
-    }
-    auto utf8 = codePageToUtf8(codePage, text);
-    if (!utf8) return std::nullopt;
-    return utf8ToCp932(*utf8);
 }
 
 std::optional<std::string> utf8ToCp932Exact(std::string_view utf8) {
