@@ -217,5 +217,42 @@ TEST_F(ExtractThreads, AStopLeavesWholeFilesEachReported) {
     EXPECT_EQ(reported, names.size()) << output;
 }
 
+// One large entry: its CRC and writing run on a second thread beside the decoding when there
+// are threads to spare. The file, a CRC error and a stop come out as on one thread.
+TEST_F(ExtractThreads, ALargeEntryWithASecondThread) {
+    const Bytes big = pattern(12u << 20, 7);
+    for (const bool damaged : {false, true}) {
+        auto spec = file("big.bin", big);
+        if (damaged) spec.dataCrc = 0x4321;
+        test::ArchiveBuilder().add(spec).writeTo(archive);
+        std::string one;
+        for (const std::string threads : {"-j1", "-j3"}) {
+            SCOPED_TRACE(threads);
+            const std::string dest = dir / ("out" + threads);
+            EXPECT_EQ(run("x " + threads, dest), damaged ? result::kCrcError : result::kOk);
+            if (threads == "-j1") one = output;
+            EXPECT_EQ(output, one);
+            std::vector<std::string> names;
+            for (const auto& e : fs::directory_iterator(dest))
+                names.push_back(e.path().filename().string());
+            EXPECT_EQ(names,
+                      damaged ? std::vector<std::string>{} : std::vector<std::string>{"big.bin"});
+            if (!damaged) {
+                EXPECT_EQ(test::readFile(dest + "/big.bin"), big);
+            }
+            fs::remove_all(dest);
+        }
+    }
+    // Stopped in the middle: nothing stays, no temporary file either.
+    test::ArchiveBuilder().add(file("big.bin", big)).writeTo(archive);
+    UnLhaSetProgressCallback([](const Progress& p) { return p.bytesDone == 0; });
+    UnLhaSetCursorMode(1);
+    const auto rc = run("x -j3", dir / "stopped");
+    UnLhaSetCursorMode(0);
+    UnLhaSetProgressCallback({});
+    EXPECT_EQ(rc, result::kCancelled) << output;
+    EXPECT_TRUE(fs::is_empty(dir / "stopped"));
+}
+
 }  // namespace
 }  // namespace lha

@@ -1,7 +1,15 @@
 // Decoding with a CRC on the way out.
 #include "archive/entry_data.h"
 
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <mutex>
 #include <optional>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "codec/decoder.h"
 #include "common/crc16.h"
@@ -9,12 +17,13 @@
 namespace lha {
 namespace {
 
+// Counts and reports what passes, and takes its CRC unless that is left to a later sink.
 class CheckingSink final : public OutputSink {
   public:
-    CheckingSink(OutputSink& target, const ByteProgress& progress)
-        : target_(target), progress_(progress) {}
+    CheckingSink(OutputSink& target, const ByteProgress& progress, bool crc = true)
+        : target_(target), progress_(progress), takeCrc_(crc) {}
     Status write(std::span<const std::uint8_t> data) override {
-        crc_ = crc16(data, crc_);
+        if (takeCrc_) crc_ = crc16(data, crc_);
         produced_ += data.size();
         if (Status s = target_.write(data); !s) return s;
         if (progress_ && !progress_(data.size())) return Error::Cancelled;
@@ -26,8 +35,116 @@ class CheckingSink final : public OutputSink {
   private:
     OutputSink& target_;
     const ByteProgress& progress_;
+    bool takeCrc_;
     std::uint16_t crc_ = 0;
     std::uint64_t produced_ = 0;
+};
+
+// Hands what the decoder makes to a second thread, in a few large blocks, where `target` takes
+// it: the CRC and the write into the file run beside the decoding. Memory stays at the blocks.
+class Handoff final : public OutputSink {
+  public:
+    explicit Handoff(OutputSink& target) : target_(target) {
+        blocks_.resize(kBlocks);
+        for (Block& b : blocks_) {
+            b.bytes = std::make_unique_for_overwrite<std::uint8_t[]>(kBlockSize);
+            free_.push_back(&b);
+        }
+        worker_ = std::thread([this] { drain(); });  // may throw: see readEntryData
+    }
+    ~Handoff() { (void)finish(false); }
+
+    Status write(std::span<const std::uint8_t> data) override {
+        while (!data.empty()) {
+            if (!filling_ && !(filling_ = take())) return failure();
+            const std::size_t n = std::min(data.size(), kBlockSize - filling_->size);
+            std::memcpy(filling_->bytes.get() + filling_->size, data.data(), n);
+            filling_->size += n;
+            data = data.subspan(n);
+            if (filling_->size == kBlockSize) hand(std::exchange(filling_, nullptr));
+        }
+        return failure();
+    }
+    // Hands over the rest (or drops it when `complete` is false) and waits for the other
+    // thread. Its result: the first failure of `target`.
+    Status finish(bool complete) {
+        if (!worker_.joinable()) return status_;
+        if (filling_ && complete) hand(std::exchange(filling_, nullptr));
+        {
+            std::lock_guard lock(mutex_);
+            ended_ = true;
+            if (!complete) dropping_ = true;
+        }
+        changed_.notify_all();
+        worker_.join();
+        return status_;
+    }
+
+  private:
+    // Blocks small enough to stay in the caches between the two threads.
+    static constexpr std::size_t kBlockSize = 256u << 10;
+    static constexpr std::size_t kBlocks = 8;
+    struct Block {
+        std::unique_ptr<std::uint8_t[]> bytes;
+        std::size_t size = 0;
+    };
+
+    Block* take() {
+        std::unique_lock lock(mutex_);
+        decoderWaits_ = true;
+        changed_.wait(lock, [&] { return !free_.empty() || failed_; });
+        decoderWaits_ = false;
+        if (failed_) return nullptr;
+        Block* b = free_.front();
+        free_.pop_front();
+        b->size = 0;
+        return b;
+    }
+    void hand(Block* b) {
+        bool wake = false;
+        {
+            std::lock_guard lock(mutex_);
+            full_.push_back(b);
+            wake = drainerWaits_;
+        }
+        if (wake) changed_.notify_all();
+    }
+    Status failure() {
+        std::lock_guard lock(mutex_);
+        return failed_ ? status_ : Status{};
+    }
+    void drain() {
+        std::unique_lock lock(mutex_);
+        while (true) {
+            drainerWaits_ = true;
+            changed_.wait(lock, [&] { return !full_.empty() || ended_; });
+            drainerWaits_ = false;
+            if (full_.empty()) return;
+            Block* b = full_.front();
+            full_.pop_front();
+            const bool skip = failed_ || dropping_;
+            lock.unlock();
+            Status s = skip ? Status{} : target_.write({b->bytes.get(), b->size});
+            lock.lock();
+            if (!s && !failed_) {
+                failed_ = true;
+                status_ = s;
+            }
+            free_.push_back(b);
+            if (decoderWaits_ || failed_) changed_.notify_all();
+        }
+    }
+
+    OutputSink& target_;
+    std::vector<Block> blocks_;
+    Block* filling_ = nullptr;  // the decoding thread's
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<Block*> free_, full_;
+    bool ended_ = false, dropping_ = false, failed_ = false;
+    bool drainerWaits_ = false, decoderWaits_ = false;  // who sleeps on `changed_`
+    Status status_;
+    std::thread worker_;
 };
 
 class CrcSink final : public OutputSink {
@@ -55,23 +172,40 @@ Lh2Reading lh2Reading(const ArchiveReader& reader, const Entry& entry) {
                                                               : Lh2Reading::CountLoneLeaf;
 }
 
+// Smaller entries are not worth a thread.
+constexpr std::uint64_t kSecondThreadFrom = 1u << 20;
+
 }  // namespace
 
 Status readEntryData(const ArchiveReader& reader, const Entry& entry, OutputSink& sink,
-                     const ByteProgress& progress) {
+                     const ByteProgress& progress, bool secondThread) {
     if (entry.isDirectory || entry.isSymlink) return {};
-    CheckingSink checking(sink, progress);
+    // With a second thread: decoder -> counting -> handoff | CRC -> sink.
+    const ByteProgress none;
+    CheckingSink checked(sink, none);
+    std::optional<Handoff> handoff;
+    if (secondThread && entry.originalSize >= kSecondThreadFrom) {
+        try {
+            handoff.emplace(checked);
+        } catch (const std::system_error&) {
+            // No thread to be had: all on this one.
+        }
+    }
+    CheckingSink counting(handoff ? static_cast<OutputSink&>(*handoff) : sink, progress, !handoff);
     const auto packed = reader.packedData(entry);
     // -lh2-: the stored CRC picks one of its two readings first (a trial decode).
     const Status decoded =
         entry.method == Method::Lh2 && entry.hasCrc
-            ? decodeLh2(*packed, entry.originalSize, checking, lh2Reading(reader, entry))
-            : decode(entry.method, *packed, entry.originalSize, checking);
+            ? decodeLh2(*packed, entry.originalSize, counting, lh2Reading(reader, entry))
+            : decode(entry.method, *packed, entry.originalSize, counting);
+    const Status written = handoff ? handoff->finish(decoded.ok()) : Status{};
     // Less than the header promised: the file was shortened since it was opened.
     if (packed->failed()) return Error::Truncated;
     if (!decoded) return decoded;
-    if (checking.produced() != entry.originalSize) return Error::BadData;
-    if (entry.hasCrc && checking.crc() != entry.crc) return Error::CrcMismatch;
+    if (!written) return written;
+    if (counting.produced() != entry.originalSize) return Error::BadData;
+    const std::uint16_t crc = handoff ? checked.crc() : counting.crc();
+    if (entry.hasCrc && crc != entry.crc) return Error::CrcMismatch;
     return {};
 }
 

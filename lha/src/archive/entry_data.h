@@ -16,8 +16,10 @@ using ByteProgress = std::function<bool(std::uint64_t bytes)>;
 
 // Decodes `entry` into `sink` (directories and symlinks give nothing) and checks the stored
 // CRC-16 over every byte. Errors: UnsupportedMethod, BadData, Truncated, CrcMismatch, or what
-// the sink returned. Memory stays bounded by the method's window.
+// the sink returned. Memory stays bounded by the method's window (and a few MiB of blocks).
+// With `secondThread` a large entry's CRC and `sink` run on a thread of their own beside the
+// decoder; `progress` is still called on this one.
 Status readEntryData(const ArchiveReader& reader, const Entry& entry, OutputSink& sink,
-                     const ByteProgress& progress = {});
+                     const ByteProgress& progress = {}, bool secondThread = false);
 
 }  // namespace lha

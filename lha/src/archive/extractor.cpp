@@ -294,7 +294,7 @@ Result<ExtractOutcome> Extractor::writeFile(const ArchiveReader& reader, const E
     if (!temp) return temp.error();
     FileSink sink(temp->fd());
     MacBinarySink unwrap(sink, entry, !options_.keepMacBinary);
-    Status status = readEntryData(reader, entry, unwrap, progress);
+    Status status = readEntryData(reader, entry, unwrap, progress, secondThread_);
     if (status) status = unwrap.finish();
     if (status) status = sink.flush();
     if (!status) return status.error();  // the temporary file goes with `temp`

@@ -90,6 +90,10 @@ class Extractor {
                                        const Entry& entry, const ByteProgress& progress);
     FolderCache folderCache() const { return FolderCache(root_.get()); }
 
+    // Whether a large file's CRC and writing run on a second thread beside its decoding: for
+    // when some threads would otherwise be idle.
+    void useSecondThread(bool on) { secondThread_ = on; }
+
     // Makes the deferred symlinks, reporting each one's outcome to `report`, then applies the
     // deferred modes and times of directory entries (after their contents). Calling thread.
     using LinkReport = std::function<void(const Entry&, const Result<ExtractOutcome>&)>;
@@ -122,6 +126,7 @@ class Extractor {
     UniqueFd root_;
     FolderCache folders_{-1};  // the calling thread's
     ExtractOptions options_;
+    bool secondThread_ = false;
     std::vector<PendingFolder> pendingFolders_;
     struct PendingLink {
         const Entry* entry;

@@ -104,10 +104,11 @@ std::int16_t extractVerb(const Request& request, CommandOutput& output, bool kee
     };
 
     const ExtractPlan plan = extractor->plan(targets);
+    const unsigned allowed = threadCount(request);
     const unsigned threads =
-        plan.parallel
-            ? static_cast<unsigned>(std::min<std::size_t>(threadCount(request), plan.runs()))
-            : 1;
+        plan.parallel ? static_cast<unsigned>(std::min<std::size_t>(allowed, plan.runs())) : 1;
+    // Threads that no run needs write the large files beside their decoding.
+    extractor->useSecondThread(allowed >= 2 * threads);
     if (threads <= 1) {
         for (std::size_t k = 0; k < indices.size(); ++k) {
             if (output.cancelled()) break;
