@@ -1,8 +1,10 @@
 // Decoder throughput per method over text, structured binary, literal-heavy bytes and zeros
-// (bytes of output per second). The packed streams are made at start-up by jlha and by our own
-// encoder; the historic
-// methods (-lh1-, -lh4-, -lzs-, -lz5-, PMarc, LHark) use corpus streams when the corpus is
-// present. Whole-process figures beside lhasa and jlha: peers.sh historic.
+// (bytes of output per second). Then, side by side on one 32 MiB entry of text and one of
+// binary per method: the decoder alone, the decoder with the CRC, "t" and "x" (in this process,
+// into a folder beside the system's temporary files), and a table of the four. The packed streams
+// are made at start-up by jlha and by our own encoder; the historic methods (-lh1-, -lh4-, -lzs-,
+// -lz5-, PMarc, LHark) use corpus streams when the corpus is present. Whole-process figures beside
+// lhasa and jlha: peers.sh historic.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -10,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -21,6 +24,8 @@
 
 #include "codec/decoder.h"
 #include "codec/encoder.h"
+#include "common/crc16.h"
+#include "lha/unlha.h"
 #include "support/files.h"
 #include "support/raw_archive_for_tests.h"
 
@@ -32,6 +37,7 @@ namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::size_t kInputSize = 8u << 20;
+constexpr std::size_t kEntrySize = 32u << 20;  // the side-by-side entries
 
 // A deterministic generator with 32-bit results (keeps the arithmetic below free of casts).
 struct Rng {
@@ -43,7 +49,7 @@ struct Rng {
 };
 
 // Words with a Zipf-like frequency, in lines of about 70 columns.
-Bytes makeText(Rng& rng) {
+Bytes makeText(Rng& rng, std::size_t size = kInputSize) {
     std::vector<std::string> vocab;
     static const char* const kSyl[] = {"ka",  "to",  "re",  "an",  "mi", "su", "lo", "ne", "ar",
                                        "est", "ing", "ion", "the", "or", "de", "pa", "ri", "cu"};
@@ -58,7 +64,7 @@ Bytes makeText(Rng& rng) {
     std::discrete_distribution<std::size_t> pick(weights.begin(), weights.end());
     Bytes out;
     std::size_t column = 0;
-    while (out.size() < kInputSize) {
+    while (out.size() < size) {
         std::string w = vocab[pick(rng)];
         if (rng() % 12 == 0) w += rng() % 2 ? "," : ".";
         out.insert(out.end(), w.begin(), w.end());
@@ -66,13 +72,13 @@ Bytes makeText(Rng& rng) {
         out.push_back(column > 70 ? '\n' : ' ');
         if (column > 70) column = 0;
     }
-    out.resize(kInputSize);
+    out.resize(size);
     return out;
 }
 
 // Code-like bytes: a pool of routines (skewed opcodes, small immediates, relative offsets)
 // reused with patched displacements, then tables of ascending 32-bit values and padding.
-Bytes makeBinary(Rng& rng) {
+Bytes makeBinary(Rng& rng, std::size_t size = kInputSize) {
     std::vector<Bytes> routines(1500);
     static const std::uint8_t kOps[] = {0x8B, 0x89, 0xE8, 0x48, 0x83, 0x85, 0x74, 0x75, 0x0F,
                                         0xC3, 0x55, 0x5D, 0x31, 0x8D, 0xFF, 0x39, 0xEB, 0x50};
@@ -89,7 +95,7 @@ Bytes makeBinary(Rng& rng) {
         }
     }
     Bytes out;
-    while (out.size() < kInputSize) {
+    while (out.size() < size) {
         if (rng() % 20 == 0) {
             std::uint32_t v = static_cast<std::uint32_t>(rng() % 65536) << 8;
             for (unsigned i = 0; i < 256; ++i, v += 16 + rng() % 64)
@@ -106,7 +112,7 @@ Bytes makeBinary(Rng& rng) {
             out[p] = static_cast<std::uint8_t>(rng());
         }
     }
-    out.resize(kInputSize);
+    out.resize(size);
     return out;
 }
 
@@ -238,6 +244,124 @@ void registerCorpusStreams() {
     }
 }
 
+// One entry of kEntrySize bytes in an archive of its own (our encoder, default level), and the
+// mean time per run of each of the four ways through it, for the table at the end.
+struct SideBySide {
+    std::string label;
+    fs::path archive, out;
+    Stream stream;
+    std::map<std::string, double> seconds;
+};
+std::vector<std::unique_ptr<SideBySide>> gSides;
+fs::path gSideDir;
+
+class CrcSink final : public lha::OutputSink {
+  public:
+    lha::Status write(std::span<const std::uint8_t> data) override {
+        crc = lha::crc16(data, crc);
+        return {};
+    }
+    std::uint16_t crc = 0;
+};
+
+void benchSide(benchmark::State& state, SideBySide* side, const std::string& way) {
+    const std::string archive = side->archive.string(), out = side->out.string() + "/";
+    double total = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        bool ok = true;
+        if (way == "decode") {
+            DiscardSink sink;
+            ok =
+                lha::decode(side->stream.method, side->stream.packed, side->stream.size, sink).ok();
+        } else if (way == "decode+crc") {
+            CrcSink sink;
+            ok =
+                lha::decode(side->stream.method, side->stream.packed, side->stream.size, sink).ok();
+            benchmark::DoNotOptimize(sink.crc);
+        } else {
+            std::string text;
+            const std::string command = way == "t" ? "t \"" + archive + "\""
+                                        : way == "x"
+                                            ? "x -c \"" + archive + "\" \"" + out + "\""
+                                            : "x -c -j1 \"" + archive + "\" \"" + out + "\"";
+            ok = ::UnLha(command, text) == 0;
+        }
+        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (!ok) {
+            state.SkipWithError("failed");
+            break;
+        }
+        if (way != "t") {
+            // Not timed: the next run writes a new file rather than replacing this one.
+            state.PauseTiming();
+            std::error_code ec;
+            fs::remove_all(side->out, ec);
+            state.ResumeTiming();
+        }
+    }
+    state.SetBytesProcessed(
+        static_cast<std::int64_t>(static_cast<std::uint64_t>(state.iterations()) * kEntrySize));
+    if (state.iterations() > 0) side->seconds[way] = total / double(state.iterations());
+}
+
+void registerSideBySide() {
+    std::string tmpl = (fs::temp_directory_path() / "lha-bench-side-XXXXXX").string();
+    if (!::mkdtemp(tmpl.data())) return;
+    gSideDir = tmpl;
+    Rng rng;
+    const std::map<std::string, Bytes> inputs = {{"text", makeText(rng, kEntrySize)},
+                                                 {"binary", makeBinary(rng, kEntrySize)}};
+    for (const char* method : {"lh5", "lh6", "lh7"}) {
+        for (const auto& [name, bytes] : inputs) {
+            auto side = std::make_unique<SideBySide>();
+            side->label = std::string(method) + "/" + name;
+            const fs::path folder = gSideDir / (std::string(method) + "-" + name);
+            fs::create_directories(folder);
+            lha::test::writeFile(folder / name, bytes);
+            side->archive = gSideDir / (side->label.substr(0, 3) + "-" + name + ".lzh");
+            side->out = gSideDir / (std::string(method) + "-" + name + "-out");
+            std::string text;
+            if (::UnLha("a -" + std::string(method) + " \"" + side->archive.string() + "\" \"" +
+                            (folder / name).string() + "\"",
+                        text) != 0) {
+                std::fprintf(stderr, "could not make %s: %s\n", side->archive.c_str(),
+                             text.c_str());
+                continue;
+            }
+            fs::remove_all(folder);
+            const Bytes archiveBytes = lha::test::readFile(side->archive);
+            const auto entries = lha::test::walkRawArchive(archiveBytes);
+            if (entries.empty()) continue;
+            side->stream = {lha::methodFromId(entries[0].method),
+                            Bytes(entries[0].packed.begin(), entries[0].packed.end()),
+                            entries[0].originalSize};
+            gSides.push_back(std::move(side));
+            for (const char* way : {"decode", "decode+crc", "t", "x", "x -j1"})
+                benchmark::RegisterBenchmark(("side/" + gSides.back()->label + " " + way).c_str(),
+                                             benchSide, gSides.back().get(), std::string(way))
+                    ->Unit(benchmark::kMillisecond);
+        }
+    }
+}
+
+void printSideBySide() {
+    if (gSides.empty()) return;
+    std::printf("\n%-12s %10s %12s %10s %10s %10s %10s %10s\n", "32 MiB", "decode", "decode+crc",
+                "t", "x", "x -j1", "x/decode", "t/decode");
+    for (const auto& side : gSides) {
+        auto ms = [&](const char* way) {
+            const auto it = side->seconds.find(way);
+            return it == side->seconds.end() ? 0.0 : it->second * 1000;
+        };
+        const double decode = ms("decode");
+        if (decode == 0) continue;  // filtered out
+        std::printf("%-12s %7.1f ms %9.1f ms %7.1f ms %7.1f ms %7.1f ms %9.2fx %9.2fx\n",
+                    side->label.c_str(), decode, ms("decode+crc"), ms("t"), ms("x"), ms("x -j1"),
+                    ms("x") / decode, ms("t") / decode);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -245,8 +369,12 @@ int main(int argc, char** argv) {
     registerJlhaStreams(inputs);
     registerOwnStreams(inputs);
     registerCorpusStreams();
+    registerSideBySide();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    printSideBySide();
+    std::error_code ec;
+    if (!gSideDir.empty()) fs::remove_all(gSideDir, ec);
     return 0;
 }
