@@ -59,9 +59,11 @@ main() {
                 "jlha ao${m}q '$work/jlha.lzh' *")
             local args=() i
             for i in "${!names[@]}"; do args+=(-n "${names[$i]}" "cd '$corpus/$kind' && ${cmds[$i]}"); done
-            hyperfine --style none --runs "$runs" --prepare "rm -f '$work'/*.lzh" \
+            hyperfine --style none --runs "$runs" --prepare "rm -f '$work'/*.lzh '$work'/*.bak" \
                 --export-json "$work/$kind-lh$m.json" "${args[@]}" > /dev/null
-            # hyperfine's --prepare removed the archives before each run: make them once more.
+            # The last run left the archives behind: adding to them would measure an update
+            # (jlha also keeps a .bak). Make each once more from nothing.
+            rm -f "$work"/*.lzh "$work"/*.bak
             for i in "${!names[@]}"; do (cd "$corpus/$kind" && eval "${cmds[$i]}" > /dev/null); done
             for i in "${names[@]}"; do echo "$kind lh$m $i $(stat -c %s "$work/$i.lzh")" >> "$work/sizes.txt"; done
         done
