@@ -13,10 +13,12 @@
 # with -j1), lhasa, bsdtar and 7-Zip side by side and prints MB/s of output and each tool's
 # ratio to the fastest peer, by median wall time and by CPU time (user + system). Extraction
 # writes beside the archives, on the real disk: a tmpfs hides most of what the kernel's file
-# operations cost, which flatters the many-small-files case. Each mode is a function below; a
-# new one needs a function and a line in main().
+# operations cost, which flatters the many-small-files case. Before each run the file system is
+# synced, so that no run pays for writing back what the one before it left in the page cache.
+# Each mode is a function below; a new one needs a function and a line in main().
 #
-# Environment: UNLHA (default: build/release, then build/dev), RUNS (default 5); BENCH_DIR
+# Environment: UNLHA (default: build/release, then build/dev), RUNS (default 5), KINDS (default
+# all: "text exe random small text1 exe1"), METHODS (default "5 6 7"); BENCH_DIR
 # (default build/bench in the repository, on its disk); TMPFS=1 puts it in /dev/shm instead;
 # UNLHA_BEFORE: a second unlha timed in the same runs as "before" (for before/after figures).
 set -euo pipefail
@@ -35,8 +37,10 @@ corpus=$bench_dir/corpus
 archives=$bench_dir/archives
 results=$bench_dir/results
 out=$bench_dir/out
-kinds=(text exe random small)
-methods=(5 6 7)
+# text: 4 entries of 8 MB; exe: 16 of 2 MB; small: the 10,000-file tree; text1 and exe1: one
+# entry of all of text (32 MB) or all of exe, the case a second thread per entry is for.
+read -r -a kinds <<< "${KINDS:-text exe random small text1 exe1}"
+read -r -a methods <<< "${METHODS:-5 6 7}"
 
 prepare_corpus() {
     if [[ ! -f $corpus/.done ]]; then
@@ -47,6 +51,12 @@ prepare_corpus() {
     fi
     mkdir -p "$archives" "$results"
     local kind m archive
+    for kind in text exe; do
+        if [[ ! -f $corpus/${kind}1/all.$kind ]]; then
+            mkdir -p "$corpus/${kind}1"
+            cat "$corpus/$kind"/* > "$corpus/${kind}1/all.$kind"
+        fi
+    done
     for kind in "${kinds[@]}"; do
         for m in "${methods[@]}"; do
             archive=$archives/$kind.lh$m.lzh
@@ -60,7 +70,7 @@ prepare_corpus() {
 }
 
 # Prints one table row per tool from a hyperfine JSON export: median, MB/s of `bytes`, ratio
-# of the tool's throughput to the fastest peer's.
+# of the tool's throughput to the fastest peer's; for unlha also its speed-up over unlha1 (-j1).
 report() {
     python3 - "$1" "$2" "$3" <<'PY'
 import json, sys
@@ -75,8 +85,9 @@ fastest = min(rows[t] for t in (peers or rows))
 fastest_cpu = min(cpu[t] for t in (peers or rows))
 for tool, median in rows.items():
     rate = f"{size / median / 1e6:9.1f} MB/s" if size else " " * 14
+    threads = f"   {rows['unlha1'] / median:5.2f}x -j1" if tool == "unlha" and "unlha1" in rows else ""
     print(f"{label:<16} {tool:<7} {median * 1000:9.1f} ms {rate} {fastest / median:6.2f}x"
-          f"   cpu {cpu[tool] * 1000:8.1f} ms {fastest_cpu / cpu[tool]:6.2f}x")
+          f"   cpu {cpu[tool] * 1000:8.1f} ms {fastest_cpu / cpu[tool]:6.2f}x{threads}")
 PY
 }
 
@@ -94,7 +105,7 @@ bench_decode() {
             local before=()
             [[ -n ${UNLHA_BEFORE:-} ]] && before=(-n before "'$UNLHA_BEFORE' x -c '$archive' '$out/' '*'")
             hyperfine --style none --warmup 1 --runs "$runs" \
-                --prepare "rm -rf '$out' && mkdir -p '$out'" \
+                --prepare "rm -rf '$out' && mkdir -p '$out' && sync -f '$bench_dir'" \
                 --export-json "$results/x-$kind-lh$m.json" \
                 -n unlha "'$unlha' x -c '$archive' '$out/' '*'" \
                 -n unlha1 "'$unlha' x -c -j1 '$archive' '$out/' '*'" "${before[@]}" \
