@@ -346,19 +346,20 @@ std::optional<BatchFailure> writeEntries(AtomicFile& out, std::span<const EntryT
         file.reset();
         return done(job.entry, *written);
     };
-    // Pieces in flight (read, being encoded or waiting to be written): few enough that "a"
-    // stays under 32 MB resident however many cores there are. Each piece with its thread's
-    // tables takes about (measured) 2.4 MiB, 3 MiB with the larger windows' chains, 5 MiB with
-    // the near-optimal parse's matches and 7 MiB with its trees for the larger windows. A few
-    // more than the threads, so that a slow piece does not stop the others at once.
+    // Threads encoding at once: few enough that "a" stays under 32 MB resident however many
+    // cores there are. Each with its piece and tables takes about (measured) 2.4 MiB, 3 MiB
+    // with the larger windows' chains, 5 MiB with the near-optimal parse's matches and 7 MiB
+    // with its trees for the larger windows. Half as many pieces again may wait to be written
+    // (their packed bytes only), so that a slow piece does not stop the others at once.
     constexpr std::size_t kBudget = std::size_t{24} << 20;
     constexpr std::size_t kKiB = 1024;
     const bool small = options.method == Method::Lh5;
     const std::size_t perPiece =
         kKiB * (options.level < 8 ? (small ? 2400 : 3072) : (small ? 5120 : 7168));
-    const std::size_t inFlight = std::min<std::size_t>(
-        std::size_t{threads} + threads / 2 + 1, std::max<std::size_t>(2, kBudget / perPiece));
-    runInOrder<PieceOutput>(jobs.size(), threads, inFlight, produce, consume);
+    const auto workers = static_cast<unsigned>(
+        std::min<std::size_t>(threads, std::max<std::size_t>(2, kBudget / perPiece)));
+    runInOrder<PieceOutput>(jobs.size(), workers, std::size_t{workers} + workers / 2 + 1, produce,
+                            consume);
     return failure;
 }
 
