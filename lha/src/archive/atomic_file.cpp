@@ -212,6 +212,14 @@ Result<AtomicFile> AtomicFile::create(const std::string& target, unsigned newFil
 Status AtomicFile::write(std::span<const std::uint8_t> data) {
     if (auto s = writeAll(temp_.fd(), data); !s) return s;
     size_ += data.size();
+    // Start the disk on what is written every few MiB, so that the flush before the rename
+    // waits for the last of it only. A hint: an error here is the flush's to report.
+    constexpr std::uint64_t kWriteback = 8u << 20;
+    if (size_ - writebackFrom_ >= kWriteback) {
+        ::sync_file_range(temp_.fd(), static_cast<off_t>(writebackFrom_),
+                          static_cast<off_t>(size_ - writebackFrom_), SYNC_FILE_RANGE_WRITE);
+        writebackFrom_ = size_;
+    }
     return {};
 }
 
@@ -232,6 +240,7 @@ Status AtomicFile::truncate(std::uint64_t length) {
     if (::ftruncate(temp_.fd(), static_cast<off_t>(length)) != 0) return Error::Io;
     if (::lseek(temp_.fd(), static_cast<off_t>(length), SEEK_SET) < 0) return Error::Io;
     size_ = length;
+    writebackFrom_ = std::min(writebackFrom_, length);
     return {};
 }
 

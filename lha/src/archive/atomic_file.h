@@ -95,6 +95,7 @@ class AtomicFile {
     TempFile temp_;
     std::string name_;  // the final name in temp_'s folder
     std::uint64_t size_ = 0;
+    std::uint64_t writebackFrom_ = 0;  // written bytes from here on are not yet on their way
     unsigned newFileMode_ = 0666;
 };
 
