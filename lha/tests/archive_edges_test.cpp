@@ -11,6 +11,7 @@
 #include "lha/command_text.h"
 #include "lha/unlha.h"
 #include "support/archive_builder.h"
+#include "support/command_run.h"
 #include "support/corpus.h"
 #include "support/list_text.h"
 
@@ -24,16 +25,8 @@ using lha::test::listedPaths;
 using lha::test::TempDir;
 using Paths = std::vector<std::string>;
 
-struct Outcome {
-    std::int16_t code;
-    std::string output;
-};
-
-Outcome run(const std::string& command) {
-    Outcome o;
-    o.code = UnLha(command, o.output);
-    return o;
-}
+using Outcome = lha::test::CommandRun;
+constexpr auto run = lha::test::runCommand;
 
 std::string q(const std::string& argument) {
     return lha::quoteArgument(argument);

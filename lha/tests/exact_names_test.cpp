@@ -10,6 +10,7 @@
 #include "lha/command_text.h"
 #include "lha/unlha.h"
 #include "support/archive_builder.h"
+#include "support/command_run.h"
 #include "support/list_text.h"
 #include "support/peer_tools.h"
 
@@ -25,16 +26,8 @@ using lha::test::storedFile;
 using lha::test::TempDir;
 using lha::test::toBytes;
 
-struct Outcome {
-    std::int16_t code;
-    std::string output;
-};
-
-Outcome run(const std::string& command) {
-    Outcome r;
-    r.code = UnLha(command, r.output);
-    return r;
-}
+using Outcome = lha::test::CommandRun;
+constexpr auto run = lha::test::runCommand;
 
 std::string q(const std::string& argument) {
     return lha::quoteArgument(argument);

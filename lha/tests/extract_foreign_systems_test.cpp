@@ -10,6 +10,7 @@
 #include "lha/command_text.h"
 #include "lha/unlha.h"
 #include "support/archive_builder.h"
+#include "support/command_run.h"
 
 namespace lha {
 namespace {
@@ -20,19 +21,14 @@ using test::Bytes;
 using test::EntrySpec;
 using test::toBytes;
 
-struct Outcome {
-    std::int16_t code;
-    std::string output;
-};
+using Outcome = test::CommandRun;
 
 Outcome extract(const test::TempDir& dir, const ArchiveBuilder& archive, const std::string& verb) {
     archive.writeTo(dir / "a.lzh");
     fs::remove_all(dir / "dest");
     fs::create_directory(dir / "dest");
-    Outcome run;
-    run.code = UnLha(verb + " " + quoteArgument(dir / "a.lzh") + " " + quoteArgument(dir / "dest/"),
-                     run.output);
-    return run;
+    return test::runCommand(verb + " " + quoteArgument(dir / "a.lzh") + " " +
+                            quoteArgument(dir / "dest/"));
 }
 
 std::string content(const test::TempDir& dir, const std::string& relative) {

@@ -20,6 +20,7 @@
 #include "lha/output_text.h"
 #include "lha/unlha.h"
 #include "support/archive_builder.h"
+#include "support/command_run.h"
 #include "support/write_fixture.h"
 
 namespace {
@@ -32,10 +33,7 @@ using lha::test::storedFile;
 using lha::test::TempDir;
 using Args = std::vector<std::string>;
 
-struct Outcome {
-    int code = -1;
-    std::string output;
-};
+using Outcome = lha::test::CommandRun;
 
 // The library's command text for arguments in UTF-8 that CP932 holds as they are (ASCII, raw
 // control bytes and typed \u{X} escapes).
@@ -47,9 +45,7 @@ std::string commandText(const Args& args) {
 }
 
 Outcome viaString(const Args& args) {
-    Outcome o;
-    o.code = UnLha(commandText(args), o.output);
-    return o;
+    return lha::test::runCommand(commandText(args));
 }
 
 Outcome viaBuffer(const Args& args) {
