@@ -105,7 +105,7 @@ Outcome viaTool(const Args& args, const std::string& workDir, bool terminal) {
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-    o.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    o.code = static_cast<std::int16_t>(WIFEXITED(status) ? WEXITSTATUS(status) : -1);
     return o;
 }
 #endif
