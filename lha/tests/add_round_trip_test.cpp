@@ -295,6 +295,11 @@ void writeMixedTree(const TempDir& dir) {
     writeFile(dir / "in/text", textBytes(3'300'000, 62));
     for (unsigned i = 0; i < 40; ++i)
         writeFile(dir / ("in/sub/f" + std::to_string(i)), textBytes(100 + 997 * i, 63 + i));
+    // More small files than one worker takes at once, every tenth of them stored.
+    makeDirs(dir / "in/many");
+    for (unsigned i = 0; i < 150; ++i)
+        writeFile(dir / ("in/many/m" + std::to_string(i)),
+                  i % 10 == 3 ? randomBytes(200 + i, 200 + i) : textBytes(2 * i, 400 + i));
     // Noise, then text: an entry whose first pieces are left unparsed still shrinks.
     auto mixed = randomBytes(1'200'000, 64);
     auto text = textBytes(1'500'000, 65);
@@ -317,6 +322,7 @@ TEST(AddThreads, TheArchiveIsTheSameForEveryNumberOfThreads) {
     for (auto [method, level] : {std::pair{lha::Method::Lh5, 5}, std::pair{lha::Method::Lh7, 9}}) {
         SCOPED_TRACE(level);
         std::vector<std::uint8_t> first;
+        std::string firstText;
         for (unsigned threads : {1u, 2u, 7u}) {
             SCOPED_TRACE(threads);
             const std::string archive = dir / ("t" + std::to_string(threads) + ".lzh");
@@ -327,10 +333,17 @@ TEST(AddThreads, TheArchiveIsTheSameForEveryNumberOfThreads) {
             const auto bytes = readFile(archive);
             if (first.empty()) {
                 first = bytes;
+                firstText = output.text();
                 auto reader = lha::ArchiveReader::open(archive);
                 ASSERT_TRUE(reader.ok());
                 for (const auto& e : reader->entries()) {
                     // Noise and the empty file are stored; everything else shrinks.
+                    if (e.path.find("many/") != std::string::npos) {  // tiny text may not shrink
+                        if (e.path.ends_with("3")) {
+                            EXPECT_EQ(e.method, lha::Method::Lh0) << e.path;
+                        }
+                        continue;
+                    }
                     const bool stored = e.path.ends_with("noise") || e.path.ends_with("empty");
                     if (e.isDirectory) continue;
                     EXPECT_EQ(e.method == lha::Method::Lh0, stored) << e.path;
@@ -339,6 +352,7 @@ TEST(AddThreads, TheArchiveIsTheSameForEveryNumberOfThreads) {
                 EXPECT_EQ(::UnLha("t \"" + archive + "\"", text), lha::result::kOk) << text;
             } else {
                 EXPECT_TRUE(bytes == first);
+                EXPECT_EQ(output.text(), firstText);
             }
             std::remove(archive.c_str());
         }

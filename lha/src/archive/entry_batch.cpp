@@ -272,6 +272,32 @@ class FileEntry {
     Again again_ = Again::Parsed;
 };
 
+// Where each group of jobs starts, and jobs.size() at the end. A group is one piece of a file
+// of several pieces, or a run of whole files (folders and empty files included) of up to
+// kGroupBytes together and kGroupJobs in number. The groups depend only on the entries, never on
+// the number of threads.
+std::vector<std::size_t> groupJobs(const std::vector<Job>& jobs,
+                                   std::span<const EntryToWrite> entries) {
+    constexpr std::uint64_t kGroupBytes = std::uint64_t{256} << 10;
+    constexpr std::size_t kGroupJobs = 64;
+    std::vector<std::size_t> starts;
+    std::uint64_t bytes = 0;
+    bool alone = true;  // the group in hand takes no other job
+    for (std::size_t j = 0; j < jobs.size(); ++j) {
+        const bool whole = jobs[j].pieces <= 1;
+        const std::uint64_t size =
+            entries[jobs[j].entry].isFolder ? 0 : entries[jobs[j].entry].size;
+        if (alone || !whole || bytes + size > kGroupBytes || j - starts.back() >= kGroupJobs) {
+            starts.push_back(j);
+            bytes = 0;
+        }
+        bytes += size;
+        alone = !whole;
+    }
+    starts.push_back(jobs.size());
+    return starts;
+}
+
 }  // namespace
 
 std::optional<BatchFailure> writeEntries(AtomicFile& out, std::span<const EntryToWrite> entries,
@@ -297,13 +323,13 @@ std::optional<BatchFailure> writeEntries(AtomicFile& out, std::span<const EntryT
     // Each entry's mode, decided by the job of its first piece.
     std::vector<std::atomic<EntryMode>> modes(entries.size());
     BufferPool pool(std::size_t{threads} + 2);
-    auto produce = [&](std::size_t j) {
+    auto produceJob = [&](std::size_t j) {
         const Job& job = jobs[j];
         if (job.pieces == 0) return PieceOutput{};
         return encodeJob(entries[job.entry], job.piece, job.pieces, options, &modes[job.entry],
                          &pool);
     };
-    auto consume = [&](std::size_t j, PieceOutput& piece) {
+    auto consumeJob = [&](std::size_t j, PieceOutput& piece) {
         const Job& job = jobs[j];
         const EntryToWrite& entry = entries[job.entry];
         if (entry.isFolder) {
@@ -358,8 +384,22 @@ std::optional<BatchFailure> writeEntries(AtomicFile& out, std::span<const EntryT
         kKiB * (options.level < 8 ? (small ? 2400 : 3072) : (small ? 5120 : 7168));
     const auto workers = static_cast<unsigned>(
         std::min<std::size_t>(threads, std::max<std::size_t>(2, kBudget / perPiece)));
-    runInOrder<PieceOutput>(jobs.size(), workers, std::size_t{workers} + workers / 2 + 1, produce,
-                            consume);
+    // Small files go to the workers several at a time, so that each does not cost a hand-over
+    // between threads; a piece of a larger file goes alone.
+    const std::vector<std::size_t> groups = groupJobs(jobs, entries);
+    auto produce = [&](std::size_t g) {
+        std::vector<PieceOutput> outputs;
+        outputs.reserve(groups[g + 1] - groups[g]);
+        for (std::size_t j = groups[g]; j < groups[g + 1]; ++j) outputs.push_back(produceJob(j));
+        return outputs;
+    };
+    auto consume = [&](std::size_t g, std::vector<PieceOutput>& outputs) {
+        for (std::size_t j = groups[g]; j < groups[g + 1]; ++j)
+            if (!consumeJob(j, outputs[j - groups[g]])) return false;
+        return true;
+    };
+    runInOrder<std::vector<PieceOutput>>(groups.size() - 1, workers,
+                                         std::size_t{workers} + workers / 2 + 1, produce, consume);
     return failure;
 }
 

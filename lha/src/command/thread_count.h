@@ -17,7 +17,7 @@ unsigned usableCores();
 unsigned threadCount(const Request& request);
 
 // `threads`, or 1 when the jobs average under 64 KiB: handing out thousands of small jobs costs
-// more than doing them (a tree of small files).
+// more than doing them (a tree of small files). "a" hands small files out in groups instead.
 unsigned threadsForJobs(unsigned threads, std::uint64_t bytes, std::size_t jobs);
 
 }  // namespace lha

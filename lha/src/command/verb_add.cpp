@@ -147,7 +147,6 @@ std::int16_t addToArchive(const std::string& archive, const std::vector<std::str
     // A request to stop abandons the rewrite between entries (the uncommitted file goes with
     // `out`): the archive stays as it was.
     progress.bytesDone = [&](std::uint64_t bytes) { return output.progressBytes(bytes); };
-    threads = threadsForJobs(threads, totalBytes, plan.items.size());
     const auto failed = writeEntries(*out, batch, options, threads, progress);
     if (output.cancelled()) return output.stopCancelled();
     if (failed) {
