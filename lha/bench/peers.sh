@@ -155,11 +155,11 @@ bench_historic() {
     fi
     echo "== older methods, longest member (MB/s of output; ratio = throughput / fastest peer's) =="
     local name archive peer size
-    for spec in "pm1 $corpus_dir/lhasa/pmarc124/pm1_long.pma lhasa" \
+    for item in "pm1 $corpus_dir/lhasa/pmarc124/pm1_long.pma lhasa" \
         "pm2 $corpus_dir/lhasa/pmarc2/long.pma lhasa" \
         "lhark $corpus_dir/lhasa/lhark04d/lh7_long.lzh none" \
         "lh2 $fixtures/lh2.lzh jlha" "lh3 $fixtures/lh3.lzh jlha"; do
-        read -r name archive peer <<< "$spec"
+        read -r name archive peer <<< "$item"
         local peers=()
         case $peer in
             lhasa) peers=(-n lhasa "lhasa xqfw='$out' '$archive'") ;;

@@ -51,9 +51,9 @@ class Cancel : public ::testing::Test {
         for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<std::uint8_t>(i * 7);
         test::ArchiveBuilder builder;
         builder.add(test::storedFile("first.txt", "first\n"));
-        auto spec = test::storedFile("big.bin", "");
-        spec.packed = big;
-        builder.add(spec);
+        auto member = test::storedFile("big.bin", "");
+        member.packed = big;
+        builder.add(member);
         builder.add(test::storedFile("last.txt", "last\n"));
         builder.writeTo(archive);
     }

@@ -120,12 +120,12 @@ void checkOtherReading(const ArchiveReader& reader, const Entry& e, const Bytes&
             std::equal(other.bytes.begin(), other.bytes.end(), usual.begin()))
             continue;
         ++found;
-        EntrySpec spec;
-        spec.method = "-lh2-";
-        spec.name = "other";
-        spec.packed = packed;
-        spec.original = other.bytes;
-        const Bytes archive = test::ArchiveBuilder().add(spec).build();
+        EntrySpec member;
+        member.method = "-lh2-";
+        member.name = "other";
+        member.packed = packed;
+        member.original = other.bytes;
+        const Bytes archive = test::ArchiveBuilder().add(member).build();
         auto rewrapped = ArchiveReader::fromBytes(archive);
         ASSERT_TRUE(rewrapped.ok());
         VectorSink sink;

@@ -36,9 +36,9 @@ Bytes pattern(std::size_t size, unsigned seed) {
 constexpr time_t kStoredTime = 724331008;
 
 EntrySpec file(const std::string& path, Bytes content) {
-    auto spec = test::storedFile(path, "");
-    spec.packed = std::move(content);
-    return spec;
+    auto member = test::storedFile(path, "");
+    member.packed = std::move(content);
+    return member;
 }
 
 // Everything under `folder` that extraction decides: each name's kind, bytes or link target,
@@ -222,9 +222,9 @@ TEST_F(ExtractThreads, AStopLeavesWholeFilesEachReported) {
 TEST_F(ExtractThreads, ALargeEntryWithASecondThread) {
     const Bytes big = pattern(12u << 20, 7);
     for (const bool damaged : {false, true}) {
-        auto spec = file("big.bin", big);
-        if (damaged) spec.dataCrc = 0x4321;
-        test::ArchiveBuilder().add(spec).writeTo(archive);
+        auto member = file("big.bin", big);
+        if (damaged) member.dataCrc = 0x4321;
+        test::ArchiveBuilder().add(member).writeTo(archive);
         std::string one;
         for (const std::string threads : {"-j1", "-j3"}) {
             SCOPED_TRACE(threads);
