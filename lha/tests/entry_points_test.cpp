@@ -56,6 +56,24 @@ TEST(EntryPointsTest, CommandsFromSeveralThreadsAtOnceEachGetTheirOwnResult) {
     for (std::size_t t = 0; t < kThreads; ++t) EXPECT_EQ(failures[t], "") << "thread " << t;
 }
 
+// A program may change its umask between commands; each command takes the one it starts with.
+TEST(EntryPointsTest, EachCommandTakesTheUmaskOfItsStart) {
+    TempDir dir;
+    test::writeFile(dir / "a.txt", std::string(5000, 'a'));
+    const mode_t previous = ::umask(022);
+    std::string text;
+    struct stat st {};
+    for (const mode_t mask : {mode_t{022}, mode_t{077}, mode_t{002}}) {
+        ::umask(mask);
+        const std::string archive = dir / ("A" + std::to_string(mask) + ".LZH");
+        ASSERT_EQ(UnLha("a " + quoted(archive) + " " + quoted(dir / "a.txt"), text), result::kOk)
+            << text;
+        ASSERT_EQ(::stat(archive.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask) << "umask " << std::oct << mask;
+    }
+    ::umask(previous);
+}
+
 TEST(EntryPointsTest, ACommandFromInsideTheProgressCallbackIsRefused) {
     TempDir dir;
     test::writeFile(dir / "a.txt", std::string(5000, 'a'));

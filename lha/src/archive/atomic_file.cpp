@@ -88,8 +88,7 @@ bool isTempName(std::string_view name) noexcept {
 }
 
 mode_t currentUmask() noexcept {
-    static const mode_t mask = readUmask();
-    return mask;
+    return readUmask();
 }
 
 Status writeAll(int fd, std::span<const std::uint8_t> data) {

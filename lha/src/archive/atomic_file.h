@@ -20,7 +20,8 @@ namespace lha {
 inline constexpr std::string_view kTempPrefix = ".mokuren-tmp-";
 bool isTempName(std::string_view name) noexcept;
 
-// The process's umask (read once: it can only be read by setting it).
+// The process's umask now, read without changing it where the system allows (a command reads
+// it once, as it starts: the caller may change it between commands).
 mode_t currentUmask() noexcept;
 
 // Removes the temporary files of ours in the folder `folderFd` that no live writer holds

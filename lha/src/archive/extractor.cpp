@@ -86,11 +86,11 @@ std::optional<mode_t> storedPermissions(const Entry& entry) {
     return static_cast<mode_t>(*entry.unixMode) & kPermissionBits;
 }
 
-mode_t fileMode(const Entry& entry) {
+mode_t fileMode(const Entry& entry, mode_t umask) {
     if (auto stored = storedPermissions(entry)) return *stored;
     // DOS read-only attribute without Unix bits.
     const mode_t mode = (entry.dosAttribute & 0x01) ? 0444 : 0666;
-    return mode & ~currentUmask();
+    return mode & ~umask;
 }
 
 // A path as the duplicate check compares it: ASCII letters folded, so that on a file system
@@ -288,8 +288,8 @@ Result<ExtractOutcome> Extractor::writeFile(const ArchiveReader& reader, const E
 
     // Created with its final mode when the umask leaves that mode whole (and the owner may
     // read it, which the stale-file clean-up needs), saving an fchmod per file.
-    const mode_t mode = fileMode(entry);
-    const bool modeNeedsFix = (mode & ~currentUmask()) != mode || (mode & S_IRUSR) == 0;
+    const mode_t mode = fileMode(entry, umask_);
+    const bool modeNeedsFix = (mode & ~umask_) != mode || (mode & S_IRUSR) == 0;
     auto temp = TempFile::create(folder, modeNeedsFix ? 0600 : mode);
     if (!temp) return temp.error();
     FileSink sink(temp->fd());

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "archive/archive_reader.h"
+#include "archive/atomic_file.h"
 #include "archive/entry_data.h"
 #include "archive/unique_fd.h"
 #include "common/error.h"
@@ -127,6 +128,7 @@ class Extractor {
     FolderCache folders_{-1};  // the calling thread's
     ExtractOptions options_;
     bool secondThread_ = false;
+    const mode_t umask_ = currentUmask();  // as the command starts
     std::vector<PendingFolder> pendingFolders_;
     struct PendingLink {
         const Entry* entry;
