@@ -53,7 +53,7 @@ xvfb-run -a -s "-screen 0 1024x768x24 -dpi 96" bash -c '
   xdotool key Escape
   # A narrow window scrolled sideways: the header moves with the lines.
   xdotool windowsize "$win" 260 300; sleep 0.5
-  # The right arrow of the list's horizontal scroll bar, near the bottom right corner.
+  # The right arrow of the horizontal scroll bar of the list, near the bottom right corner.
   xdotool mousemove --window "$win" 245 292 click --repeat 15 1
   shot 5-narrow-scrolled 0.5
   stop
