@@ -230,6 +230,49 @@ TEST_F(DialogTest, TheDetailColumnsShowSizesAndDatesInFull) {
     EXPECT_LE(dialogSize.height(), screenSize.height());
 }
 
+// Once the folder is read, the type column holds every type shown ("LHA archive" and the like)
+// and the dialog grows with it, so the date column still shows.
+TEST_F(DialogTest, TheTypeColumnHoldsTheTypesShown) {
+    CommonDialog& p = window.CMDialog1();
+    p.initDir = folder;
+    p.fileName = "A.TXT";
+    p.cancelError = true;
+    int typeColumn = 0, widestType = 0, dateEnd = 0, viewportWidth = 0;
+    bool loaded = false;
+    window.setDialogHook([&](QFileDialog& d) {
+        QMetaObject::invokeMethod(
+            &d,
+            [&] {
+                auto* view = d.findChild<QTreeView*>(QStringLiteral("treeView"));
+                if (view != nullptr) {
+                    const QModelIndex root = view->rootIndex();
+                    loaded =
+                        QTest::qWaitFor([&] { return view->model()->rowCount(root) >= 3; }, 20000);
+                    QTest::qWait(200);  // the folder's "loaded" signal follows its rows
+                    const QFontMetrics m(view->font());
+                    for (int r = 0; r < view->model()->rowCount(root); ++r) {
+                        const QString type = view->model()->index(r, 2, root).data().toString();
+                        widestType = std::max(widestType, m.horizontalAdvance(type));
+                    }
+                    typeColumn = view->header()->sectionSize(2);
+                    dateEnd =
+                        view->header()->sectionViewportPosition(3) +
+                        m.horizontalAdvance(QLocale().toString(
+                            QDateTime(QDate(2026, 12, 28), QTime(23, 59)), QLocale::ShortFormat));
+                    viewportWidth = view->viewport()->width();
+                }
+                d.reject();
+            },
+            Qt::QueuedConnection);
+    });
+    EXPECT_EQ(window.showSave(), kCancelError);
+    window.setDialogHook({});
+    EXPECT_TRUE(loaded);
+    EXPECT_GT(widestType, 0);
+    EXPECT_GE(typeColumn, widestType) << "viewport " << viewportWidth;
+    EXPECT_LE(dateEnd, viewportWidth);
+}
+
 // A name CP932 cannot hold comes back as the program's exact text, which leads to that name.
 TEST_F(DialogTest, APathOutsideCp932ComesBackAsExactText) {
     CommonDialog& p = window.CMDialog1();

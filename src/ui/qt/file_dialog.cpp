@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QLocale>
@@ -48,11 +49,15 @@ QString chosenPath(const QFileDialog& dialog, QString selected) {
 // Qt sizes the detail columns for short English texts and the dialog for its controls, which in
 // the window's font cuts sizes such as "40.55 KiB" and the local date: widen the size and date
 // columns to their longest texts and the dialog to hold every column (within the screen). Done
-// when the dialog is about to show, once its layout has given the views their places.
+// when the dialog is about to show, once its layout has given the views their places. The type
+// column is widened to the types shown whenever a folder has been read ("LHA archive" and the
+// like are known only then), and the dialog grows with it.
 class DetailsInFull final : public QObject {
   public:
     explicit DetailsInFull(QFileDialog& dialog) : QObject(&dialog), dialog_(dialog) {
         dialog.installEventFilter(this);
+        if (auto* model = dialog.findChild<QFileSystemModel*>())
+            connect(model, &QFileSystemModel::directoryLoaded, this, [this] { fitTypes(); });
     }
 
   protected:
@@ -79,14 +84,32 @@ class DetailsInFull final : public QObject {
                                                 QLocale::ShortFormat)) +
             padding;
         header->resizeSection(1, std::max(header->sectionSize(1), sizeWidth));
+        header->resizeSection(3, std::max(header->sectionSize(3), dateWidth));
         int columns = 0;
-        for (int i = 0; i < 3; ++i) columns += header->sectionSize(i);
-        columns += std::max(header->sectionSize(3), dateWidth);
+        for (int i = 0; i < 4; ++i) columns += header->sectionSize(i);
         // The view's frame and a scroll bar beside the columns.
         const int around =
             2 * view->frameWidth() + view->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
         QSize size(std::max(dialog_.width(), dialog_.width() - views->width() + around + columns),
                    std::max(dialog_.height(), 24 * m.lineSpacing()));
+        if (const QScreen* screen = dialog_.screen())
+            size = size.boundedTo(screen->availableSize());
+        dialog_.resize(size);
+    }
+
+    void fitTypes() {
+        auto* view = dialog_.findChild<QTreeView*>(QStringLiteral("treeView"));
+        if (view == nullptr || view->header()->count() < 4) return;
+        QHeaderView* header = view->header();
+        const int before = header->sectionSize(2);
+        view->resizeColumnToContents(2);
+        const int grow = header->sectionSize(2) - before;
+        if (grow <= 0) {
+            header->resizeSection(2, before);  // never narrower than Qt made it
+            return;
+        }
+        if (!done_) return;  // widen() makes room for every column when the dialog shows
+        QSize size(dialog_.width() + grow, dialog_.height());
         if (const QScreen* screen = dialog_.screen())
             size = size.boundedTo(screen->availableSize());
         dialog_.resize(size);
