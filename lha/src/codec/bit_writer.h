@@ -3,9 +3,11 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <utility>
 #include <vector>
@@ -16,23 +18,50 @@ class BitWriter {
   public:
     // Appends the low `count` bits of `value`, most significant first. count <= 32.
     void put(std::uint32_t value, unsigned count) {
-        assert(count <= 32);
-        assert(count == 32 || (value >> count) == 0);
-        // Invariant: the low `pending_` (< 32) bits of `acc_` are written but not yet in the
-        // buffer.
-        acc_ = (acc_ << count) | value;
-        pending_ += count;
-        if (pending_ >= 32) {
-            pending_ -= 32;
-            if (size_ + 4 > buffer_.size()) grow();
-            const auto word = static_cast<std::uint32_t>(acc_ >> pending_);
-            std::uint8_t* out = buffer_.data() + size_;
-            out[0] = static_cast<std::uint8_t>(word >> 24);
-            out[1] = static_cast<std::uint8_t>(word >> 16);
-            out[2] = static_cast<std::uint8_t>(word >> 8);
-            out[3] = static_cast<std::uint8_t>(word);
-            size_ += 4;
+        Run run = begin(4);
+        run.put(value, count);
+        end(run);
+    }
+
+    // A stretch of put()s of at most `maxBytes` bytes in all, with the writer's state in the
+    // caller's registers: stores into the buffer (bytes, which may alias anything) would
+    // otherwise make the compiler reload and store the state at every put. Use the writer
+    // again only after end().
+    class Run {
+      public:
+        void put(std::uint32_t value, unsigned count) {
+            assert(count <= 32);
+            assert(count == 32 || (value >> count) == 0);
+            acc_ = (acc_ << count) | value;
+            pending_ += count;
+            if (pending_ >= 32) {
+                pending_ -= 32;
+                std::uint32_t word = static_cast<std::uint32_t>(acc_ >> pending_);
+                if constexpr (std::endian::native == std::endian::little) word = byteSwap(word);
+                std::memcpy(out_, &word, 4);
+                out_ += 4;
+            }
         }
+
+      private:
+        friend class BitWriter;
+        Run(std::uint8_t* out, std::uint64_t acc, unsigned pending)
+            : out_(out), acc_(acc), pending_(pending) {}
+        std::uint8_t* out_;
+        std::uint64_t acc_;
+        unsigned pending_;
+    };
+
+    Run begin(std::size_t maxBytes) {
+        if (size_ + maxBytes + 4 > buffer_.size())
+            buffer_.resize(std::max(size_ + maxBytes + 4, 2 * buffer_.size()));
+        return Run(buffer_.data() + size_, acc_, pending_);
+    }
+    void end(const Run& run) {
+        size_ = static_cast<std::size_t>(run.out_ - buffer_.data());
+        assert(size_ + 4 <= buffer_.size());
+        acc_ = run.acc_;
+        pending_ = run.pending_;
     }
 
     // Whole bytes written so far; the caller may hand them on and then call dropBytes().
@@ -70,6 +99,9 @@ class BitWriter {
     std::size_t bitCount() const { return size_ * 8 + pending_; }
 
   private:
+    static std::uint32_t byteSwap(std::uint32_t v) {
+        return (v >> 24) | ((v >> 8) & 0xFF00u) | ((v << 8) & 0xFF0000u) | (v << 24);
+    }
     void grow() { buffer_.resize(std::max<std::size_t>(4096, 2 * buffer_.size())); }
 
     std::vector<std::uint8_t> buffer_;

@@ -5,19 +5,20 @@ namespace lha {
 
 HashChainFinder::HashChainFinder(std::span<const std::uint8_t> input, unsigned windowSize,
                                  unsigned maxChain, unsigned niceLength, unsigned tooFarFor3,
-                                 unsigned hashBytes, unsigned goodLength)
+                                 unsigned goodLength)
     : input_(input),
       window_(windowSize),
       maxChain_(maxChain),
       niceLength_(niceLength),
       tooFarFor3_(tooFarFor3),
-      hashBytes_(hashBytes),
       goodLength_(goodLength),
       hashBits_(mainHashBits(windowSize)),
       // Twice the window, so that a slot is reused only after its position left the window.
+      // Distances of up to 64 KiB - 1 fit a slot; the one position exactly 64 KiB back (the
+      // -lh7- window) is left out of the chains.
       mask_(2 * windowSize - 1),
       head_(std::size_t{1} << hashBits_, 0),
       prev_(2 * std::size_t{windowSize}, 0),
-      head3_(hashBytes == 4 ? std::size_t{1} << kHash3Bits : 0, 0) {}
+      head3_(std::size_t{1} << kHash3Bits, 0) {}
 
 }  // namespace lha

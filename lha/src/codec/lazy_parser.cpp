@@ -12,7 +12,7 @@ namespace lha {
 Status parseLazy(std::span<const std::uint8_t> input, std::size_t start, const LhParams& params,
                  const LazySettings& settings, const BlockEmitter& emit) {
     HashChainFinder finder(input, params.windowSize, settings.maxChain, settings.niceLength,
-                           settings.tooFarFor3, settings.hashBytes, settings.goodLength);
+                           settings.tooFarFor3, settings.goodLength);
     std::vector<LzToken> tokens;
     tokens.reserve(settings.blockCodes);
     const std::size_t n = input.size();

@@ -15,7 +15,6 @@ struct LazySettings {
     unsigned insertLimit;    // positions inside longer matches are not indexed (speed)
     unsigned tooFarFor3;     // 3-byte matches farther than this are left as literals
     bool lazy;               // look one byte ahead before taking a match
-    unsigned hashBytes;      // 3 or 4: bytes that chain members share
     unsigned goodLength;     // after a match this long, the look-ahead searches a quarter chain
     unsigned maxLazy;        // a match this long is taken without looking ahead
     unsigned blockCodes;     // codes parsed before blocks are chosen (at most 65535)

@@ -8,6 +8,7 @@
 #include "codec/lh_block_writer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <vector>
 
@@ -26,7 +27,14 @@ unsigned trimmedCount(std::span<const std::uint8_t> lengths) {
     return n;
 }
 
-void putLength(BitWriter& out, unsigned len) {
+// Counts the bits a table would take, for blockBits(), without writing them.
+struct BitCounter {
+    std::size_t bits = 0;
+    void put(std::uint32_t, unsigned count) { bits += count; }
+};
+
+template <class Out>
+void putLength(Out& out, unsigned len) {
     if (len < 7) {
         out.put(len, 3);
     } else {
@@ -37,8 +45,9 @@ void putLength(BitWriter& out, unsigned len) {
 }
 
 // Pre-table or P table. `skipAfter` is the index after which the 2-bit zero skip goes (or -1).
-void writePtTable(BitWriter& out, std::span<const std::uint8_t> lengths, unsigned nbit,
-                  int skipAfter, unsigned used, unsigned single) {
+template <class Out>
+void writePtTable(Out& out, std::span<const std::uint8_t> lengths, unsigned nbit, int skipAfter,
+                  unsigned used, unsigned single) {
     if (used <= 1) {
         out.put(0, nbit);
         out.put(single, nbit);
@@ -89,6 +98,17 @@ void spellCLengths(std::span<const std::uint8_t> cLength, std::vector<TCode>& co
     }
 }
 
+// positionSymbol() without a branch (compilers turn its test into one): the bit width of the
+// offset, from a count of leading zeros of a value that is never 0.
+unsigned slotOf(std::uint16_t offset) {
+    return 31u - static_cast<unsigned>(std::countl_zero((std::uint32_t{offset} << 1) | 1u));
+}
+
+// All ones for a match, 0 for a literal.
+std::uint32_t matchMask(const LzToken& t) {
+    return 0u - static_cast<std::uint32_t>(t.symbol >> 8 != 0);
+}
+
 struct Frequencies {
     std::array<std::uint32_t, kNumCSymbols> c{};
     std::array<std::uint32_t, 17> p{};
@@ -96,9 +116,11 @@ struct Frequencies {
 
 Frequencies countSymbols(std::span<const LzToken> tokens) {
     Frequencies f;
+    // Without a branch on literal or match, which no predictor guesses: a literal adds 0 to
+    // the slot of its offset (0).
     for (const LzToken& t : tokens) {
         ++f.c[t.symbol];
-        if (t.symbol >= 256) ++f.p[positionSymbol(t.offset)];
+        f.p[slotOf(t.offset)] += matchMask(t) & 1u;
     }
     return f;
 }
@@ -127,8 +149,9 @@ BlockTables tablesFor(const Frequencies& f, const LhParams& params) {
 
 // The code count and the three tables. Leaves in `pLength` the P lengths the codes are
 // written with (0 for the shortcut's only symbol).
+template <class Out>
 void writeTables(std::size_t codes, const BlockTables& tables, const LhParams& params,
-                 std::array<std::uint8_t, 17>& pLength, BitWriter& out) {
+                 std::array<std::uint8_t, 17>& pLength, Out& out) {
     std::vector<TCode> spelled;
     spelled.reserve(kNumCSymbols);
     spellCLengths(tables.cLength, spelled);
@@ -172,10 +195,10 @@ namespace {
 
 std::size_t bitsFor(const Frequencies& f, std::size_t codes, const LhParams& params) {
     const BlockTables tables = tablesFor(f, params);
-    BitWriter scratch;
+    BitCounter counter;
     std::array<std::uint8_t, 17> pLength{};
-    writeTables(codes, tables, params, pLength, scratch);
-    std::size_t bits = scratch.bitCount();
+    writeTables(codes, tables, params, pLength, counter);
+    std::size_t bits = counter.bits;
     for (unsigned s = 0; s < kNumCSymbols; ++s) bits += std::size_t{f.c[s]} * tables.cLength[s];
     for (unsigned slot = 0; slot < params.np; ++slot) {
         bits += std::size_t{f.p[slot]} * (pLength[slot] + (slot > 1 ? slot - 1 : 0));
@@ -217,17 +240,19 @@ void writeBlock(std::span<const LzToken> tokens, const LhParams& params, BitWrit
     buildCanonicalCodes(std::span<const std::uint8_t>(pLength.data(), params.np),
                         std::span<std::uint16_t>(pCode.data(), params.np));
 
+    // Every code fits in 16 bits and a position with its extra bits in 31: 6 bytes a token.
+    BitWriter::Run run = out.begin(tokens.size() * 6);
     for (const LzToken& t : tokens) {
-        if (t.symbol < 256) {
-            out.put(cCode[t.symbol], tables.cLength[t.symbol]);
-            continue;
-        }
-        const unsigned slot = positionSymbol(t.offset);
-        const unsigned extraBits = slot <= 1 ? 0 : slot - 1;
-        const std::uint32_t extra = slot <= 1 ? 0 : t.offset - (1u << extraBits);
-        out.put(cCode[t.symbol], tables.cLength[t.symbol]);
-        out.put((std::uint32_t{pCode[slot]} << extraBits) | extra, pLength[slot] + extraBits);
+        // Literal or match without a branch: a literal's position part takes no bits.
+        const std::uint32_t isMatch = matchMask(t);
+        const unsigned slot = slotOf(t.offset);
+        const unsigned extraBits = slot - (slot != 0 ? 1u : 0u);
+        const std::uint32_t extra = t.offset & ((1u << extraBits) - 1);
+        run.put(cCode[t.symbol], tables.cLength[t.symbol]);
+        run.put(((std::uint32_t{pCode[slot]} << extraBits) | extra) & isMatch,
+                (pLength[slot] + extraBits) & isMatch);
     }
+    out.end(run);
 }
 
 }  // namespace lha
