@@ -1,7 +1,11 @@
-// Top-down halving: cheap (each level counts the symbols once more and builds two codes) and
-// it finds the big shifts, such as code against data inside an executable.
+// Two searches. Top-down halving is cheap (each level counts the symbols once more and builds
+// two codes) and finds the big shifts, such as code against data inside an executable. The
+// cheapest split on a grid is a shortest path over the grid's boundaries, each block priced
+// with the tables it would be written with; it also joins what the parser produced in parts.
 #include "codec/block_splitter.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "codec/lh_block_writer.h"
@@ -38,6 +42,101 @@ Status emitSplit(std::span<const LzToken> tokens, bool last, const LhParams& par
         from = end;
     }
     return {};
+}
+
+namespace {
+
+void add(Frequencies& f, LzToken t, std::uint32_t n) {
+    f.c[t.symbol] += n;
+    if (t.symbol >= 256) f.p[positionSymbol(t.offset)] += n;
+}
+
+Frequencies counted(std::span<const LzToken> tokens) {
+    Frequencies f;
+    for (const LzToken& t : tokens) add(f, t, 1);
+    return f;
+}
+
+Frequencies difference(const Frequencies& a, const Frequencies& b) {
+    Frequencies f;
+    for (unsigned s = 0; s < kNumCSymbols; ++s) f.c[s] = a.c[s] - b.c[s];
+    for (unsigned s = 0; s < f.p.size(); ++s) f.p[s] = a.p[s] - b.p[s];
+    return f;
+}
+
+// Costlier than the rest of the search put together when unbounded: a block's cost needs its
+// codes built. About this many are priced per run of tokens.
+constexpr std::size_t kPricedBlocks = 1500;
+constexpr std::size_t kFinestGrid = 256;
+
+}  // namespace
+
+std::vector<std::size_t> cheapestBlockEnds(std::span<const LzToken> tokens,
+                                           const LhParams& params) {
+    const std::size_t n = tokens.size();
+    if (n == 0) return {};
+    // A block may span kMaxBlockCodes / grid cells, so the search prices about
+    // n * kMaxBlockCodes / grid^2 blocks: the grid grows with the run.
+    std::size_t grid = kFinestGrid;
+    while (n * kMaxBlockCodes / (grid * grid) > kPricedBlocks) grid *= 2;
+    const std::size_t cells = (n + grid - 1) / grid;
+    auto bound = [&](std::size_t k) { return std::min(n, k * grid); };
+    std::vector<Frequencies> before(cells + 1);  // counts of the tokens before each boundary
+    for (std::size_t k = 0; k < cells; ++k) {
+        before[k + 1] = before[k];
+        for (std::size_t i = bound(k); i < bound(k + 1); ++i) add(before[k + 1], tokens[i], 1);
+    }
+    std::vector<std::size_t> best(cells + 1, SIZE_MAX);
+    std::vector<std::size_t> from(cells + 1, 0);
+    best[0] = 0;
+    for (std::size_t j = 1; j <= cells; ++j) {
+        for (std::size_t i = j; i-- > 0 && bound(j) - bound(i) <= kMaxBlockCodes;) {
+            const std::size_t cost =
+                best[i] + blockBits(difference(before[j], before[i]), bound(j) - bound(i), params);
+            if (cost < best[j]) {
+                best[j] = cost;
+                from[j] = i;
+            }
+        }
+    }
+    std::vector<std::size_t> ends;
+    for (std::size_t j = cells; j != 0; j = from[j]) ends.push_back(bound(j));
+    ends.push_back(0);
+    std::reverse(ends.begin(), ends.end());
+
+    // Each boundary moves, in halving steps below the grid, while its two blocks shrink.
+    for (std::size_t b = 1; b + 1 < ends.size(); ++b) {
+        const std::size_t lo = ends[b - 1];
+        const std::size_t hi = ends[b + 1];
+        Frequencies left = counted(tokens.subspan(lo, ends[b] - lo));
+        Frequencies right = counted(tokens.subspan(ends[b], hi - ends[b]));
+        std::size_t cost =
+            blockBits(left, ends[b] - lo, params) + blockBits(right, hi - ends[b], params);
+        for (std::size_t step = grid / 2; step >= 16; step /= 2) {
+            for (int direction : {-1, 1}) {
+                const std::size_t at = ends[b];
+                const std::size_t to = direction < 0 ? at - std::min(step, at - lo - 1)
+                                                     : at + std::min(step, hi - at - 1);
+                if (to == at || to - lo > kMaxBlockCodes || hi - to > kMaxBlockCodes) continue;
+                Frequencies l = left;
+                Frequencies r = right;
+                for (std::size_t i = std::min(at, to); i < std::max(at, to); ++i) {
+                    add(direction < 0 ? l : r, tokens[i], std::uint32_t(-1));
+                    add(direction < 0 ? r : l, tokens[i], 1);
+                }
+                const std::size_t c = blockBits(l, to - lo, params) + blockBits(r, hi - to, params);
+                if (c < cost) {
+                    cost = c;
+                    left = l;
+                    right = r;
+                    ends[b] = to;
+                    break;
+                }
+            }
+        }
+    }
+    ends.erase(ends.begin());
+    return ends;
 }
 
 }  // namespace lha

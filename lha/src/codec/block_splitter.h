@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <span>
+#include <vector>
 
 #include "codec/block_emitter.h"
 #include "codec/lz_token.h"
@@ -15,5 +16,10 @@ namespace lha {
 // `last` marks the final tokens of the stream.
 [[nodiscard]] Status emitSplit(std::span<const LzToken> tokens, bool last, const LhParams& params,
                                std::size_t minCodes, const BlockEmitter& emit);
+
+// The ends of blocks (each at most 65535 tokens) that write `tokens` in few bits: the cheapest
+// split on a grid of boundaries (finer for shorter runs), each boundary then moved while that
+// pays.
+std::vector<std::size_t> cheapestBlockEnds(std::span<const LzToken> tokens, const LhParams& params);
 
 }  // namespace lha

@@ -93,14 +93,12 @@ LazySettings lazySettings(int level) {
     }
 }
 
-// Level 8: one pass priced with the previous block's statistics. Level 9 searches deeper and
-// parses each block twice, the second time priced with its own codes: 0.6% smaller than one
-// shallow pass on text and programs, for a quarter more time.
+// Level 8: one pass priced with the previous stretch's statistics. Level 9 searches deeper and
+// parses each stretch up to six times, each pass priced with the codes of the one before, as
+// long as that shrinks it.
 OptimalSettings optimalSettings(int level) {
-    if (level == 8)
-        return {
-            .depth = 8, .niceLength = 32, .passes = 1, .blockBytes = 65000, .minBlockCodes = 1024};
-    return {.depth = 64, .niceLength = 256, .passes = 2, .blockBytes = 65000, .minBlockCodes = 512};
+    if (level == 8) return {.depth = 8, .niceLength = 32, .passes = 1, .blockBytes = 65000};
+    return {.depth = 64, .niceLength = 256, .passes = 6, .blockBytes = 65000};
 }
 
 // jlha (Debian's jlha-utils) loses the final match of some streams: 300 equal bytes as -lh5-

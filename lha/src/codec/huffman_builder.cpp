@@ -15,24 +15,43 @@ void buildCodeLengths(std::span<const std::uint32_t> freqs, std::span<std::uint8
     assert(maxLength >= 1 && maxLength <= kMaxCodeLength);
     std::fill(lengths.begin(), lengths.end(), std::uint8_t{0});
 
-    std::vector<std::uint32_t> leaves;  // symbols in increasing frequency
-    for (std::size_t s = 0; s < freqs.size(); ++s) {
-        if (freqs[s] != 0) leaves.push_back(static_cast<std::uint32_t>(s));
+    // Leaves in increasing frequency, ties in symbol order: keys of frequency and symbol sort
+    // faster than a stable sort by frequency. Small tables stay on the stack.
+    constexpr std::size_t kSmall = 512;
+    std::array<std::uint64_t, kSmall> smallKeys;
+    std::vector<std::uint64_t> largeKeys;
+    std::span<std::uint64_t> keys(smallKeys);
+    if (freqs.size() > kSmall) {
+        largeKeys.resize(freqs.size());
+        keys = largeKeys;
     }
-    const std::size_t n = leaves.size();
+    std::size_t n = 0;
+    for (std::size_t s = 0; s < freqs.size(); ++s) {
+        if (freqs[s] != 0) keys[n++] = (std::uint64_t{freqs[s]} << 32) | s;
+    }
     if (n == 0) return;
     if (n == 1) {
-        lengths[leaves[0]] = 1;
+        lengths[static_cast<std::uint32_t>(keys[0])] = 1;
         return;
     }
-    std::stable_sort(leaves.begin(), leaves.end(),
-                     [&](std::uint32_t a, std::uint32_t b) { return freqs[a] < freqs[b]; });
+    std::sort(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(n));
+    auto leaf = [&](std::size_t i) { return static_cast<std::uint32_t>(keys[i]); };
 
     // Nodes 0..n-1 are leaves (in sorted order), n.. are internal nodes in creation order;
     // internal nodes are created with non-decreasing weights, so two queues suffice.
-    std::vector<std::uint64_t> weight(2 * n - 1);
-    std::vector<std::uint32_t> parent(2 * n - 1, 0);
-    for (std::size_t i = 0; i < n; ++i) weight[i] = freqs[leaves[i]];
+    std::vector<std::uint64_t> largeWeight;
+    std::vector<std::uint32_t> largeParent;
+    std::array<std::uint64_t, 2 * kSmall> smallWeight;
+    std::array<std::uint32_t, 2 * kSmall> smallParent;
+    std::span<std::uint64_t> weight(smallWeight);
+    std::span<std::uint32_t> parent(smallParent);
+    if (n > kSmall) {
+        largeWeight.resize(2 * n);
+        largeParent.resize(2 * n);
+        weight = largeWeight;
+        parent = largeParent;
+    }
+    for (std::size_t i = 0; i < n; ++i) weight[i] = keys[i] >> 32;
     std::size_t nextLeaf = 0;
     std::size_t nextNode = n;
     auto takeSmallest = [&](std::size_t created) {
@@ -48,13 +67,15 @@ void buildCodeLengths(std::span<const std::uint32_t> freqs, std::span<std::uint8
         parent[a] = parent[b] = static_cast<std::uint32_t>(node);
     }
 
-    // Depths top-down: the root is the last node, parents come after their children.
-    std::vector<std::uint32_t> depth(2 * n - 1, 0);
+    // Depths top-down: the root is the last node, parents come after their children. The
+    // weights are no longer needed and hold the depths.
+    std::span<std::uint64_t> depth = weight;
+    depth[2 * n - 2] = 0;
     for (std::size_t node = 2 * n - 2; node-- > 0;) depth[node] = depth[parent[node]] + 1;
 
     // Count leaves per length, clamping at maxLength, then restore Kraft sum == 2^maxLength.
     std::array<std::uint32_t, 64> count{};
-    for (std::size_t i = 0; i < n; ++i) ++count[std::min<std::uint32_t>(depth[i], maxLength)];
+    for (std::size_t i = 0; i < n; ++i) ++count[std::min<std::uint64_t>(depth[i], maxLength)];
     const std::uint64_t full = std::uint64_t{1} << maxLength;
     std::uint64_t kraft = 0;
     for (unsigned len = 1; len <= maxLength; ++len) kraft += count[len] << (maxLength - len);
@@ -79,7 +100,7 @@ void buildCodeLengths(std::span<const std::uint32_t> freqs, std::span<std::uint8
     std::size_t i = n;
     for (unsigned len = 1; len <= maxLength; ++len) {
         for (std::uint32_t k = 0; k < count[len]; ++k)
-            lengths[leaves[--i]] = static_cast<std::uint8_t>(len);
+            lengths[leaf(--i)] = static_cast<std::uint8_t>(len);
     }
     assert(i == 0);
 }

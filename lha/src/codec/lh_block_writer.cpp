@@ -109,11 +109,6 @@ std::uint32_t matchMask(const LzToken& t) {
     return 0u - static_cast<std::uint32_t>(t.symbol >> 8 != 0);
 }
 
-struct Frequencies {
-    std::array<std::uint32_t, kNumCSymbols> c{};
-    std::array<std::uint32_t, 17> p{};
-};
-
 Frequencies countSymbols(std::span<const LzToken> tokens) {
     Frequencies f;
     // Without a branch on literal or match, which no predictor guesses: a literal adds 0 to
@@ -191,9 +186,7 @@ BlockTables buildBlockTables(std::span<const LzToken> tokens, const LhParams& pa
     return tablesFor(countSymbols(tokens), params);
 }
 
-namespace {
-
-std::size_t bitsFor(const Frequencies& f, std::size_t codes, const LhParams& params) {
+std::size_t blockBits(const Frequencies& f, std::size_t codes, const LhParams& params) {
     const BlockTables tables = tablesFor(f, params);
     BitCounter counter;
     std::array<std::uint8_t, 17> pLength{};
@@ -206,10 +199,8 @@ std::size_t bitsFor(const Frequencies& f, std::size_t codes, const LhParams& par
     return bits;
 }
 
-}  // namespace
-
 std::size_t blockBits(std::span<const LzToken> tokens, const LhParams& params) {
-    return bitsFor(countSymbols(tokens), tokens.size(), params);
+    return blockBits(countSymbols(tokens), tokens.size(), params);
 }
 
 std::size_t literalBlockBits(std::span<const std::uint8_t> bytes, const LhParams& params) {
@@ -226,7 +217,7 @@ std::size_t literalBlockBits(std::span<const std::uint8_t> bytes, const LhParams
     for (; i < bytes.size(); ++i) ++counts[0][bytes[i]];
     for (unsigned b = 0; b < 256; ++b)
         f.c[b] = counts[0][b] + counts[1][b] + counts[2][b] + counts[3][b];
-    return bitsFor(f, bytes.size(), params);
+    return blockBits(f, bytes.size(), params);
 }
 
 void writeBlock(std::span<const LzToken> tokens, const LhParams& params, BitWriter& out) {

@@ -23,8 +23,17 @@ struct BlockTables {
 // some readers reject the single-code shortcut there, so a lone symbol gets a neighbour.
 BlockTables buildBlockTables(std::span<const LzToken> tokens, const LhParams& params);
 
+// How often each C and P symbol occurs in a run of tokens.
+struct Frequencies {
+    std::array<std::uint32_t, kNumCSymbols> c{};
+    std::array<std::uint32_t, 17> p{};
+};
+
 // Bits writeBlock() would append for `tokens`, tables included, without writing them.
 std::size_t blockBits(std::span<const LzToken> tokens, const LhParams& params);
+
+// The same for a block of `codes` tokens with these counts.
+std::size_t blockBits(const Frequencies& counts, std::size_t codes, const LhParams& params);
 
 // blockBits() of a block of the literals `bytes` (1..65535 of them), from their counts alone.
 std::size_t literalBlockBits(std::span<const std::uint8_t> bytes, const LhParams& params);

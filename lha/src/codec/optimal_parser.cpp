@@ -1,6 +1,7 @@
-// Per block: find the matches of every position once, then run a shortest-path parse over
-// them. The first parse of the first block uses rough static prices; every later parse uses
-// the code lengths of the previous parse, so prices follow the data block by block.
+// Per stretch of input: find the matches of every position once, then run a shortest-path
+// parse over them. The first parse of the first stretch uses rough static prices; every later
+// parse uses the code lengths of the best parse before it, so prices follow the data. The
+// tokens of all stretches are split into blocks at the end, by cost.
 #include "codec/optimal_parser.h"
 
 #include <algorithm>
@@ -209,17 +210,28 @@ Status parseOptimal(std::span<const std::uint8_t> input, std::size_t start, cons
     parser.index(start);
     Prices prices = staticPrices(params);
     std::vector<LzToken> tokens;
+    std::vector<LzToken> best;
+    std::vector<LzToken> all;  // the whole input's, split into blocks at the end
     std::size_t pos = start;
     while (pos < input.size()) {
         pos = parser.collect(pos);
+        // Each pass prices with the one before; stop once a pass no longer shrinks the stretch.
+        std::size_t bestBits = SIZE_MAX;
         for (unsigned pass = 0; pass < settings.passes; ++pass) {
             parser.parse(prices, tokens);
-            prices = pricesFromTokens(tokens, params);
+            const std::size_t bits = blockBits(tokens, params);
+            if (bits >= bestBits) break;
+            bestBits = bits;
+            best.swap(tokens);
+            prices = pricesFromTokens(best, params);
         }
-        if (Status s = emitSplit(tokens, pos == input.size(), params, settings.minBlockCodes, emit);
-            !s) {
-            return s;
-        }
+        all.insert(all.end(), best.begin(), best.end());
+    }
+    std::size_t from = 0;
+    for (std::size_t end : cheapestBlockEnds(all, params)) {
+        const auto block = std::span<const LzToken>(all).subspan(from, end - from);
+        if (Status s = emit(block, end == all.size()); !s) return s;
+        from = end;
     }
     return {};
 }

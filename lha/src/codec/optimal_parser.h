@@ -13,10 +13,9 @@ namespace lha {
 struct OptimalSettings {
     unsigned depth;       // tree nodes visited per position
     unsigned niceLength;  // a match this long is taken without pricing the bytes it covers
-    unsigned passes;      // parses per block; each after the first uses the previous one's codes
-    unsigned blockBytes;  // input bytes parsed together (at most 65280)
-    unsigned
-        minBlockCodes;  // a parsed stretch is split into halves down to this size, where that pays
+    unsigned passes;      // most parses per stretch; each after the first uses the previous one's
+                          // codes
+    unsigned blockBytes;  // input bytes parsed together
 };
 
 // Parses input[start, end); the bytes before `start` are only indexed, for matches to reach.
