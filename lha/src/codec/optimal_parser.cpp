@@ -78,6 +78,22 @@ Prices pricesFromTokens(std::span<const LzToken> tokens, const LhParams& params)
     return p;
 }
 
+// Prices from the codes a block of `tokens` is written with; unused symbols cost a code longer
+// than any used one.
+Prices pricesFromCodes(std::span<const LzToken> tokens, const LhParams& params) {
+    const BlockTables tables = buildBlockTables(tokens, params);
+    Prices p;
+    for (unsigned s = 0; s < kNumCSymbols; ++s)
+        p.symbol[s] = kBit * (tables.cLength[s] == 0 ? kMaxCodeLength : tables.cLength[s]);
+    for (unsigned slot = 0; slot < params.np; ++slot) {
+        const unsigned len = tables.pUsed <= 1
+                                 ? (slot == tables.pSingle ? 0 : 4)
+                                 : (tables.pLength[slot] == 0 ? 8 : tables.pLength[slot]);
+        p.position[slot] = kBit * (len + extraBits(slot));
+    }
+    return p;
+}
+
 // Eight bytes, so that a block's path fits the cache: distances up to the largest window
 // (65536) are kept less one.
 struct Step {
@@ -100,8 +116,8 @@ class BlockParser {
     }
 
     // Finds the matches of [start, ...) for about blockBytes bytes; returns the block's end.
-    std::size_t collect(std::size_t start) {
-        const std::size_t end = std::min(input_.size(), start + settings_.blockBytes);
+    std::size_t collect(std::size_t start, std::size_t limit) {
+        const std::size_t end = std::min(limit, start + settings_.blockBytes);
         start_ = start;
         matches_.clear();
         first_.clear();
@@ -112,7 +128,8 @@ class BlockParser {
             first_.push_back(static_cast<std::uint32_t>(matches_.size()));
             const unsigned count = finder_.findMatches(pos, found.data());
             matches_.insert(matches_.end(), found.begin(), found.begin() + count);
-            if (count != 0 && found[count - 1].length >= settings_.niceLength) {
+            if (count != 0 && found[count - 1].length >= settings_.niceLength &&
+                found[count - 1].length <= end - pos) {
                 // Long enough to take as it is; its bytes are only indexed.
                 const unsigned length = found[count - 1].length;
                 forced_.push_back(pos);
@@ -202,35 +219,76 @@ class BlockParser {
     std::vector<Step> steps_;
 };
 
+// Bytes of input the tokens stand for.
+std::size_t coveredBytes(std::span<const LzToken> tokens) {
+    std::size_t bytes = 0;
+    for (const LzToken& t : tokens) bytes += t.symbol < 256 ? 1 : t.symbol - kLengthSymbolBase;
+    return bytes;
+}
+
 }  // namespace
 
 Status parseOptimal(std::span<const std::uint8_t> input, std::size_t start, const LhParams& params,
                     const OptimalSettings& settings, const BlockEmitter& emit) {
+    std::vector<LzToken> all;  // the whole input's, split into blocks at the end
+    std::vector<LzToken> tokens;
+    {
+        BlockParser parser(input, params, settings);
+        parser.index(start);
+        Prices prices = staticPrices(params);
+        std::vector<LzToken> best;
+        std::size_t pos = start;
+        while (pos < input.size()) {
+            pos = parser.collect(pos, input.size());
+            // Each pass prices with the one before; stop once a pass no longer shrinks the
+            // stretch.
+            std::size_t bestBits = SIZE_MAX;
+            for (unsigned pass = 0; pass < settings.passes; ++pass) {
+                parser.parse(prices, tokens);
+                const std::size_t bits = blockBits(tokens, params);
+                if (bits >= bestBits) break;
+                bestBits = bits;
+                best.swap(tokens);
+                prices = pricesFromTokens(best, params);
+            }
+            all.insert(all.end(), best.begin(), best.end());
+        }
+    }
+    const std::vector<std::size_t> ends = cheapestBlockEnds(all, params);
+    std::size_t from = 0;
+    if (!settings.reparse) {
+        for (std::size_t end : ends) {
+            if (Status s = emit(std::span<const LzToken>(all).subspan(from, end - from),
+                                end == all.size());
+                !s) {
+                return s;
+            }
+            from = end;
+        }
+        return {};
+    }
+    // Each block once more, priced with the codes it would be written with (the matches are
+    // found again: keeping a piece's would double the memory), kept where that is smaller.
     BlockParser parser(input, params, settings);
     parser.index(start);
-    Prices prices = staticPrices(params);
-    std::vector<LzToken> tokens;
-    std::vector<LzToken> best;
-    std::vector<LzToken> all;  // the whole input's, split into blocks at the end
     std::size_t pos = start;
-    while (pos < input.size()) {
-        pos = parser.collect(pos);
-        // Each pass prices with the one before; stop once a pass no longer shrinks the stretch.
-        std::size_t bestBits = SIZE_MAX;
-        for (unsigned pass = 0; pass < settings.passes; ++pass) {
-            parser.parse(prices, tokens);
-            const std::size_t bits = blockBits(tokens, params);
-            if (bits >= bestBits) break;
-            bestBits = bits;
-            best.swap(tokens);
-            prices = pricesFromTokens(best, params);
-        }
-        all.insert(all.end(), best.begin(), best.end());
-    }
-    std::size_t from = 0;
-    for (std::size_t end : cheapestBlockEnds(all, params)) {
+    std::vector<LzToken> again;
+    for (std::size_t end : ends) {
         const auto block = std::span<const LzToken>(all).subspan(from, end - from);
-        if (Status s = emit(block, end == all.size()); !s) return s;
+        const std::size_t blockEnd = pos + coveredBytes(block);
+        const Prices prices = pricesFromCodes(block, params);
+        again.clear();
+        while (pos < blockEnd) {
+            pos = parser.collect(pos, blockEnd);
+            parser.parse(prices, tokens);
+            again.insert(again.end(), tokens.begin(), tokens.end());
+        }
+        const bool better =
+            again.size() <= kMaxBlockCodes && blockBits(again, params) < blockBits(block, params);
+        if (Status s = emit(better ? std::span<const LzToken>(again) : block, end == all.size());
+            !s) {
+            return s;
+        }
         from = end;
     }
     return {};

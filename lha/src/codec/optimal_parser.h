@@ -16,6 +16,7 @@ struct OptimalSettings {
     unsigned passes;      // most parses per stretch; each after the first uses the previous one's
                           // codes
     unsigned blockBytes;  // input bytes parsed together
+    bool reparse;         // parse each block once more, priced with its own codes
 };
 
 // Parses input[start, end); the bytes before `start` are only indexed, for matches to reach.
