@@ -160,10 +160,16 @@ Status LhDecoder<Codes>::run(std::uint64_t originalSize, OutputSink& sink) {
         std::uint8_t* p = seg.cur;
         std::uint8_t* const end = seg.end;
         std::uint8_t* const limit = seg.limit;
+        // Before `fastEnd` there is room for three literals, or two and a maximal match, so the
+        // fast loop checks no output bound but the distance (lengths never exceed kMaxMatch).
+        auto before = [p](std::uint8_t* to, std::size_t keep) {
+            return static_cast<std::size_t>(to - p) > keep ? to - keep : p;
+        };
+        std::uint8_t* const fastEnd = std::min(before(end, 3), before(limit, Codes::kMaxMatch + 3));
         while (p < end) {
             if (blockLeft_ == 0)
                 if (Status st = readBlockHeader(); !st) return st;
-            // The hot loop works on local copies: output stores through a byte pointer may
+            // The hot loops work on local copies: output stores through a byte pointer may
             // alias any member, which would force the bit buffer back to memory per byte.
             // One refill covers a code, a position code and its extra bits (16 + 16 + 15),
             // or three literal codes.
@@ -172,19 +178,17 @@ Status LhDecoder<Codes>::run(std::uint64_t originalSize, OutputSink& sink) {
             const std::uint32_t* const pTable = p_.data();
             std::uint32_t n = blockLeft_;
             bool bad = false;
-            while (n != 0 && p < end) {
+            // Three symbols or fewer per round: literal runs take up to three codes a refill.
+            while (n >= 3 && p < fastEnd) {
                 in.refill();
                 std::uint32_t c = HuffmanDecoder::decode<kCRootBits>(cTable, in);
                 --n;
                 if (c < 256) {
-                    // Literal runs: after a refill there are bits for three codes (56 >= 48).
                     *p++ = static_cast<std::uint8_t>(c);
-                    if (n == 0 || p >= end) break;
                     c = HuffmanDecoder::decode<kCRootBits>(cTable, in);
                     --n;
                     if (c < 256) {
                         *p++ = static_cast<std::uint8_t>(c);
-                        if (n == 0 || p >= end) break;
                         c = HuffmanDecoder::decode<kCRootBits>(cTable, in);
                         --n;
                         if (c < 256) {
@@ -193,6 +197,25 @@ Status LhDecoder<Codes>::run(std::uint64_t originalSize, OutputSink& sink) {
                         }
                     }
                     in.refill();  // the match's position code and extra bits
+                }
+                const std::size_t len = Codes::length(c, in);
+                const std::uint32_t ps = HuffmanDecoder::decode<kPRootBits>(pTable, in);
+                const std::size_t dist = Codes::distance(ps, in);
+                if (dist > window) [[unlikely]] {
+                    bad = true;
+                    break;
+                }
+                copyMatch(p, dist, len);
+                p += len;
+            }
+            // The block's and the segment's last few symbols, every bound checked.
+            while (!bad && n != 0 && p < end) {
+                in.refill();
+                const std::uint32_t c = HuffmanDecoder::decode<kCRootBits>(cTable, in);
+                --n;
+                if (c < 256) {
+                    *p++ = static_cast<std::uint8_t>(c);
+                    continue;
                 }
                 const std::size_t len = Codes::length(c, in);
                 const std::uint32_t ps = HuffmanDecoder::decode<kPRootBits>(pTable, in);
