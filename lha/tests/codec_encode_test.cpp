@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "codec/block_splitter.h"
 #include "codec/decoder.h"
 #include "codec/encoder.h"
 #include "codec/huffman_builder.h"
+#include "codec/lh_block_writer.h"
 #include "support/encoder_peers.h"
 
 namespace lha {
@@ -301,6 +303,9 @@ TEST(HuffmanBuilder, LengthsAreCompleteAndLimited) {
     sparse[3] = 9;
     sparse[509] = 1;
     cases.push_back({"two used of 510", sparse, 16});
+    std::vector<std::uint32_t> wide(1000);
+    for (std::size_t i = 0; i < wide.size(); ++i) wide[i] = static_cast<std::uint32_t>(i % 97);
+    cases.push_back({"1000 symbols, some unused", wide, 16});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<std::uint8_t> lengths(c.freqs.size());
@@ -319,6 +324,63 @@ TEST(HuffmanBuilder, LengthsAreCompleteAndLimited) {
             }
         }
     }
+}
+
+// Literals drawn from `alphabet` bytes starting at `first`, with a match now and then.
+std::vector<LzToken> tokenRun(std::size_t count, std::uint8_t first, unsigned alphabet,
+                              std::uint32_t seed) {
+    std::vector<LzToken> tokens;
+    for (std::size_t i = 0; i < count; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        const unsigned r = seed >> 16;
+        tokens.push_back(r % 8 == 0
+                             ? matchToken(3 + r % 40, 1 + (r >> 3) % 60000)
+                             : literalToken(static_cast<std::uint8_t>(first + r % alphabet)));
+    }
+    return tokens;
+}
+
+std::size_t splitBits(std::span<const LzToken> tokens, const std::vector<std::size_t>& ends) {
+    const LhParams params = lhParams(Method::Lh7);
+    std::size_t bits = 0;
+    std::size_t from = 0;
+    for (std::size_t end : ends) {
+        bits += blockBits(tokens.subspan(from, end - from), params);
+        from = end;
+    }
+    return bits;
+}
+
+TEST(BlockSplit, BlocksCoverTheRunWithinTheLimitAndCostNoMoreThanOne) {
+    // Sizes around the grid's steps and the block limit.
+    for (std::size_t n : {1u, 300u, 5000u, 65535u, 65536u, 300000u}) {
+        SCOPED_TRACE(n);
+        std::vector<LzToken> tokens = tokenRun(n / 2, 'a', 20, 7);
+        const std::vector<LzToken> other = tokenRun(n - n / 2, 0x80, 100, 8);
+        tokens.insert(tokens.end(), other.begin(), other.end());
+        const std::vector<std::size_t> ends = cheapestBlockEnds(tokens, lhParams(Method::Lh7));
+        ASSERT_FALSE(ends.empty());
+        EXPECT_EQ(ends.back(), n);
+        std::size_t from = 0;
+        for (std::size_t end : ends) {
+            EXPECT_GT(end, from);
+            EXPECT_LE(end - from, kMaxBlockCodes);
+            from = end;
+        }
+        if (n <= kMaxBlockCodes) {
+            EXPECT_LE(splitBits(tokens, ends), splitBits(tokens, {n}));
+        }
+    }
+}
+
+TEST(BlockSplit, ABoundaryFallsWhereTheStatisticsChange) {
+    // Off the grid (2048 tokens for a run this long): found by moving the boundary.
+    std::vector<LzToken> tokens = tokenRun(20000, 'a', 16, 9);
+    const std::vector<LzToken> other = tokenRun(20000, 0x80, 16, 10);
+    tokens.insert(tokens.end(), other.begin(), other.end());
+    const std::vector<std::size_t> ends = cheapestBlockEnds(tokens, lhParams(Method::Lh7));
+    ASSERT_EQ(ends.size(), 2u);
+    EXPECT_NEAR(static_cast<double>(ends[0]), 20000.0, 16.0);
 }
 
 TEST(HuffmanBuilder, CanonicalCodesGoByLengthThenSymbol) {

@@ -69,6 +69,40 @@ Frequencies difference(const Frequencies& a, const Frequencies& b) {
 constexpr std::size_t kPricedBlocks = 1500;
 constexpr std::size_t kFinestGrid = 256;
 
+// Moves boundary `b` between its neighbours, in halving steps below the grid, while its two
+// blocks shrink.
+void moveBoundary(std::span<const LzToken> tokens, const LhParams& params, std::size_t grid,
+                  std::vector<std::size_t>& ends, std::size_t b) {
+    const std::size_t lo = ends[b - 1];
+    const std::size_t hi = ends[b + 1];
+    Frequencies left = counted(tokens.subspan(lo, ends[b] - lo));
+    Frequencies right = counted(tokens.subspan(ends[b], hi - ends[b]));
+    std::size_t cost =
+        blockBits(left, ends[b] - lo, params) + blockBits(right, hi - ends[b], params);
+    for (std::size_t step = grid / 2; step >= 16; step /= 2) {
+        for (int direction : {-1, 1}) {
+            const std::size_t at = ends[b];
+            const std::size_t to =
+                direction < 0 ? at - std::min(step, at - lo - 1) : at + std::min(step, hi - at - 1);
+            if (to == at || to - lo > kMaxBlockCodes || hi - to > kMaxBlockCodes) continue;
+            Frequencies l = left;
+            Frequencies r = right;
+            for (std::size_t i = std::min(at, to); i < std::max(at, to); ++i) {
+                add(direction < 0 ? l : r, tokens[i], std::uint32_t(-1));
+                add(direction < 0 ? r : l, tokens[i], 1);
+            }
+            const std::size_t c = blockBits(l, to - lo, params) + blockBits(r, hi - to, params);
+            if (c < cost) {
+                cost = c;
+                left = l;
+                right = r;
+                ends[b] = to;
+                break;
+            }
+        }
+    }
+}
+
 }  // namespace
 
 std::vector<std::size_t> cheapestBlockEnds(std::span<const LzToken> tokens,
@@ -104,36 +138,26 @@ std::vector<std::size_t> cheapestBlockEnds(std::span<const LzToken> tokens,
     ends.push_back(0);
     std::reverse(ends.begin(), ends.end());
 
-    // Each boundary moves, in halving steps below the grid, while its two blocks shrink.
-    for (std::size_t b = 1; b + 1 < ends.size(); ++b) {
-        const std::size_t lo = ends[b - 1];
-        const std::size_t hi = ends[b + 1];
-        Frequencies left = counted(tokens.subspan(lo, ends[b] - lo));
-        Frequencies right = counted(tokens.subspan(ends[b], hi - ends[b]));
-        std::size_t cost =
-            blockBits(left, ends[b] - lo, params) + blockBits(right, hi - ends[b], params);
-        for (std::size_t step = grid / 2; step >= 16; step /= 2) {
-            for (int direction : {-1, 1}) {
-                const std::size_t at = ends[b];
-                const std::size_t to = direction < 0 ? at - std::min(step, at - lo - 1)
-                                                     : at + std::min(step, hi - at - 1);
-                if (to == at || to - lo > kMaxBlockCodes || hi - to > kMaxBlockCodes) continue;
-                Frequencies l = left;
-                Frequencies r = right;
-                for (std::size_t i = std::min(at, to); i < std::max(at, to); ++i) {
-                    add(direction < 0 ? l : r, tokens[i], std::uint32_t(-1));
-                    add(direction < 0 ? r : l, tokens[i], 1);
-                }
-                const std::size_t c = blockBits(l, to - lo, params) + blockBits(r, hi - to, params);
-                if (c < cost) {
-                    cost = c;
-                    left = l;
-                    right = r;
-                    ends[b] = to;
-                    break;
-                }
+    // Boundaries move below the grid, and neighbours that cost less as one block join, until
+    // neither pays (a few rounds at most: each join leaves fewer boundaries).
+    for (int round = 0; round < 4; ++round) {
+        for (std::size_t b = 1; b + 1 < ends.size(); ++b)
+            moveBoundary(tokens, params, grid, ends, b);
+        bool joined = false;
+        for (std::size_t b = 1; b + 1 < ends.size();) {
+            const std::size_t lo = ends[b - 1];
+            const std::size_t hi = ends[b + 1];
+            if (hi - lo <= kMaxBlockCodes &&
+                blockBits(tokens.subspan(lo, hi - lo), params) <=
+                    blockBits(tokens.subspan(lo, ends[b] - lo), params) +
+                        blockBits(tokens.subspan(ends[b], hi - ends[b]), params)) {
+                ends.erase(ends.begin() + static_cast<std::ptrdiff_t>(b));
+                joined = true;
+            } else {
+                ++b;
             }
         }
+        if (!joined) break;
     }
     ends.erase(ends.begin());
     return ends;
