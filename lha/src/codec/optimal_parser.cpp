@@ -23,9 +23,7 @@ struct Prices {
     std::array<std::uint32_t, kNumCSymbols> symbol{};
     std::array<std::uint32_t, 17> position{};  // code bits plus the extra bits of the slot
 
-    std::uint32_t distance(unsigned distance) const {
-        return position[positionSymbol(distance - 1)];
-    }
+    std::uint32_t offset(unsigned offset) const { return position[positionSymbol(offset)]; }
 };
 
 std::uint32_t extraBits(unsigned slot) {
@@ -102,6 +100,12 @@ struct Step {
     std::uint16_t offset;  // distance - 1
 };
 
+// A match as kept for the parses: half the size of the finder's.
+struct Found {
+    std::uint16_t length;
+    std::uint16_t offset;  // distance - 1
+};
+
 class BlockParser {
   public:
     BlockParser(std::span<const std::uint8_t> input, const LhParams& params,
@@ -127,7 +131,11 @@ class BlockParser {
         while (pos < end) {
             first_.push_back(static_cast<std::uint32_t>(matches_.size()));
             const unsigned count = finder_.findMatches(pos, found.data());
-            matches_.insert(matches_.end(), found.begin(), found.begin() + count);
+            for (unsigned k = 0; k < count; ++k) {
+                assert(found[k].distance >= 1 && found[k].distance <= 0x10000);
+                matches_.push_back({static_cast<std::uint16_t>(found[k].length),
+                                    static_cast<std::uint16_t>(found[k].distance - 1)});
+            }
             if (count != 0 && found[count - 1].length >= settings_.niceLength &&
                 found[count - 1].length <= end - pos) {
                 // Long enough to take as it is; its bytes are only indexed.
@@ -162,8 +170,8 @@ class BlockParser {
             if (i == limit) {
                 backtrack(segment, i, tokens);
                 if (i == n) break;
-                const Match& m = matches_[first_[i + 1] - 1];
-                tokens.push_back(matchToken(m.length, m.distance));
+                const Found m = matches_[first_[i + 1] - 1];
+                tokens.push_back(matchToken(m.length, m.offset + 1u));
                 i += m.length;
                 segment = i;
                 ++nextForced;
@@ -176,16 +184,14 @@ class BlockParser {
             const std::size_t room = limit - i;
             unsigned length = kMinMatch;
             for (std::uint32_t k = first_[i]; k < first_[i + 1]; ++k) {
-                const Match& m = matches_[k];
-                assert(m.distance >= 1 && m.distance <= 0x10000);
-                const std::uint32_t distanceCost = base + prices.distance(m.distance);
+                const Found m = matches_[k];
+                const std::uint32_t distanceCost = base + prices.offset(m.offset);
                 const unsigned top = static_cast<unsigned>(std::min<std::size_t>(m.length, room));
                 for (; length <= top; ++length) {
                     const std::uint32_t c =
                         distanceCost + prices.symbol[length + kLengthSymbolBase];
                     if (c < steps_[i + length].cost) {
-                        steps_[i + length] = {c, static_cast<std::uint16_t>(length),
-                                              static_cast<std::uint16_t>(m.distance - 1)};
+                        steps_[i + length] = {c, static_cast<std::uint16_t>(length), m.offset};
                     }
                 }
             }
@@ -213,7 +219,7 @@ class BlockParser {
     BinaryTreeFinder finder_;
     std::size_t start_ = 0;
     std::size_t end_ = 0;
-    std::vector<Match> matches_;
+    std::vector<Found> matches_;
     std::vector<std::uint32_t> first_;  // matches of position start_ + i: [first_[i], first_[i+1])
     std::vector<std::size_t> forced_;   // positions of the long matches taken as they are
     std::vector<Step> steps_;
@@ -231,6 +237,9 @@ std::size_t coveredBytes(std::span<const LzToken> tokens) {
 Status parseOptimal(std::span<const std::uint8_t> input, std::size_t start, const LhParams& params,
                     const OptimalSettings& settings, const BlockEmitter& emit) {
     std::vector<LzToken> all;  // the whole input's, split into blocks at the end
+    // Room for a token per byte, of which only what is used becomes resident: growing by
+    // doubling would copy and leave up to twice the size in use.
+    all.reserve(input.size() - start);
     std::vector<LzToken> tokens;
     {
         BlockParser parser(input, params, settings);
