@@ -14,11 +14,10 @@ HashChainFinder::HashChainFinder(std::span<const std::uint8_t> input, unsigned w
       goodLength_(goodLength),
       hashBits_(mainHashBits(windowSize)),
       // Twice the window, so that a slot is reused only after its position left the window.
-      // Distances of up to 64 KiB - 1 fit a slot; the one position exactly 64 KiB back (the
-      // -lh7- window) is left out of the chains.
       mask_(2 * windowSize - 1),
       head_(std::size_t{1} << hashBits_, 0),
       prev_(2 * std::size_t{windowSize}, 0),
-      head3_(std::size_t{1} << kHash3Bits, 0) {}
+      near4_(std::size_t{1} << kNear4Bits, 0),
+      near3_(std::size_t{1} << kHash3Bits, 0) {}
 
 }  // namespace lha

@@ -1,6 +1,7 @@
 // Longest-match search over hash chains, for the greedy and lazy parsers.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -17,9 +18,9 @@ class HashChainFinder {
   public:
     // `maxChain` candidates are tried per search; a match of `niceLength` ends the search;
     // a 3-byte match farther than `tooFarFor3` is not worth its position bits and is ignored.
-    // The chains link positions that share four bytes (far fewer useless candidates than
-    // three), and a table of the latest position per three-byte hash still offers the nearest
-    // 3-byte match. Windows up to 64 KiB.
+    // The chains link positions that share five bytes, so that a search steps over no
+    // candidate that could only give four; the nearest 4-byte and 3-byte groups come from
+    // tables of the latest position per hash. Windows up to 64 KiB.
     HashChainFinder(std::span<const std::uint8_t> input, unsigned windowSize, unsigned maxChain,
                     unsigned niceLength, unsigned tooFarFor3, unsigned goodLength = 32);
 
@@ -29,29 +30,19 @@ class HashChainFinder {
     // match, and only a quarter of the chain is searched for a better one.
     Match findAndInsert(std::size_t pos, unsigned beat = 0) {
         const std::size_t remaining = input_.size() - pos;
-        if (remaining < 4) return {};
+        if (remaining < 8) return findNearEnd(pos, beat);
         const std::uint8_t* cur = input_.data() + pos;
-        const std::uint32_t first = load32(cur);
-        const std::uint32_t h = hash4(cur, hashBits_);
-        const std::uint32_t h3 = hash3(cur, kHash3Bits);
         const std::uint32_t curRef = ref(pos);
-        const std::uint32_t head = head_[h];
-        head_[h] = curRef;
-        // The next search is most often one byte on: its head slot is loaded while this one runs.
-        if (remaining > 4) __builtin_prefetch(&head_[hash4(cur + 1, hashBits_)]);
-        // Distance to the chain's next member; 0 ends the chain (also for members out of reach).
-        std::uint32_t distance = curRef - head;
-        if (head == 0 || distance > window_) distance = 0;
-        prev_[curRef & mask_] = static_cast<std::uint16_t>(distance);
-        const std::uint32_t near = head3_[h3];
-        head3_[h3] = curRef;
+        std::uint32_t distance = link(cur, curRef);
+        const std::uint32_t near4 = swap(near4_[hash4(cur, kNear4Bits)], curRef);
+        const std::uint32_t near3 = swap(near3_[hash3(cur, kHash3Bits)], curRef);
 
         const unsigned limit = remaining < kMaxMatch ? static_cast<unsigned>(remaining) : kMaxMatch;
         Match best;
         if (beat >= limit) return best;
-        // Chain members share four bytes (but for hash collisions): a match to beat is at least
-        // that long, and the nearest 3-byte one comes from head3_ below.
-        unsigned bestLen = beat > 3 ? beat : 3;
+        // Chain members share five bytes (but for hash collisions): a match from the chain is
+        // longer than four.
+        unsigned bestLen = beat > 4 ? beat : 4;
         unsigned chain = beat >= goodLength_ ? (maxChain_ + 3) / 4 : maxChain_;
         // In locals: the loads of the chain would otherwise make the compiler read the members
         // again at every step.
@@ -59,6 +50,7 @@ class HashChainFinder {
         const std::uint32_t mask = mask_;
         const unsigned window = window_;
         const unsigned nice = niceLength_;
+        const std::uint32_t first = load32(cur);
         // A candidate can only be longer if its four bytes ending at bestLen match too: one
         // load and compare rejects most of them.
         std::uint32_t tail = load32(cur + bestLen - 3);
@@ -77,37 +69,103 @@ class HashChainFinder {
             distance = step == 0 ? 0 : distance + step;
             if (distance > window) break;
         }
-        if (best.length == 0 && beat < 4) {
-            // No four-byte match: the latest three-byte group, if near enough to pay.
-            const std::uint32_t d3 = curRef - near;
-            if (near != 0 && d3 <= tooFarFor3_) {
-                const unsigned len = matchLength(cur - d3, cur, limit);
-                if (len > (beat > 2 ? beat : 2)) best = {len, d3};
-            }
-        }
+        if (best.length == 0) best = nearMatch(pos, curRef, near4, near3, limit, beat);
         return best;
     }
 
     void insert(std::size_t pos) {
-        if (input_.size() - pos < 4) return;
+        if (input_.size() - pos < 8) {
+            findNearEnd(pos, kMaxMatch);
+            return;
+        }
         const std::uint8_t* cur = input_.data() + pos;
-        const std::uint32_t h = hash4(cur, hashBits_);
         const std::uint32_t curRef = ref(pos);
-        const std::uint32_t head = head_[h];
-        std::uint32_t distance = curRef - head;
-        if (head == 0 || distance > window_) distance = 0;
-        prev_[curRef & mask_] = static_cast<std::uint16_t>(distance);
-        head_[h] = curRef;
-        head3_[hash3(cur, kHash3Bits)] = curRef;
+        link(cur, curRef);
+        near4_[hash4(cur, kNear4Bits)] = static_cast<std::uint16_t>(curRef);
+        near3_[hash3(cur, kHash3Bits)] = static_cast<std::uint16_t>(curRef);
     }
 
   private:
+    // Bits of the table of the latest position per four-byte hash: fewer lose 4-byte matches
+    // to collisions.
+    static constexpr unsigned kNear4Bits = 15;
+
     static std::uint32_t load32(const std::uint8_t* p) {
         std::uint32_t v;
         std::memcpy(&v, p, 4);
         return v;
     }
-    std::uint32_t ref(std::size_t pos) { return refs_.ref(pos, head_, head3_); }
+    // Hash of the five bytes at `p` (eight readable).
+    std::uint32_t hash5(const std::uint8_t* p) const {
+        std::uint64_t v;
+        std::memcpy(&v, p, 8);
+        if constexpr (std::endian::native == std::endian::little) {
+            v <<= 24;
+        } else {
+            v >>= 24;
+        }
+        return static_cast<std::uint32_t>((v * 0x9E3779B97F4A7C15ull) >> (64 - hashBits_));
+    }
+    static std::uint32_t swap(std::uint16_t& slot, std::uint32_t curRef) {
+        const std::uint32_t old = slot;
+        slot = static_cast<std::uint16_t>(curRef);
+        return old;
+    }
+
+    // Puts the position `curRef` at the head of its chain; returns the distance to the next
+    // member, 0 when there is none within the window.
+    std::uint32_t link(const std::uint8_t* cur, std::uint32_t curRef) {
+        std::uint32_t& head = head_[hash5(cur)];
+        std::uint32_t distance = curRef - head;
+        if (head == 0 || distance > window_) distance = 0;
+        head = curRef;
+        // A distance of 64 KiB (the -lh7- window's last position) does not fit and ends the
+        // chain instead.
+        prev_[curRef & mask_] = static_cast<std::uint16_t>(distance);
+        return distance;
+    }
+
+    // The nearest 4-byte group, else the nearest 3-byte one if near enough to pay, when the
+    // chain has no match. The tables keep the low 16 bits of a position: a slot last written
+    // 64 KiB or more ago points at some later position, which the comparison then rejects (or
+    // finds a true match at).
+    Match nearMatch(std::size_t pos, std::uint32_t curRef, std::uint32_t near4, std::uint32_t near3,
+                    unsigned limit, unsigned beat) const {
+        const std::uint8_t* cur = input_.data() + pos;
+        if (beat < 4) {
+            const std::uint32_t d = (curRef - near4) & 0xFFFFu;
+            if (d != 0 && d <= window_ && d <= pos) {
+                const unsigned len = matchLength(cur - d, cur, limit);
+                if (len >= 4 && len > beat) return {len, d};
+            }
+        }
+        if (beat < 3) {
+            const std::uint32_t d = (curRef - near3) & 0xFFFFu;
+            if (d != 0 && d <= tooFarFor3_ && d <= pos) {
+                const unsigned len = matchLength(cur - d, cur, limit);
+                if (len >= 3) return {len, d};
+            }
+        }
+        return {};
+    }
+
+    // The last seven positions, too close to the end for the chains: only the nearest
+    // groups.
+    Match findNearEnd(std::size_t pos, unsigned beat) {
+        const std::size_t remaining = input_.size() - pos;
+        if (remaining < 3) return {};
+        const std::uint8_t* cur = input_.data() + pos;
+        const std::uint32_t curRef = ref(pos);
+        // A 4-byte group that does not fit is looked up as no match.
+        const std::uint32_t near4 =
+            remaining >= 4 ? swap(near4_[hash4(cur, kNear4Bits)], curRef) : curRef;
+        const std::uint32_t near3 = swap(near3_[hash3(cur, kHash3Bits)], curRef);
+        const auto limit = static_cast<unsigned>(remaining);
+        if (beat >= limit) return {};
+        return nearMatch(pos, curRef, near4, near3, limit, beat);
+    }
+
+    std::uint32_t ref(std::size_t pos) { return refs_.ref(pos, head_); }
 
     std::span<const std::uint8_t> input_;
     unsigned window_;
@@ -118,9 +176,10 @@ class HashChainFinder {
     unsigned hashBits_;
     std::uint32_t mask_;
     PositionRefs refs_;
-    std::vector<std::uint32_t> head_;
+    std::vector<std::uint32_t> head_;   // latest position by five-byte hash
     std::vector<std::uint16_t> prev_;   // by position: distance to the chain's next member
-    std::vector<std::uint32_t> head3_;  // latest position by three-byte hash
+    std::vector<std::uint16_t> near4_;  // low 16 bits of the latest position by 4-byte hash
+    std::vector<std::uint16_t> near3_;  // the same by three-byte hash
 };
 
 }  // namespace lha

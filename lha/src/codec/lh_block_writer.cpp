@@ -8,7 +8,6 @@
 #include "codec/lh_block_writer.h"
 
 #include <algorithm>
-#include <bit>
 #include <cassert>
 #include <vector>
 
@@ -98,24 +97,11 @@ void spellCLengths(std::span<const std::uint8_t> cLength, std::vector<TCode>& co
     }
 }
 
-// positionSymbol() without a branch (compilers turn its test into one): the bit width of the
-// offset, from a count of leading zeros of a value that is never 0.
-unsigned slotOf(std::uint16_t offset) {
-    return 31u - static_cast<unsigned>(std::countl_zero((std::uint32_t{offset} << 1) | 1u));
-}
-
-// All ones for a match, 0 for a literal.
-std::uint32_t matchMask(const LzToken& t) {
-    return 0u - static_cast<std::uint32_t>(t.symbol >> 8 != 0);
-}
-
 Frequencies countSymbols(std::span<const LzToken> tokens) {
     Frequencies f;
-    // Without a branch on literal or match, which no predictor guesses: a literal adds 0 to
-    // the slot of its offset (0).
     for (const LzToken& t : tokens) {
         ++f.c[t.symbol];
-        f.p[slotOf(t.offset)] += matchMask(t) & 1u;
+        if (t.symbol >= 256) ++f.p[positionSymbol(t.offset)];
     }
     return f;
 }
@@ -232,18 +218,24 @@ void writeBlock(std::span<const LzToken> tokens, const LhParams& params, BitWrit
                         std::span<std::uint16_t>(pCode.data(), params.np));
 
     // Every code fits in 16 bits and a position with its extra bits in 31: 6 bytes a token.
-    BitWriter::Run run = out.begin(tokens.size() * 6);
-    for (const LzToken& t : tokens) {
-        // Literal or match without a branch: a literal's position part takes no bits.
-        const std::uint32_t isMatch = matchMask(t);
-        const unsigned slot = slotOf(t.offset);
-        const unsigned extraBits = slot - (slot != 0 ? 1u : 0u);
-        const std::uint32_t extra = t.offset & ((1u << extraBits) - 1);
-        run.put(cCode[t.symbol], tables.cLength[t.symbol]);
-        run.put(((std::uint32_t{pCode[slot]} << extraBits) | extra) & isMatch,
-                (pLength[slot] + extraBits) & isMatch);
+    // Room is made a stretch at a time, so that the buffer grows only as it fills.
+    constexpr std::size_t kStretch = 2048;
+    for (std::size_t from = 0; from < tokens.size(); from += kStretch) {
+        const auto stretch = tokens.subspan(from, std::min(kStretch, tokens.size() - from));
+        BitWriter::Run run = out.begin(stretch.size() * 6);
+        for (const LzToken& t : stretch) {
+            if (t.symbol < 256) {
+                run.put(cCode[t.symbol], tables.cLength[t.symbol]);
+                continue;
+            }
+            const unsigned slot = positionSymbol(t.offset);
+            const unsigned extraBits = slot <= 1 ? 0 : slot - 1;
+            const std::uint32_t extra = slot <= 1 ? 0 : t.offset - (1u << extraBits);
+            run.put(cCode[t.symbol], tables.cLength[t.symbol]);
+            run.put((std::uint32_t{pCode[slot]} << extraBits) | extra, pLength[slot] + extraBits);
+        }
+        out.end(run);
     }
-    out.end(run);
 }
 
 }  // namespace lha
