@@ -9,7 +9,7 @@ namespace lha {
 
 HuffmanDecoder::HuffmanDecoder(unsigned rootBits, unsigned maxSymbols)
     : rootBits_(rootBits), subBits_(kMaxLength - rootBits), maxSymbols_(maxSymbols) {
-    assert(rootBits >= 1 && rootBits < kMaxLength);
+    assert(rootBits >= 1 && rootBits < kMaxLength && maxSymbols <= kMaxSymbols);
     std::size_t roots = std::size_t{1} << rootBits;
     // Each root slot that leads to long codes holds at least one symbol.
     std::size_t subTables = std::min<std::size_t>(maxSymbols, roots);
@@ -26,7 +26,7 @@ void HuffmanDecoder::buildSingle(std::uint16_t symbol) {
 }
 
 Status HuffmanDecoder::build(std::span<const std::uint8_t> lengths) {
-    if (lengths.size() > maxSymbols_) return Error::BadData;
+    if (lengths.size() > std::min(maxSymbols_, kMaxSymbols)) return Error::BadData;
     std::array<std::uint32_t, kMaxLength + 1> count{};
     for (std::uint8_t len : lengths) {
         if (len > kMaxLength) return Error::BadData;
@@ -38,36 +38,37 @@ Status HuffmanDecoder::build(std::span<const std::uint8_t> lengths) {
     // Anything but a complete code is how corrupt (or foreign) streams show up.
     if (kraft != (1u << kMaxLength)) return Error::BadData;
 
-    std::array<std::uint32_t, kMaxLength + 1> next{};
-    std::uint32_t code = 0;
-    for (unsigned len = 1; len <= kMaxLength; ++len) {
-        next[len] = code;
-        code = (code + count[len]) << 1;
+    // Symbols in code order (by length, then symbol): canonical codes then fill the table front
+    // to back, the short codes the root slots, the long ones their second tables, which follow
+    // each other in the order of their root slots. No slot is written twice, none is left out
+    // (the code is complete), and no branch depends on the lengths but the loops' own.
+    std::array<std::uint32_t, kMaxLength + 2> first{};
+    for (unsigned len = 1; len <= kMaxLength; ++len) first[len + 1] = first[len] + count[len];
+    std::array<std::uint16_t, kMaxSymbols> order;
+    {
+        std::array<std::uint32_t, kMaxLength + 1> at{};
+        std::copy_n(first.begin(), kMaxLength + 1, at.begin());
+        at[0] = first[kMaxLength + 1];  // unused symbols after the rest, never read
+        for (std::size_t sym = 0; sym < lengths.size(); ++sym)
+            order[at[lengths[sym]]++] = static_cast<std::uint16_t>(sym);
     }
 
+    std::uint32_t* const table = table_.get();
+    std::size_t slot = 0;  // root slots filled so far
+    for (unsigned len = 1; len <= rootBits_; ++len) {
+        const std::size_t span = std::size_t{1} << (rootBits_ - len);
+        for (std::uint32_t k = first[len]; k < first[len + 1]; ++k, slot += span)
+            std::fill_n(table + slot, span, std::uint32_t{order[k]} << 16 | len);
+    }
+    // The remaining root slots lead to second tables, laid out in slot order.
     const std::size_t roots = std::size_t{1} << rootBits_;
-    std::size_t subNext = roots;
-    std::fill_n(table_.get(), roots, 0u);
-    for (std::size_t sym = 0; sym < lengths.size(); ++sym) {
-        const unsigned len = lengths[sym];
-        if (len == 0) continue;
-        const std::uint32_t c = next[len]++;
-        const std::uint32_t entry = static_cast<std::uint32_t>(sym) << 16 | len;
-        if (len <= rootBits_) {
-            const std::size_t first = std::size_t{c} << (rootBits_ - len);
-            std::fill_n(table_.get() + first, std::size_t{1} << (rootBits_ - len), entry);
-            continue;
-        }
-        const unsigned extra = len - rootBits_;
-        std::uint32_t& root = table_[c >> extra];
-        if (!(root & kSubFlag)) {
-            root = static_cast<std::uint32_t>(subNext) << 16 | kSubFlag;
-            subNext += std::size_t{1} << subBits_;
-        }
-        const std::size_t base = root >> 16;
-        const std::size_t low = c & ((1u << extra) - 1);
-        const std::size_t first = base + (low << (subBits_ - extra));
-        std::fill_n(table_.get() + first, std::size_t{1} << (subBits_ - extra), entry);
+    for (std::size_t r = slot; r < roots; ++r)
+        table[r] = static_cast<std::uint32_t>(roots + ((r - slot) << subBits_)) << 16 | kSubFlag;
+    std::uint32_t* sub = table + roots;
+    for (unsigned len = rootBits_ + 1; len <= kMaxLength; ++len) {
+        const std::size_t span = std::size_t{1} << (kMaxLength - len);
+        for (std::uint32_t k = first[len]; k < first[len + 1]; ++k, sub += span)
+            std::fill_n(sub, span, std::uint32_t{order[k]} << 16 | len);
     }
     return {};
 }

@@ -15,8 +15,9 @@ namespace lha {
 class HuffmanDecoder {
   public:
     static constexpr unsigned kMaxLength = 16;
+    static constexpr unsigned kMaxSymbols = 512;
 
-    // `rootBits` 1..15; `maxSymbols` bounds every later build.
+    // `rootBits` 1..15; `maxSymbols` (at most kMaxSymbols) bounds every later build.
     HuffmanDecoder(unsigned rootBits, unsigned maxSymbols);
 
     // Builds the table from lengths (0 = unused, at most 16). The code must be complete: an

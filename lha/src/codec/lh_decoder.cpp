@@ -116,24 +116,33 @@ Status LhDecoder<Codes>::readC() {
     const unsigned n = *counted;
     if (n == 0) return {};
     std::array<std::uint8_t, kNc> lengths{};
+    // A local reader: stores of lengths may alias any member, which would keep the bit buffer
+    // in memory.
+    BitReader in = in_;
     unsigned i = 0;
+    bool bad = false;
     while (i < n) {
-        in_.refill();
-        const unsigned t = pre_.decode(in_);
+        in.refill();
+        const unsigned t = pre_.decode(in);
         unsigned run;
         if (t == 0) {
             run = 1;
         } else if (t == 1) {
-            run = in_.take(4) + 3;
+            run = in.take(4) + 3;
         } else if (t == 2) {
-            run = in_.take(kCBits) + 20;
+            run = in.take(kCBits) + 20;
         } else {
             lengths[i++] = static_cast<std::uint8_t>(t - 2);
             continue;
         }
-        if (i + run > n) return Error::BadData;
+        if (i + run > n) {
+            bad = true;
+            break;
+        }
         i += run;  // already zero
     }
+    in_ = in;
+    if (bad) return Error::BadData;
     return c_.build(lengths);
 }
 
