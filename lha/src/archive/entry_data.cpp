@@ -1,11 +1,13 @@
 // Decoding with a CRC on the way out.
 #include "archive/entry_data.h"
 
+#include <array>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -147,6 +149,103 @@ class Handoff final : public OutputSink {
     std::thread worker_;
 };
 
+// Reads the packed stream one piece ahead on another thread, so that the decoder never waits
+// for the copy out of the file (a few per cent of a large entry's time). Pieces are copied into
+// a few buffers of its own: a source's piece is valid only until its next one is asked for.
+class ReadAhead final : public ByteInput {
+  public:
+    explicit ReadAhead(ByteInput& source) : source_(source) {
+        for (Piece& piece : pieces_) free_.push_back(&piece);
+        worker_ = std::thread([this] { fill(); });  // may throw: see readEntryData
+    }
+    ~ReadAhead() { stop(); }
+
+    std::span<const std::uint8_t> next() override {
+        std::unique_lock lock(mutex_);
+        if (current_ != nullptr) {
+            free_.push_back(std::exchange(current_, nullptr));
+            if (fillerWaits_) changed_.notify_all();
+        }
+        readerWaits_ = true;
+        changed_.wait(lock, [&] { return !ready_.empty() || ended_; });
+        readerWaits_ = false;
+        if (ready_.empty()) {
+            failed_ = endFailed_;
+            return {};
+        }
+        current_ = ready_.front();
+        ready_.pop_front();
+        failed_ = current_->failed;
+        return {current_->bytes.data(), current_->bytes.size()};
+    }
+    std::uint64_t size() const override { return source_.size(); }
+    // As the source said after the last piece handed out (pieces read ahead but never asked
+    // for do not count, as they would not have been read).
+    bool failed() const override {
+        std::lock_guard lock(mutex_);
+        return failed_;
+    }
+    // Ends the reading (a decoder may stop before the end) and waits for the other thread.
+    void stop() {
+        if (!worker_.joinable()) return;
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        changed_.notify_all();
+        worker_.join();
+    }
+
+  private:
+    struct Piece {
+        std::vector<std::uint8_t> bytes;
+        bool failed = false;  // the source's failed() after this piece
+    };
+    static constexpr std::size_t kPieces = 3;
+
+    void fill() {
+        std::unique_lock lock(mutex_);
+        while (true) {
+            fillerWaits_ = true;
+            changed_.wait(lock, [&] { return !free_.empty() || stopping_; });
+            fillerWaits_ = false;
+            if (stopping_) break;
+            Piece* piece = free_.front();
+            free_.pop_front();
+            lock.unlock();
+            bool more = false;
+            try {
+                const auto bytes = source_.next();
+                piece->bytes.assign(bytes.begin(), bytes.end());
+                piece->failed = source_.failed();
+                more = !bytes.empty();
+            } catch (const std::bad_alloc&) {
+                piece->failed = true;  // ends the stream as a failed read would
+            }
+            lock.lock();
+            if (!more) {
+                endFailed_ = piece->failed;
+                break;
+            }
+            ready_.push_back(piece);
+            if (readerWaits_) changed_.notify_all();
+        }
+        ended_ = true;
+        changed_.notify_all();
+    }
+
+    ByteInput& source_;
+    std::array<Piece, kPieces> pieces_;
+    Piece* current_ = nullptr;  // the decoder's
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<Piece*> free_, ready_;
+    bool ended_ = false, stopping_ = false;
+    bool failed_ = false, endFailed_ = false;
+    bool readerWaits_ = false, fillerWaits_ = false;  // who sleeps on `changed_`
+    std::thread worker_;
+};
+
 class CrcSink final : public OutputSink {
   public:
     Status write(std::span<const std::uint8_t> data) override {
@@ -192,15 +291,25 @@ Status readEntryData(const ArchiveReader& reader, const Entry& entry, OutputSink
         }
     }
     CheckingSink counting(handoff ? static_cast<OutputSink&>(*handoff) : sink, progress, !handoff);
-    const auto packed = reader.packedData(entry);
+    const auto file = reader.packedData(entry);
+    // With the second thread, a third reads ahead.
+    std::optional<ReadAhead> ahead;
+    if (handoff) {
+        try {
+            ahead.emplace(*file);
+        } catch (const std::system_error&) {
+        }
+    }
+    ByteInput& packed = ahead ? static_cast<ByteInput&>(*ahead) : *file;
     // -lh2-: the stored CRC picks one of its two readings first (a trial decode).
     const Status decoded =
         entry.method == Method::Lh2 && entry.hasCrc
-            ? decodeLh2(*packed, entry.originalSize, counting, lh2Reading(reader, entry))
-            : decode(entry.method, *packed, entry.originalSize, counting);
+            ? decodeLh2(packed, entry.originalSize, counting, lh2Reading(reader, entry))
+            : decode(entry.method, packed, entry.originalSize, counting);
+    if (ahead) ahead->stop();
     const Status written = handoff ? handoff->finish(decoded.ok()) : Status{};
     // Less than the header promised: the file was shortened since it was opened.
-    if (packed->failed()) return Error::Truncated;
+    if (packed.failed()) return Error::Truncated;
     if (!decoded) return decoded;
     if (!written) return written;
     if (counting.produced() != entry.originalSize) return Error::BadData;
