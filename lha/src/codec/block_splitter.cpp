@@ -1,4 +1,4 @@
-// Two searches. Top-down halving is cheap (each level counts the symbols once more and builds
+// Two searches. Top-down halving is cheap (each level counts half the symbols once more and builds
 // two codes) and finds the big shifts, such as code against data inside an executable. The
 // cheapest split on a grid is a shortest path over the grid's boundaries, each block priced
 // with the tables it would be written with; it also joins what the parser produced in parts.
@@ -11,39 +11,6 @@
 #include "codec/lh_block_writer.h"
 
 namespace lha {
-namespace {
-
-void chooseBlocks(std::span<const LzToken> tokens, const LhParams& params, std::size_t minCodes,
-                  std::size_t wholeBits, std::size_t offset, std::vector<std::size_t>& ends) {
-    if (tokens.size() >= 2 * minCodes) {
-        const std::size_t half = tokens.size() / 2;
-        const std::size_t leftBits = blockBits(tokens.first(half), params);
-        const std::size_t rightBits = blockBits(tokens.subspan(half), params);
-        if (leftBits + rightBits < wholeBits) {
-            chooseBlocks(tokens.first(half), params, minCodes, leftBits, offset, ends);
-            chooseBlocks(tokens.subspan(half), params, minCodes, rightBits, offset + half, ends);
-            return;
-        }
-    }
-    ends.push_back(offset + tokens.size());
-}
-
-}  // namespace
-
-Status emitSplit(std::span<const LzToken> tokens, bool last, const LhParams& params,
-                 std::size_t minCodes, const BlockEmitter& emit) {
-    if (tokens.size() < 2 * minCodes) return emit(tokens, last);
-    std::vector<std::size_t> ends;
-    chooseBlocks(tokens, params, minCodes, blockBits(tokens, params), 0, ends);
-    std::size_t from = 0;
-    for (std::size_t end : ends) {
-        if (Status s = emit(tokens.subspan(from, end - from), last && end == tokens.size()); !s)
-            return s;
-        from = end;
-    }
-    return {};
-}
-
 namespace {
 
 void add(Frequencies& f, LzToken t, std::uint32_t n) {
@@ -63,6 +30,46 @@ Frequencies difference(const Frequencies& a, const Frequencies& b) {
     for (unsigned s = 0; s < f.p.size(); ++s) f.p[s] = a.p[s] - b.p[s];
     return f;
 }
+
+// `whole`: the counts of `tokens`, which take `wholeBits` as one block. The right half's
+// counts are the whole's less the left's: one count of half the tokens per split tried.
+void chooseBlocks(std::span<const LzToken> tokens, const Frequencies& whole, const LhParams& params,
+                  std::size_t minCodes, std::size_t wholeBits, std::size_t offset,
+                  std::vector<std::size_t>& ends) {
+    if (tokens.size() >= 2 * minCodes) {
+        const std::size_t half = tokens.size() / 2;
+        const Frequencies left = counted(tokens.first(half));
+        const Frequencies right = difference(whole, left);
+        const std::size_t leftBits = blockBits(left, half, params);
+        const std::size_t rightBits = blockBits(right, tokens.size() - half, params);
+        if (leftBits + rightBits < wholeBits) {
+            chooseBlocks(tokens.first(half), left, params, minCodes, leftBits, offset, ends);
+            chooseBlocks(tokens.subspan(half), right, params, minCodes, rightBits, offset + half,
+                         ends);
+            return;
+        }
+    }
+    ends.push_back(offset + tokens.size());
+}
+
+}  // namespace
+
+Status emitSplit(std::span<const LzToken> tokens, bool last, const LhParams& params,
+                 std::size_t minCodes, const BlockEmitter& emit) {
+    if (tokens.size() < 2 * minCodes) return emit(tokens, last);
+    std::vector<std::size_t> ends;
+    const Frequencies whole = counted(tokens);
+    chooseBlocks(tokens, whole, params, minCodes, blockBits(whole, tokens.size(), params), 0, ends);
+    std::size_t from = 0;
+    for (std::size_t end : ends) {
+        if (Status s = emit(tokens.subspan(from, end - from), last && end == tokens.size()); !s)
+            return s;
+        from = end;
+    }
+    return {};
+}
+
+namespace {
 
 // Costlier than the rest of the search put together when unbounded: a block's cost needs its
 // codes built. About this many are priced per run of tokens.

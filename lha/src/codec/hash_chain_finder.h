@@ -85,6 +85,16 @@ class HashChainFinder {
         near3_[hash3(cur, kHash3Bits)] = static_cast<std::uint16_t>(curRef);
     }
 
+    // Starts loading the table slots that a search at `pos` will use, so that they arrive
+    // while the positions before it are inserted.
+    void prefetch(std::size_t pos) const {
+        if (input_.size() - pos < 8) return;
+        const std::uint8_t* p = input_.data() + pos;
+        __builtin_prefetch(&head_[hash5(p)]);
+        __builtin_prefetch(&near4_[hash4(p, kNear4Bits)]);
+        __builtin_prefetch(&near3_[hash3(p, kHash3Bits)]);
+    }
+
   private:
     // Bits of the table of the latest position per four-byte hash: fewer lose 4-byte matches
     // to collisions.

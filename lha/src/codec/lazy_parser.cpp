@@ -39,6 +39,7 @@ Status parseLazy(std::span<const std::uint8_t> input, std::size_t start, const L
             while (pos + 1 < n) {
                 const Match next = finder.findAndInsert(pos + 1, m.length);
                 if (next.length <= m.length) {
+                    finder.prefetch(pos + m.length);
                     // pos + 1 is already indexed: the match covers it.
                     tokens.push_back(matchToken(m.length, m.distance));
                     if (m.length <= settings.insertLimit) {
@@ -62,6 +63,7 @@ Status parseLazy(std::span<const std::uint8_t> input, std::size_t start, const L
             }
         }
         if (m.length != 0) {
+            finder.prefetch(pos + m.length);
             tokens.push_back(matchToken(m.length, m.distance));
             skipMatch(pos, m.length);
             pos += m.length;
