@@ -86,6 +86,7 @@ class Handoff final : public OutputSink {
     // Blocks small enough to stay in the caches between the two threads.
     static constexpr std::size_t kBlockSize = 256u << 10;
     static constexpr std::size_t kBlocks = 8;
+    static constexpr std::size_t kWakeAt = 4;  // below kBlocks: the decoder never waits unwoken
     struct Block {
         std::unique_ptr<std::uint8_t[]> bytes;
         std::size_t size = 0;
@@ -102,12 +103,14 @@ class Handoff final : public OutputSink {
         b->size = 0;
         return b;
     }
+    // The other thread is woken once a few blocks wait, not for each: waking a thread costs
+    // tens of microseconds on a virtual machine. (finish() wakes it for the rest.)
     void hand(Block* b) {
         bool wake = false;
         {
             std::lock_guard lock(mutex_);
             full_.push_back(b);
-            wake = drainerWaits_;
+            wake = drainerWaits_ && full_.size() >= kWakeAt;
         }
         if (wake) changed_.notify_all();
     }
@@ -149,9 +152,11 @@ class Handoff final : public OutputSink {
     std::thread worker_;
 };
 
-// Reads the packed stream one piece ahead on another thread, so that the decoder never waits
-// for the copy out of the file (a few per cent of a large entry's time). Pieces are copied into
-// a few buffers of its own: a source's piece is valid only until its next one is asked for.
+// Reads the packed stream ahead on another thread, so that the decoder never waits for the
+// copy out of the file (a few per cent of a large entry's time). Pieces are copied into buffers
+// of its own: a source's piece is valid only until its next one is asked for. The reading
+// thread sleeps once every buffer is full and is woken when half of them are free again, not
+// for each: waking a thread costs tens of microseconds on a virtual machine.
 class ReadAhead final : public ByteInput {
   public:
     explicit ReadAhead(ByteInput& source) : source_(source) {
@@ -164,10 +169,14 @@ class ReadAhead final : public ByteInput {
         std::unique_lock lock(mutex_);
         if (current_ != nullptr) {
             free_.push_back(std::exchange(current_, nullptr));
-            if (fillerWaits_) changed_.notify_all();
+            if (fillerWaits_ && free_.size() >= kRefillAt) {
+                lock.unlock();
+                fillerWakes_.notify_one();
+                lock.lock();
+            }
         }
         readerWaits_ = true;
-        changed_.wait(lock, [&] { return !ready_.empty() || ended_; });
+        readerWakes_.wait(lock, [&] { return !ready_.empty() || ended_; });
         readerWaits_ = false;
         if (ready_.empty()) {
             failed_ = endFailed_;
@@ -192,7 +201,7 @@ class ReadAhead final : public ByteInput {
             std::lock_guard lock(mutex_);
             stopping_ = true;
         }
-        changed_.notify_all();
+        fillerWakes_.notify_one();
         worker_.join();
     }
 
@@ -201,14 +210,17 @@ class ReadAhead final : public ByteInput {
         std::vector<std::uint8_t> bytes;
         bool failed = false;  // the source's failed() after this piece
     };
-    static constexpr std::size_t kPieces = 3;
+    static constexpr std::size_t kPieces = 8;
+    static constexpr std::size_t kRefillAt = kPieces / 2;
 
     void fill() {
         std::unique_lock lock(mutex_);
         while (true) {
-            fillerWaits_ = true;
-            changed_.wait(lock, [&] { return !free_.empty() || stopping_; });
-            fillerWaits_ = false;
+            if (free_.empty()) {
+                fillerWaits_ = true;
+                fillerWakes_.wait(lock, [&] { return free_.size() >= kRefillAt || stopping_; });
+                fillerWaits_ = false;
+            }
             if (stopping_) break;
             Piece* piece = free_.front();
             free_.pop_front();
@@ -228,21 +240,26 @@ class ReadAhead final : public ByteInput {
                 break;
             }
             ready_.push_back(piece);
-            if (readerWaits_) changed_.notify_all();
+            if (readerWaits_) {
+                lock.unlock();
+                readerWakes_.notify_one();
+                lock.lock();
+            }
         }
         ended_ = true;
-        changed_.notify_all();
+        lock.unlock();
+        readerWakes_.notify_one();
     }
 
     ByteInput& source_;
     std::array<Piece, kPieces> pieces_;
     Piece* current_ = nullptr;  // the decoder's
     mutable std::mutex mutex_;
-    std::condition_variable changed_;
+    std::condition_variable readerWakes_, fillerWakes_;
     std::deque<Piece*> free_, ready_;
     bool ended_ = false, stopping_ = false;
     bool failed_ = false, endFailed_ = false;
-    bool readerWaits_ = false, fillerWaits_ = false;  // who sleeps on `changed_`
+    bool readerWaits_ = false, fillerWaits_ = false;
     std::thread worker_;
 };
 

@@ -18,7 +18,7 @@ using ByteProgress = std::function<bool(std::uint64_t bytes)>;
 // CRC-16 over every byte. Errors: UnsupportedMethod, BadData, Truncated, CrcMismatch, or what
 // the sink returned. Memory stays bounded by the method's window (and a few MiB of blocks).
 // With `secondThread` a large entry's CRC and `sink` run on a thread of their own beside the
-// decoder; `progress` is still called on this one.
+// decoder, and a third reads its packed data ahead; `progress` is still called on this one.
 Status readEntryData(const ArchiveReader& reader, const Entry& entry, OutputSink& sink,
                      const ByteProgress& progress = {}, bool secondThread = false);
 

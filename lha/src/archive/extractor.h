@@ -91,8 +91,8 @@ class Extractor {
                                        const Entry& entry, const ByteProgress& progress);
     FolderCache folderCache() const { return FolderCache(root_.get()); }
 
-    // Whether a large file's CRC and writing run on a second thread beside its decoding: for
-    // when some threads would otherwise be idle.
+    // Whether a large file's CRC and writing run on a second thread beside its decoding (and a
+    // third reads ahead): for when some threads would otherwise be idle.
     void useSecondThread(bool on) { secondThread_ = on; }
 
     // Makes the deferred symlinks, reporting each one's outcome to `report`, then applies the
