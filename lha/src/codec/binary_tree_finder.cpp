@@ -25,6 +25,13 @@ BinaryTreeFinder::BinaryTreeFinder(std::span<const std::uint8_t> input, unsigned
       head3_(std::size_t{1} << kHash3Bits, 0),
       tree_(4 * std::size_t{windowSize}, 0) {}
 
+void BinaryTreeFinder::reset() {
+    refs_ = PositionRefs();
+    std::fill(head_.begin(), head_.end(), 0);
+    std::fill(head3_.begin(), head3_.end(), 0);
+    std::fill(tree_.begin(), tree_.end(), 0);
+}
+
 unsigned BinaryTreeFinder::walk(std::size_t pos, Match* out) {
     const std::size_t remaining = input_.size() - pos;
     if (remaining < 4) return 0;  // the last three bytes are never worth a match

@@ -27,6 +27,9 @@ class BinaryTreeFinder {
     unsigned findMatches(std::size_t pos, Match* out) { return walk(pos, out); }
     void skip(std::size_t pos) { walk(pos, nullptr); }
 
+    // Forgets every position, to visit the input again from the start.
+    void reset();
+
   private:
     unsigned walk(std::size_t pos, Match* out);
     std::uint32_t ref(std::size_t pos) { return refs_.ref(pos, head_, head3_, tree_); }

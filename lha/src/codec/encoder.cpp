@@ -99,7 +99,7 @@ LazySettings lazySettings(int level) {
 OptimalSettings optimalSettings(int level) {
     if (level == 8)
         return {.depth = 8, .niceLength = 32, .passes = 1, .blockBytes = 65000, .reparse = false};
-    return {.depth = 64, .niceLength = 256, .passes = 6, .blockBytes = 65000, .reparse = true};
+    return {.depth = 64, .niceLength = 256, .passes = 6, .blockBytes = 32768, .reparse = true};
 }
 
 // jlha (Debian's jlha-utils) loses the final match of some streams: 300 equal bytes as -lh5-

@@ -114,6 +114,9 @@ class BlockParser {
           settings_(settings),
           finder_(input, params.windowSize, settings.depth, settings.niceLength) {}
 
+    // Starts again at the beginning of the input: forgets what was indexed.
+    void reset() { finder_.reset(); }
+
     // Indexes the positions before `start` without parsing them.
     void index(std::size_t start) {
         for (std::size_t q = 0; q < start; ++q) finder_.skip(q);
@@ -241,8 +244,8 @@ Status parseOptimal(std::span<const std::uint8_t> input, std::size_t start, cons
     // doubling would copy and leave up to twice the size in use.
     all.reserve(input.size() - start);
     std::vector<LzToken> tokens;
+    BlockParser parser(input, params, settings);
     {
-        BlockParser parser(input, params, settings);
         parser.index(start);
         Prices prices = staticPrices(params);
         std::vector<LzToken> best;
@@ -278,7 +281,7 @@ Status parseOptimal(std::span<const std::uint8_t> input, std::size_t start, cons
     }
     // Each block once more, priced with the codes it would be written with (the matches are
     // found again: keeping a piece's would double the memory), kept where that is smaller.
-    BlockParser parser(input, params, settings);
+    parser.reset();
     parser.index(start);
     std::size_t pos = start;
     std::vector<LzToken> again;
