@@ -15,9 +15,11 @@
 namespace lha {
 namespace {
 
-// Chains of four-byte groups, plus the nearest 3-byte match: on text and programs alike as
-// small as full 3-byte chains of the same length, and much faster. Level 5 is tuned to stay at
-// or below jlha's -lh5- size on text and programs.
+// Chains of five-byte groups, plus the nearest 4- and 3-byte matches: on text and programs
+// alike as small as full 3-byte chains of the same length, and much faster. Level 5 is tuned to
+// stay at or below jlha's -lh5- size on text and programs; looking ahead only past matches
+// under six bytes, and with a quarter chain past those of four, is no larger there than
+// looking ahead past longer ones, and faster.
 LazySettings lazySettings(int level) {
     switch (level) {
         case 1:
@@ -81,13 +83,13 @@ LazySettings lazySettings(int level) {
                     .blockCodes = kMaxBlockCodes,
                     .minBlockCodes = 1024};
         default:
-            return {.maxChain = 56,
+            return {.maxChain = 48,
                     .niceLength = 128,
                     .insertLimit = 256,
                     .tooFarFor3 = 2560,
                     .lazy = true,
-                    .goodLength = 8,
-                    .maxLazy = 32,
+                    .goodLength = 4,
+                    .maxLazy = 6,
                     .blockCodes = kMaxBlockCodes,
                     .minBlockCodes = 1024};
     }

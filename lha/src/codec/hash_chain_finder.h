@@ -34,8 +34,9 @@ class HashChainFinder {
         const std::uint8_t* cur = input_.data() + pos;
         const std::uint32_t curRef = ref(pos);
         std::uint32_t distance = link(cur, curRef);
-        const std::uint32_t near4 = swap(near4_[hash4(cur, kNear4Bits)], curRef);
-        const std::uint32_t near3 = swap(near3_[hash3(cur, kHash3Bits)], curRef);
+        const std::uint32_t first = load32(cur);
+        const std::uint32_t near4 = swap(near4_[near4Slot(first)], curRef);
+        const std::uint32_t near3 = swap(near3_[near3Slot(cur, first)], curRef);
 
         const unsigned limit = remaining < kMaxMatch ? static_cast<unsigned>(remaining) : kMaxMatch;
         Match best;
@@ -50,7 +51,6 @@ class HashChainFinder {
         const std::uint32_t mask = mask_;
         const unsigned window = window_;
         const unsigned nice = niceLength_;
-        const std::uint32_t first = load32(cur);
         // A candidate can only be longer if its four bytes ending at bestLen match too: one
         // load and compare rejects most of them.
         std::uint32_t tail = load32(cur + bestLen - 3);
@@ -81,8 +81,9 @@ class HashChainFinder {
         const std::uint8_t* cur = input_.data() + pos;
         const std::uint32_t curRef = ref(pos);
         link(cur, curRef);
-        near4_[hash4(cur, kNear4Bits)] = static_cast<std::uint16_t>(curRef);
-        near3_[hash3(cur, kHash3Bits)] = static_cast<std::uint16_t>(curRef);
+        const std::uint32_t first = load32(cur);
+        near4_[near4Slot(first)] = static_cast<std::uint16_t>(curRef);
+        near3_[near3Slot(cur, first)] = static_cast<std::uint16_t>(curRef);
     }
 
     // Starts loading the table slots that a search at `pos` will use, so that they arrive
@@ -91,8 +92,9 @@ class HashChainFinder {
         if (input_.size() - pos < 8) return;
         const std::uint8_t* p = input_.data() + pos;
         __builtin_prefetch(&head_[hash5(p)]);
-        __builtin_prefetch(&near4_[hash4(p, kNear4Bits)]);
-        __builtin_prefetch(&near3_[hash3(p, kHash3Bits)]);
+        const std::uint32_t first = load32(p);
+        __builtin_prefetch(&near4_[near4Slot(first)]);
+        __builtin_prefetch(&near3_[near3Slot(p, first)]);
     }
 
   private:
@@ -114,7 +116,18 @@ class HashChainFinder {
         } else {
             v >>= 24;
         }
-        return static_cast<std::uint32_t>((v * 0x9E3779B97F4A7C15ull) >> (64 - hashBits_));
+        return static_cast<std::uint32_t>((v * 0x9E3779B97F4A7C15ull) >> hashShift_);
+    }
+    // hash4() and hash3() of the bytes at `p`, from `first`, their first four.
+    static std::uint32_t near4Slot(std::uint32_t first) {
+        return (first * 2654435761u) >> (32 - kNear4Bits);
+    }
+    static std::uint32_t near3Slot(const std::uint8_t* p, std::uint32_t first) {
+        if constexpr (std::endian::native == std::endian::little) {
+            return ((first & 0xFFFFFFu) * 2654435761u) >> (32 - kHash3Bits);
+        } else {
+            return hash3(p, kHash3Bits);
+        }
     }
     static std::uint32_t swap(std::uint16_t& slot, std::uint32_t curRef) {
         const std::uint32_t old = slot;
@@ -127,7 +140,8 @@ class HashChainFinder {
     std::uint32_t link(const std::uint8_t* cur, std::uint32_t curRef) {
         std::uint32_t& head = head_[hash5(cur)];
         std::uint32_t distance = curRef - head;
-        if (head == 0 || distance > window_) distance = 0;
+        // Without a branch: whether the chain goes on is no better predicted than a coin.
+        distance &= 0u - static_cast<std::uint32_t>(head != 0 && distance <= window_);
         head = curRef;
         // A distance of 64 KiB (the -lh7- window's last position) does not fit and ends the
         // chain instead.
@@ -183,7 +197,7 @@ class HashChainFinder {
     unsigned niceLength_;
     unsigned tooFarFor3_;
     unsigned goodLength_;
-    unsigned hashBits_;
+    unsigned hashShift_;  // 64 - bits of the five-byte hash
     std::uint32_t mask_;
     PositionRefs refs_;
     std::vector<std::uint32_t> head_;   // latest position by five-byte hash
