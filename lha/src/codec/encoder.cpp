@@ -2,6 +2,7 @@
 #include "codec/encoder.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -331,6 +332,16 @@ Result<EncodedPiece> encodePiece(std::span<const std::uint8_t> view, std::size_t
     return encodeScannedPiece(view, history, last, options, scan, false);
 }
 
+namespace {
+
+std::uint64_t byteSwap64(std::uint64_t v) {
+    v = ((v & 0x00FF00FF00FF00FFull) << 8) | ((v >> 8) & 0x00FF00FF00FF00FFull);
+    v = ((v & 0x0000FFFF0000FFFFull) << 16) | ((v >> 16) & 0x0000FFFF0000FFFFull);
+    return (v << 32) | (v >> 32);
+}
+
+}  // namespace
+
 void PieceJoiner::append(const EncodedPiece& piece) {
     const std::size_t full = static_cast<std::size_t>(piece.bits / 8);
     const unsigned tail = static_cast<unsigned>(piece.bits % 8);
@@ -341,13 +352,27 @@ void PieceJoiner::append(const EncodedPiece& piece) {
     } else {
         const std::size_t at = bytes_.size();
         bytes_.resize(at + full);
-        std::uint8_t carry = partial_;
-        for (std::size_t i = 0; i < full; ++i) {
-            const std::uint8_t b = piece.bytes[i];
-            bytes_[at + i] = static_cast<std::uint8_t>(carry | (b >> shift));
-            carry = static_cast<std::uint8_t>(b << (8 - shift));
+        const std::uint8_t* in = piece.bytes.data();
+        std::uint8_t* out = bytes_.data() + at;
+        // Eight bytes at a time, as one big-endian word: the bits move right by `shift`.
+        std::uint64_t carry = std::uint64_t{partial_} << 56;
+        std::size_t i = 0;
+        for (; i + 8 <= full; i += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, in + i, 8);
+            if constexpr (std::endian::native == std::endian::little) word = byteSwap64(word);
+            std::uint64_t joined = carry | (word >> shift);
+            carry = word << (64 - shift);
+            if constexpr (std::endian::native == std::endian::little) joined = byteSwap64(joined);
+            std::memcpy(out + i, &joined, 8);
         }
-        partial_ = carry;
+        auto carryByte = static_cast<std::uint8_t>(carry >> 56);
+        for (; i < full; ++i) {
+            const std::uint8_t b = in[i];
+            out[i] = static_cast<std::uint8_t>(carryByte | (b >> shift));
+            carryByte = static_cast<std::uint8_t>(b << (8 - shift));
+        }
+        partial_ = carryByte;
     }
     if (tail != 0) {
         const auto b = static_cast<std::uint8_t>(piece.bytes[full] & (0xFF << (8 - tail)));

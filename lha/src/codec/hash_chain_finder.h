@@ -28,7 +28,9 @@ class HashChainFinder {
     // `beat`, else none; inserts `pos`. Positions must be inserted in increasing order, each
     // once (by this call or insert()). A `beat` of `goodLength` or more already is a good
     // match, and only a quarter of the chain is searched for a better one.
-    Match findAndInsert(std::size_t pos, unsigned beat = 0) {
+    // Inlined into the parser's two calls: a call would cost as much as the search of a short
+    // chain.
+    [[gnu::always_inline]] Match findAndInsert(std::size_t pos, unsigned beat = 0) {
         const std::size_t remaining = input_.size() - pos;
         if (remaining < 8) return findNearEnd(pos, beat);
         const std::uint8_t* cur = input_.data() + pos;
@@ -141,7 +143,7 @@ class HashChainFinder {
         std::uint32_t& head = head_[hash5(cur)];
         std::uint32_t distance = curRef - head;
         // Without a branch: whether the chain goes on is no better predicted than a coin.
-        distance &= 0u - static_cast<std::uint32_t>(head != 0 && distance <= window_);
+        distance &= 0u - static_cast<std::uint32_t>((head != 0) & (distance <= window_));
         head = curRef;
         // A distance of 64 KiB (the -lh7- window's last position) does not fit and ends the
         // chain instead.
