@@ -60,25 +60,29 @@ TEST(CommandText, EveryArgumentReachesTheEngineUnchanged) {
 }
 
 TEST(CommandText, AnEntryIsSelectedByItsOwnNameOrByItsPosition) {
+    // Plain texts, made selectors in the loop: GCC 12 at -O3 warns falsely of uninitialised
+    // strings in a table of them.
     struct Case {
-        EntrySelector entry;
-        std::string written;
+        const char* name;
+        std::uint64_t position;
+        const char* written;
         bool isSwitch;
     };
     const Case cases[] = {
-        {{"doc/README.TXT", 0}, "doc/README.TXT", false},
-        {{"dup.txt", 7}, "-#7", true},  // the position alone: the path would select both
+        {"doc/README.TXT", 0, "doc/README.TXT", false},
+        {"dup.txt", 7, "-#7", true},  // the position alone: the path would select both
         // Wildcard characters stand for themselves.
-        {{"*.*", 0}, "\\u{002A}.\\u{002A}", false},
-        {{"a?b*.txt", 0}, "a\\u{003F}b\\u{002A}.txt", false},
-        {{"my *.txt", 0}, "\"my \\u{002A}.txt\"", false},
+        {"*.*", 0, "\\u{002A}.\\u{002A}", false},
+        {"a?b*.txt", 0, "a\\u{003F}b\\u{002A}.txt", false},
+        {"my *.txt", 0, "\"my \\u{002A}.txt\"", false},
         // A second byte is never "*" or "?": CP932 second bytes start at 0x40.
-        {{"\x83\x5C.txt", 0}, "\x83\x5C.txt", false},
+        {"\x83\x5C.txt", 0, "\x83\x5C.txt", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.written);
-        EXPECT_EQ(selectorArgument(c.entry), c.written);
-        const auto read = tokens(selectorArgument(c.entry));
+        const EntrySelector entry{c.name, c.position};
+        EXPECT_EQ(selectorArgument(entry), c.written);
+        const auto read = tokens(selectorArgument(entry));
         ASSERT_EQ(read.size(), 1u);
         EXPECT_EQ(read[0].isSwitch(), c.isSwitch);
     }

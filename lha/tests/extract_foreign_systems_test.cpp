@@ -75,10 +75,13 @@ Bytes macBinaryHeader(std::uint32_t data, std::uint32_t resource) {
 }
 
 Bytes wrapped(const std::string& data, std::size_t resource) {
-    Bytes out = macBinaryHeader(static_cast<std::uint32_t>(data.size()),
-                                static_cast<std::uint32_t>(resource));
-    out.insert(out.end(), data.begin(), data.end());
-    out.resize(128 + (data.size() + 127) / 128 * 128 + resource, 0);
+    // Made at its full size and filled: GCC 12 at -O3 takes growing the 128-byte header for a
+    // write past its end.
+    Bytes out(128 + (data.size() + 127) / 128 * 128 + resource, 0);
+    const Bytes header = macBinaryHeader(static_cast<std::uint32_t>(data.size()),
+                                         static_cast<std::uint32_t>(resource));
+    std::copy(header.begin(), header.end(), out.begin());
+    std::copy(data.begin(), data.end(), out.begin() + 128);
     return out;
 }
 
