@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "archive/atomic_file.h"
+#include "codec/encoder.h"
+#include "codec/method.h"
 #include "lha/command_text.h"
 #include "lha/unlha.h"
 #include "support/archive_builder.h"
@@ -218,40 +220,60 @@ TEST_F(ExtractThreads, AStopLeavesWholeFilesEachReported) {
 }
 
 // One large entry: its CRC and writing run on a second thread beside the decoding when there
-// are threads to spare. The file, a CRC error and a stop come out as on one thread.
+// are threads to spare, and a compressed one hands its decoder's buffers over without a copy.
+// The file, a CRC error and a stop come out as on one thread, for stored and compressed data.
 TEST_F(ExtractThreads, ALargeEntryWithASecondThread) {
-    const Bytes big = pattern(12u << 20, 7);
-    for (const bool damaged : {false, true}) {
-        auto member = file("big.bin", big);
-        if (damaged) member.dataCrc = 0x4321;
-        test::ArchiveBuilder().add(member).writeTo(archive);
-        std::string one;
-        for (const std::string threads : {"-j1", "-j3"}) {
-            SCOPED_TRACE(threads);
-            const std::string dest = dir / ("out" + threads);
-            EXPECT_EQ(run("x " + threads, dest), damaged ? result::kCrcError : result::kOk);
-            if (threads == "-j1") one = output;
-            EXPECT_EQ(output, one);
-            std::vector<std::string> names;
-            for (const auto& e : fs::directory_iterator(dest))
-                names.push_back(e.path().filename().string());
-            EXPECT_EQ(names,
-                      damaged ? std::vector<std::string>{} : std::vector<std::string>{"big.bin"});
-            if (!damaged) {
-                EXPECT_EQ(test::readFile(dest + "/big.bin"), big);
-            }
-            fs::remove_all(dest);
-        }
+    Bytes text;  // 4 MiB of lines: sixteen of the decoder's buffers
+    for (unsigned line = 0; text.size() < (4u << 20); ++line) {
+        const std::string s = "line " + std::to_string(line * 7919 % 100003) + " of the text\n";
+        text.insert(text.end(), s.begin(), s.end());
     }
-    // Stopped in the middle: nothing stays, no temporary file either.
-    test::ArchiveBuilder().add(file("big.bin", big)).writeTo(archive);
-    UnLhaSetProgressCallback([](const Progress& p) { return p.bytesDone == 0; });
-    UnLhaSetCursorMode(1);
-    const auto rc = run("x -j3", dir / "stopped");
-    UnLhaSetCursorMode(0);
-    UnLhaSetProgressCallback({});
-    EXPECT_EQ(rc, result::kCancelled) << output;
-    EXPECT_TRUE(fs::is_empty(dir / "stopped"));
+    auto member = [&](const std::string& method) {
+        if (method == "-lh0-") return file("big.bin", pattern(12u << 20, 7));
+        VectorSink packed;
+        EXPECT_TRUE(encode(text, {methodFromId(method), 5}, packed).ok());
+        auto m = file("big.bin", packed.bytes);
+        m.method = method;
+        m.original = text;
+        return m;
+    };
+    for (const std::string method : {"-lh0-", "-lh5-", "-lh7-"}) {
+        SCOPED_TRACE(method);
+        const EntrySpec good = member(method);
+        const Bytes& expected = good.original ? *good.original : good.packed;
+        for (const bool damaged : {false, true}) {
+            auto spec = good;
+            if (damaged) spec.dataCrc = 0x4321;
+            test::ArchiveBuilder().add(spec).writeTo(archive);
+            std::string one;
+            for (const std::string threads : {"-j1", "-j3"}) {
+                SCOPED_TRACE(threads);
+                const std::string dest = dir / ("out" + threads);
+                EXPECT_EQ(run("x " + threads, dest), damaged ? result::kCrcError : result::kOk);
+                if (threads == "-j1") one = output;
+                EXPECT_EQ(output, one);
+                std::vector<std::string> names;
+                for (const auto& e : fs::directory_iterator(dest))
+                    names.push_back(e.path().filename().string());
+                EXPECT_EQ(names, damaged ? std::vector<std::string>{}
+                                         : std::vector<std::string>{"big.bin"});
+                if (!damaged) {
+                    EXPECT_EQ(test::readFile(dest + "/big.bin"), expected);
+                }
+                fs::remove_all(dest);
+            }
+        }
+        // Stopped in the middle: nothing stays, no temporary file either.
+        test::ArchiveBuilder().add(good).writeTo(archive);
+        UnLhaSetProgressCallback([](const Progress& p) { return p.bytesDone == 0; });
+        UnLhaSetCursorMode(1);
+        const auto rc = run("x -j3", dir / "stopped");
+        UnLhaSetCursorMode(0);
+        UnLhaSetProgressCallback({});
+        EXPECT_EQ(rc, result::kCancelled) << output;
+        EXPECT_TRUE(fs::is_empty(dir / "stopped"));
+        fs::remove_all(dir / "stopped");
+    }
 }
 
 }  // namespace

@@ -24,17 +24,22 @@ class CheckingSink final : public OutputSink {
   public:
     CheckingSink(OutputSink& target, const ByteProgress& progress, bool crc = true)
         : target_(target), progress_(progress), takeCrc_(crc) {}
-    Status write(std::span<const std::uint8_t> data) override {
-        if (takeCrc_) crc_ = crc16(data, crc_);
-        produced_ += data.size();
-        if (Status s = target_.write(data); !s) return s;
-        if (progress_ && !progress_(data.size())) return Error::Cancelled;
-        return {};
-    }
+    Status write(std::span<const std::uint8_t> data) override { return pass(data, false); }
+    std::size_t keptWrites() const noexcept override { return target_.keptWrites(); }
+    Status writeKept(std::span<const std::uint8_t> data) override { return pass(data, true); }
+    void releaseKept() noexcept override { target_.releaseKept(); }
     std::uint16_t crc() const { return crc_; }
     std::uint64_t produced() const { return produced_; }
 
   private:
+    Status pass(std::span<const std::uint8_t> data, bool kept) {
+        if (takeCrc_) crc_ = crc16(data, crc_);
+        produced_ += data.size();
+        if (Status s = kept ? target_.writeKept(data) : target_.write(data); !s) return s;
+        if (progress_ && !progress_(data.size())) return Error::Cancelled;
+        return {};
+    }
+
     OutputSink& target_;
     const ByteProgress& progress_;
     bool takeCrc_;
@@ -44,6 +49,7 @@ class CheckingSink final : public OutputSink {
 
 // Hands what the decoder makes to a second thread, in a few large blocks, where `target` takes
 // it: the CRC and the write into the file run beside the decoding. Memory stays at the blocks.
+// A decoder that keeps its buffers (writeKept) hands them over without a copy.
 class Handoff final : public OutputSink {
   public:
     explicit Handoff(OutputSink& target) : target_(target) {
@@ -67,6 +73,35 @@ class Handoff final : public OutputSink {
         }
         return failure();
     }
+    std::size_t keptWrites() const noexcept override { return kKept; }
+    Status writeKept(std::span<const std::uint8_t> data) override {
+        if (filling_) hand(std::exchange(filling_, nullptr));  // in order
+        std::unique_lock lock(mutex_);
+        full_.push_back({nullptr, data});
+        ++kept_;
+        // Returns only once at most kKept handed-over buffers are still being read.
+        if (drainerWaits_ && (full_.size() >= kWakeAt || kept_ > kKept)) {
+            lock.unlock();
+            changed_.notify_all();
+            lock.lock();
+        }
+        decoderWaits_ = true;
+        changed_.wait(lock, [&] { return kept_ <= kKept; });
+        decoderWaits_ = false;
+        return failed_ ? status_ : Status{};
+    }
+    void releaseKept() noexcept override {
+        std::unique_lock lock(mutex_);
+        if (kept_ == 0) return;
+        if (drainerWaits_) {
+            lock.unlock();
+            changed_.notify_all();
+            lock.lock();
+        }
+        decoderWaits_ = true;
+        changed_.wait(lock, [&] { return kept_ == 0; });
+        decoderWaits_ = false;
+    }
     // Hands over the rest (or drops it when `complete` is false) and waits for the other
     // thread. Its result: the first failure of `target`.
     Status finish(bool complete) {
@@ -87,9 +122,15 @@ class Handoff final : public OutputSink {
     static constexpr std::size_t kBlockSize = 256u << 10;
     static constexpr std::size_t kBlocks = 8;
     static constexpr std::size_t kWakeAt = 4;  // below kBlocks: the decoder never waits unwoken
+    static constexpr std::size_t kKept = 4;    // a decoder's buffers read at once
     struct Block {
         std::unique_ptr<std::uint8_t[]> bytes;
         std::size_t size = 0;
+    };
+    // A block of this object's, or (block null) a decoder's buffer, kept.
+    struct Item {
+        Block* block;
+        std::span<const std::uint8_t> kept;
     };
 
     Block* take() {
@@ -109,7 +150,7 @@ class Handoff final : public OutputSink {
         bool wake = false;
         {
             std::lock_guard lock(mutex_);
-            full_.push_back(b);
+            full_.push_back({b, {}});
             wake = drainerWaits_ && full_.size() >= kWakeAt;
         }
         if (wake) changed_.notify_all();
@@ -125,17 +166,23 @@ class Handoff final : public OutputSink {
             changed_.wait(lock, [&] { return !full_.empty() || ended_; });
             drainerWaits_ = false;
             if (full_.empty()) return;
-            Block* b = full_.front();
+            const Item item = full_.front();
             full_.pop_front();
             const bool skip = failed_ || dropping_;
             lock.unlock();
-            Status s = skip ? Status{} : target_.write({b->bytes.get(), b->size});
+            const auto bytes = item.block ? std::span<const std::uint8_t>(item.block->bytes.get(),
+                                                                          item.block->size)
+                                          : item.kept;
+            Status s = skip ? Status{} : target_.write(bytes);
             lock.lock();
             if (!s && !failed_) {
                 failed_ = true;
                 status_ = s;
             }
-            free_.push_back(b);
+            if (item.block)
+                free_.push_back(item.block);
+            else
+                --kept_;
             if (decoderWaits_ || failed_) changed_.notify_all();
         }
     }
@@ -145,7 +192,9 @@ class Handoff final : public OutputSink {
     Block* filling_ = nullptr;  // the decoding thread's
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::deque<Block*> free_, full_;
+    std::deque<Block*> free_;
+    std::deque<Item> full_;
+    std::size_t kept_ = 0;  // kept buffers handed over and not yet written
     bool ended_ = false, dropping_ = false, failed_ = false;
     bool drainerWaits_ = false, decoderWaits_ = false;  // who sleeps on `changed_`
     Status status_;

@@ -163,7 +163,7 @@ Status LhDecoder<Codes>::readBlockHeader() {
 template <class Codes>
 Status LhDecoder<Codes>::run(std::uint64_t originalSize, OutputSink& sink) {
     const std::size_t window = std::size_t{1} << params_.dicBits;
-    OutputWindow out(window, originalSize, 0x20, Codes::kMaxMatch);
+    OutputWindow out(window, originalSize, 0x20, Codes::kMaxMatch, true);
     while (!out.finished()) {
         const OutputWindow::Segment seg = out.segment();
         std::uint8_t* p = seg.cur;

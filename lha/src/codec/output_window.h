@@ -1,7 +1,9 @@
 // The output of the LZ decoders: one linear buffer holding the window followed by a chunk of new
 // output. Decoders write at a raw pointer with no wrap-around; when the chunk is full it goes to
 // the sink and the last window's worth of bytes slides to the front. Memory is bounded by the
-// window plus a fixed chunk, whatever the size of the entry.
+// window plus a fixed chunk, whatever the size of the entry. With `keepBuffers`, a sink that
+// takes output without a copy (OutputSink::keptWrites()) gets it so: the buffers then take
+// turns, each next one starting with a copy of the window.
 #pragma once
 
 #include <algorithm>
@@ -10,6 +12,7 @@
 #include <cstring>
 #include <memory>
 #include <span>
+#include <vector>
 
 #include "codec/sink.h"
 #include "common/error.h"
@@ -29,23 +32,27 @@ class OutputWindow {
     // bytes, but only into places written again later), and clearing a full chunk per entry
     // was a large part of extracting many small files.
     OutputWindow(std::size_t window, std::uint64_t total, std::uint8_t fill = 0x20,
-                 std::size_t maxMatch = 256)
-        : window_(window),
-          maxMatch_(maxMatch),
-          left_(total),
-          buf_(std::make_unique_for_overwrite<std::uint8_t[]>(
-              window + static_cast<std::size_t>(std::min<std::uint64_t>(total, kChunk)) + maxMatch +
-              kOvershoot)) {
-        std::memset(buf_.get(), fill, window);
+                 std::size_t maxMatch = 256, bool keepBuffers = false)
+        : window_(window), maxMatch_(maxMatch), left_(total), keepBuffers_(keepBuffers) {
+        buffers_.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(
+            window + static_cast<std::size_t>(std::min<std::uint64_t>(total, kChunk)) + maxMatch +
+            kOvershoot));
+        buf_ = buffers_[0].get();
+        std::memset(buf_, fill, window);
     }
+    ~OutputWindow() {
+        if (keptBy_ != nullptr) keptBy_->releaseKept();
+    }
+    OutputWindow(const OutputWindow&) = delete;
+    OutputWindow& operator=(const OutputWindow&) = delete;
 
     // The initial window contents, oldest byte first (exactly `window` bytes).
-    std::uint8_t* initialWindow() noexcept { return buf_.get(); }
+    std::uint8_t* initialWindow() noexcept { return buf_; }
 
     bool finished() const noexcept { return left_ == 0; }
     // Bytes of output so far, the current segment's written up to `p`.
     std::uint64_t produced(const std::uint8_t* p) const noexcept {
-        return committed_ + static_cast<std::uint64_t>(p - (buf_.get() + window_));
+        return committed_ + static_cast<std::uint64_t>(p - (buf_ + window_));
     }
 
     struct Segment {
@@ -58,7 +65,7 @@ class OutputWindow {
     };
 
     Segment segment() noexcept {
-        std::uint8_t* cur = buf_.get() + window_;
+        std::uint8_t* cur = buf_ + window_;
         const std::size_t room = kChunk;
         const bool last = left_ <= room;
         std::uint8_t* end = cur + (last ? static_cast<std::size_t>(left_) : room);
@@ -67,14 +74,33 @@ class OutputWindow {
         return {cur, end, limit, last};
     }
 
-    // Hands [window start, p) to the sink and slides the window back to the front.
+    // Hands [window start, p) to the sink and slides the window back to the front (or into the
+    // next buffer).
     [[nodiscard]] Status commit(const std::uint8_t* p, OutputSink& sink) {
-        std::uint8_t* start = buf_.get() + window_;
+        std::uint8_t* start = buf_ + window_;
         const auto produced = static_cast<std::size_t>(p - start);
         left_ -= std::min<std::uint64_t>(left_, produced);
         committed_ += produced;
-        if (Status st = sink.write({start, produced}); !st) return st;
-        if (left_ != 0) std::memmove(buf_.get(), p - window_, window_);
+        // Only an entry of more than one chunk has its first buffer at full size.
+        if (keepBuffers_ && keptBy_ == nullptr && left_ != 0 && sink.keptWrites() != 0) {
+            keptBy_ = &sink;
+            const std::size_t size = window_ + kChunk + maxMatch_ + kOvershoot;
+            for (std::size_t k = 0; k < sink.keptWrites(); ++k)
+                buffers_.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(size));
+        }
+        if (keptBy_ == nullptr) {
+            if (Status st = sink.write({start, produced}); !st) return st;
+            if (left_ != 0) std::memmove(buf_, p - window_, window_);
+            return {};
+        }
+        if (Status st = sink.writeKept({start, produced}); !st) return st;
+        if (left_ != 0) {
+            // The sink is done with the buffer after this one, handed over keptWrites() ago.
+            turn_ = (turn_ + 1) % buffers_.size();
+            std::uint8_t* next = buffers_[turn_].get();
+            std::memcpy(next, p - window_, window_);
+            buf_ = next;
+        }
         return {};
     }
 
@@ -83,7 +109,11 @@ class OutputWindow {
     std::size_t maxMatch_;
     std::uint64_t left_;
     std::uint64_t committed_ = 0;
-    std::unique_ptr<std::uint8_t[]> buf_;
+    bool keepBuffers_;
+    OutputSink* keptBy_ = nullptr;  // the sink that keeps what it was given
+    std::vector<std::unique_ptr<std::uint8_t[]>> buffers_;
+    std::size_t turn_ = 0;
+    std::uint8_t* buf_;  // buffers_[turn_]
 };
 
 // Copies `len` bytes from `dist` bytes back, with the byte-by-byte meaning of an overlapping
