@@ -16,11 +16,11 @@
 namespace lha {
 namespace {
 
-// Chains of five-byte groups, plus the nearest 4- and 3-byte matches: on text and programs
-// alike as small as full 3-byte chains of the same length, and much faster. Level 5 is tuned to
-// stay at or below jlha's -lh5- size on text and programs; looking ahead only past matches
-// under six bytes, and with a quarter chain past those of four, is no larger there than
-// looking ahead past longer ones, and faster.
+// Chains of five-byte groups, plus the nearest 4- and 3-byte matches: a search steps over no
+// candidate that could give only four bytes. Level 5 is tuned to stay at or below jlha's -lh5-
+// size on text and programs; looking ahead only past matches under six bytes, and with a
+// quarter chain past those of four, is no larger there than looking ahead past longer ones,
+// and faster.
 LazySettings lazySettings(int level) {
     switch (level) {
         case 1:
