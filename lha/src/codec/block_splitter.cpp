@@ -18,12 +18,6 @@ void add(Frequencies& f, LzToken t, std::uint32_t n) {
     if (t.symbol >= 256) f.p[positionSymbol(t.offset)] += n;
 }
 
-Frequencies counted(std::span<const LzToken> tokens) {
-    Frequencies f;
-    for (const LzToken& t : tokens) add(f, t, 1);
-    return f;
-}
-
 Frequencies difference(const Frequencies& a, const Frequencies& b) {
     Frequencies f;
     for (unsigned s = 0; s < kNumCSymbols; ++s) f.c[s] = a.c[s] - b.c[s];
@@ -38,7 +32,7 @@ void chooseBlocks(std::span<const LzToken> tokens, const Frequencies& whole, con
                   std::vector<std::size_t>& ends) {
     if (tokens.size() >= 2 * minCodes) {
         const std::size_t half = tokens.size() / 2;
-        const Frequencies left = counted(tokens.first(half));
+        const Frequencies left = countSymbols(tokens.first(half));
         const Frequencies right = difference(whole, left);
         const std::size_t leftBits = blockBits(left, half, params);
         const std::size_t rightBits = blockBits(right, tokens.size() - half, params);
@@ -58,7 +52,7 @@ Status emitSplit(std::span<const LzToken> tokens, bool last, const LhParams& par
                  std::size_t minCodes, const BlockEmitter& emit) {
     if (tokens.size() < 2 * minCodes) return emit(tokens, last);
     std::vector<std::size_t> ends;
-    const Frequencies whole = counted(tokens);
+    const Frequencies whole = countSymbols(tokens);
     chooseBlocks(tokens, whole, params, minCodes, blockBits(whole, tokens.size(), params), 0, ends);
     std::size_t from = 0;
     for (std::size_t end : ends) {
@@ -82,8 +76,8 @@ void moveBoundary(std::span<const LzToken> tokens, const LhParams& params, std::
                   std::vector<std::size_t>& ends, std::size_t b) {
     const std::size_t lo = ends[b - 1];
     const std::size_t hi = ends[b + 1];
-    Frequencies left = counted(tokens.subspan(lo, ends[b] - lo));
-    Frequencies right = counted(tokens.subspan(ends[b], hi - ends[b]));
+    Frequencies left = countSymbols(tokens.subspan(lo, ends[b] - lo));
+    Frequencies right = countSymbols(tokens.subspan(ends[b], hi - ends[b]));
     std::size_t cost =
         blockBits(left, ends[b] - lo, params) + blockBits(right, hi - ends[b], params);
     for (std::size_t step = grid / 2; step >= 16; step /= 2) {

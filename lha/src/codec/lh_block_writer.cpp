@@ -97,15 +97,6 @@ void spellCLengths(std::span<const std::uint8_t> cLength, std::vector<TCode>& co
     }
 }
 
-Frequencies countSymbols(std::span<const LzToken> tokens) {
-    Frequencies f;
-    for (const LzToken& t : tokens) {
-        ++f.c[t.symbol];
-        if (t.symbol >= 256) ++f.p[positionSymbol(t.offset)];
-    }
-    return f;
-}
-
 BlockTables tablesFor(const Frequencies& f, const LhParams& params) {
     BlockTables tables;
     buildCodeLengths(f.c, tables.cLength);
@@ -167,6 +158,15 @@ void writeTables(std::size_t codes, const BlockTables& tables, const LhParams& p
 }
 
 }  // namespace
+
+Frequencies countSymbols(std::span<const LzToken> tokens) {
+    Frequencies f;
+    for (const LzToken& t : tokens) {
+        ++f.c[t.symbol];
+        if (t.symbol >= 256) ++f.p[positionSymbol(t.offset)];
+    }
+    return f;
+}
 
 BlockTables buildBlockTables(std::span<const LzToken> tokens, const LhParams& params) {
     return tablesFor(countSymbols(tokens), params);

@@ -29,6 +29,8 @@ struct Frequencies {
     std::array<std::uint32_t, 17> p{};
 };
 
+Frequencies countSymbols(std::span<const LzToken> tokens);
+
 // Bits writeBlock() would append for `tokens`, tables included, without writing them.
 std::size_t blockBits(std::span<const LzToken> tokens, const LhParams& params);
 

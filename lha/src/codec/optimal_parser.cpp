@@ -9,6 +9,7 @@
 #include <cassert>
 #include <cmath>
 #include <limits>
+#include <numeric>
 #include <vector>
 
 #include "codec/binary_tree_finder.h"
@@ -56,21 +57,13 @@ std::uint32_t informationPrice(std::uint32_t freq, std::uint32_t total) {
 
 // Prices from the statistics of a parse of the block.
 Prices pricesFromTokens(std::span<const LzToken> tokens, const LhParams& params) {
-    std::array<std::uint32_t, kNumCSymbols> cFreq{};
-    std::array<std::uint32_t, 17> pFreq{};
-    std::uint32_t matches = 0;
-    for (const LzToken& t : tokens) {
-        ++cFreq[t.symbol];
-        if (t.symbol >= 256) {
-            ++pFreq[positionSymbol(t.offset)];
-            ++matches;
-        }
-    }
+    const Frequencies f = countSymbols(tokens);
+    const std::uint32_t matches = std::accumulate(f.p.begin(), f.p.end(), std::uint32_t{0});
     const auto total = static_cast<std::uint32_t>(tokens.size());
     Prices p;
-    for (unsigned s = 0; s < kNumCSymbols; ++s) p.symbol[s] = informationPrice(cFreq[s], total);
+    for (unsigned s = 0; s < kNumCSymbols; ++s) p.symbol[s] = informationPrice(f.c[s], total);
     for (unsigned slot = 0; slot < params.np; ++slot) {
-        p.position[slot] = (matches == 0 ? 4 * kBit : informationPrice(pFreq[slot], matches)) +
+        p.position[slot] = (matches == 0 ? 4 * kBit : informationPrice(f.p[slot], matches)) +
                            kBit * extraBits(slot);
     }
     return p;
