@@ -242,9 +242,9 @@ TEST_F(ExtractThreads, ALargeEntryWithASecondThread) {
         const EntrySpec good = member(method);
         const Bytes& expected = good.original ? *good.original : good.packed;
         for (const bool damaged : {false, true}) {
-            auto spec = good;
-            if (damaged) spec.dataCrc = 0x4321;
-            test::ArchiveBuilder().add(spec).writeTo(archive);
+            EntrySpec stored = good;
+            if (damaged) stored.dataCrc = 0x4321;
+            test::ArchiveBuilder().add(stored).writeTo(archive);
             std::string one;
             for (const std::string threads : {"-j1", "-j3"}) {
                 SCOPED_TRACE(threads);

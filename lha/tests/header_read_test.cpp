@@ -116,40 +116,40 @@ TEST(HeaderRead, Level0UnixAreaGivesModeAndUtcTime) {
 TEST(HeaderRead, MethodVariantsOsIdsAndUndatedEntries) {
     struct Case {
         const char* what;
-        EntrySpec spec;
+        EntrySpec entry;
         Method method;
         std::uint8_t osId;
         bool hasTime;
     };
-    auto spec = [](int level, const char* method, std::uint8_t osId) {
+    auto fileEntry = [](int level, const char* method, std::uint8_t osId) {
         EntrySpec s = test::storedFile("f", "", level);
         s.method = method;
         s.osId = osId;
         return s;
     };
     auto withArea = [&](const char* method, std::string_view area) {
-        EntrySpec s = spec(0, method, 0);
+        EntrySpec s = fileEntry(0, method, 0);
         s.level0Area = toBytes(area);
         return s;
     };
     auto withTime = [&](std::uint32_t time) {
-        EntrySpec s = spec(1, "-lh0-", 'M');
+        EntrySpec s = fileEntry(1, "-lh0-", 'M');
         s.time = time;
         return s;
     };
     Bytes unixArea = {'U', 0};
     for (auto b : {le32(1111111111), le16(0100640), le16(5), le16(6)})
         unixArea.insert(unixArea.end(), b.begin(), b.end());
-    EntrySpec pmarcUnix = spec(0, "-pm2-", 0);
+    EntrySpec pmarcUnix = fileEntry(0, "-pm2-", 0);
     pmarcUnix.level0Area = unixArea;
     EntrySpec zeroTimeUnixArea = withTime(0);
     zeroTimeUnixArea.level = 0;
     zeroTimeUnixArea.level0Area = unixArea;
     const std::vector<Case> cases = {
-        {"LHark", spec(1, "-lh7-", 0x20), Method::Lhark, 0x20, true},
-        {"-lh7- from DOS", spec(1, "-lh7-", 'M'), Method::Lh7, 'M', true},
-        {"-lh7- at level 2 with a space", spec(2, "-lh7-", 0x20), Method::Lh7, 0x20, true},
-        {"LHark's -lh5-", spec(1, "-lh5-", 0x20), Method::Lh5, 0x20, true},
+        {"LHark", fileEntry(1, "-lh7-", 0x20), Method::Lhark, 0x20, true},
+        {"-lh7- from DOS", fileEntry(1, "-lh7-", 'M'), Method::Lh7, 'M', true},
+        {"-lh7- at level 2 with a space", fileEntry(2, "-lh7-", 0x20), Method::Lh7, 0x20, true},
+        {"LHark's -lh5-", fileEntry(1, "-lh5-", 0x20), Method::Lh5, 0x20, true},
         {"PMarc comment", withArea("-pm2-", "This is a comment"), Method::Pm2, 0, true},
         {"PMarc with a Unix area", pmarcUnix, Method::Pm2, 'U', true},
         {"others' level-0 area starts with the OS id", withArea("-lh5-", "T...."), Method::Lh5, 'T',
@@ -163,7 +163,7 @@ TEST(HeaderRead, MethodVariantsOsIdsAndUndatedEntries) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const Entry e = readOk(ArchiveBuilder().add(c.spec).build());
+        const Entry e = readOk(ArchiveBuilder().add(c.entry).build());
         EXPECT_EQ(e.method, c.method);
         EXPECT_EQ(e.osId, c.osId);
         EXPECT_EQ(e.hasTime, c.hasTime);
