@@ -94,6 +94,23 @@ TEST_F(Cancel, ExtractionDiscardsTheFileInHandAndStartsNoOtherEntry) {
               result::kCancelled);
 }
 
+// "t" on several threads, stopped at its first report: no entry is checked any further, so no
+// report counts checked bytes. (Before, every entry already handed out was checked to its end.)
+TEST_F(Cancel, TestOnSeveralThreadsChecksNothingAfterAStop) {
+    test::ArchiveBuilder builder;
+    for (int i = 0; i < 8; ++i) {
+        auto member = test::storedFile("part" + std::to_string(i), "");
+        member.packed = Bytes(8u << 20, static_cast<std::uint8_t>(i));
+        builder.add(member);
+    }
+    builder.writeTo(archive);
+    EXPECT_EQ(run("t -j4 " + archive, [](const Progress&) { return false; }), result::kCancelled)
+        << output;
+    ASSERT_FALSE(reports.empty());
+    for (const Progress& p : reports) EXPECT_EQ(p.bytesDone, 0u);
+    EXPECT_EQ(output.find(": OK"), std::string::npos) << output;
+}
+
 // A rewrite stopped at its first report, and one stopped in the middle of its copy: the archive
 // and the folder are as before.
 TEST_F(Cancel, RewritesAreAbandonedAndLeaveEverythingAsItWas) {

@@ -210,24 +210,26 @@ std::int16_t runTest(const Request& given, CommandOutput& output) {
     const auto indices = selectAll(entries, request, output);
     output.progressStart(indices.size(), totalBytes(entries, indices));
     // Entries are checked on every thread; what is said about them, and the progress, comes
-    // from this one, in archive order.
+    // from this one, in archive order. A stop reaches the other threads through `stop`: the
+    // entries they are checking end at their next piece, and they start no more.
     std::atomic<std::uint64_t> checked{0};
+    std::atomic<bool> stop{output.cancelled()};
     std::uint64_t reported = 0;
     auto reportBytes = [&] {
         const std::uint64_t now = checked.load(std::memory_order_relaxed);
         if (now > reported) output.progressBytes(now - reported);
         reported = now;
+        if (output.cancelled()) stop.store(true, std::memory_order_relaxed);
     };
     const unsigned threads =
         threadsForJobs(threadCount(request), totalBytes(entries, indices), indices.size());
     auto check = [&](std::size_t k) {
+        if (stop.load(std::memory_order_relaxed)) return Status{Error::Cancelled};
         DiscardSink sink;
-        // Only on this thread (one thread) may the answer to a report stop the entry.
         const ByteProgress counted = [&](std::uint64_t n) {
             checked.fetch_add(n, std::memory_order_relaxed);
-            if (threads > 1) return true;
-            reportBytes();  // on this thread: as it goes
-            return !output.cancelled();
+            if (threads <= 1) reportBytes();  // on this thread: as it goes
+            return !stop.load(std::memory_order_relaxed);
         };
         return readEntryData(*reader, entries[indices[k]], sink, counted);
     };
