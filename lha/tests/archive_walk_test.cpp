@@ -137,6 +137,12 @@ TEST(ArchiveWalk, AVisitorSeesWhatTheWalkKeeps) {
          ArchiveBuilder().add(test::storedFile("first", "1")).add(broken).build(),
          {"first"}},
         {"behind a stub", ArchiveBuilder().stub(mz).add(test::storedFile("s", "1")).build(), {"s"}},
+        {"broken after good behind a stub",
+         ArchiveBuilder().stub(mz).add(test::storedFile("s", "1")).add(broken).build(),
+         {"s"}},
+        {"stub with an archive of its own and a broken one behind it",
+         ArchiveBuilder().stub(stubWithArchive).add(broken).build(),
+         {"inner.txt"}},
         {"stub with an archive of its own",
          ArchiveBuilder()
              .stub(stubWithArchive)

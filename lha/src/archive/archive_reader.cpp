@@ -300,28 +300,35 @@ Status ArchiveReader::walk(const EntryVisitor& visit) {
     }
     auto first = scanForHeader(window, 0, kStubScanLimit);
     if (!first) return first.error();
-    // Entries behind a stub go to the visitor only once the payload rule below has chosen them.
-    Walk walk = walkFrom(window, *first, *first == 0 ? visit : EntryVisitor());
+    // Entries behind a stub go to the visitor only once the payload rule below has chosen their
+    // archive: until then a visitor's walks count them and drop them, and the chosen archive is
+    // walked once more for it, so memory does not grow with the number of entries there either.
+    const bool behindStub = *first != 0;
+    std::size_t counted = 0;
+    const EntryVisitor count = [&counted](const Entry&) { ++counted; };
+    const EntryVisitor& choosing = behindStub && visit ? count : visit;
+    Walk walk = walkFrom(window, *first, choosing);
     // Bytes in front of the first header that are no program we know are a broken header (a
     // single flipped bit in the first header would otherwise pass for a stub, and its entry
     // would go missing without a word); the entries after it are still read.
-    const bool damagedFront = *first != 0 && !isKnownStub(window.at(0, 8));
+    const bool damagedFront = behindStub && !isKnownStub(window.at(0, 8));
     // Some self-extractors (Amiga LhA's) carry a small archive of their own inside the stub.
     // When the archive found behind a stub ends at an end marker before the end of the file and
     // another archive follows that reads cleanly, the later one is the payload.
-    if (*first != 0 && walk.endMarker && walk.status.ok() && walk.end + 1 < source_->size()) {
+    if (behindStub && walk.endMarker && walk.status.ok() && walk.end + 1 < source_->size()) {
         if (auto next = scanForHeader(window, walk.end + 1, kStubScanLimit)) {
-            Walk payload = walkFrom(window, *next);
-            if (payload.status.ok() && !payload.entries.empty()) {
+            counted = 0;
+            Walk payload = walkFrom(window, *next, choosing);
+            if (payload.status.ok() && (counted > 0 || !payload.entries.empty())) {
                 walk = std::move(payload);
                 first = next;
             }
         }
     }
     firstHeaderOffset_ = *first;
-    if (visit)
-        for (const Entry& entry : walk.entries) visit(entry);
-    else
+    if (behindStub && visit)
+        walk = walkFrom(window, *first, visit);
+    else if (!visit)
         entries_ = std::move(walk.entries);
     entriesEnd_ = walk.end;
     hasEndMarker_ = walk.endMarker;

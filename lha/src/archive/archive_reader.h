@@ -60,8 +60,9 @@ class ArchiveReader {
     // data the file cuts off is kept as the last entry (walkStatus() Truncated): it is listed,
     // and reading its data fails.
     // With `visit`, each entry goes to it instead of being kept: entries() stays empty, so memory
-    // does not grow with the number of entries. Behind a stub the entries are gathered first,
-    // since the archive found there may give way to a payload behind it.
+    // does not grow with the number of entries. Behind a stub the headers are read twice, once
+    // to choose the archive (the one found there may give way to a payload behind it), once for
+    // `visit`.
     static Result<ArchiveReader> open(const std::string& path, const EntryVisitor& visit = {});
     // The same over a file opened already (it is checked the same way).
     static Result<ArchiveReader> open(UniqueFd fd, const EntryVisitor& visit = {});
