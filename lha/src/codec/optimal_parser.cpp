@@ -239,14 +239,11 @@ Status parseOptimal(std::span<const std::uint8_t> input, std::size_t start, cons
     std::vector<LzToken> tokens;
     BlockParser parser(input, params, settings);
     {
-        parser.index(start);
         Prices prices = staticPrices(params);
         std::vector<LzToken> best;
-        std::size_t pos = start;
-        while (pos < input.size()) {
-            pos = parser.collect(pos, input.size());
-            // Each pass prices with the one before; stop once a pass no longer shrinks the
-            // stretch.
+        // Each pass prices with the one before; stop once a pass no longer shrinks the
+        // stretch. Leaves the best parse in `best` and its prices in `prices`.
+        auto parseStretch = [&] {
             std::size_t bestBits = SIZE_MAX;
             for (unsigned pass = 0; pass < settings.passes; ++pass) {
                 parser.parse(prices, tokens);
@@ -256,6 +253,18 @@ Status parseOptimal(std::span<const std::uint8_t> input, std::size_t start, cons
                 best.swap(tokens);
                 prices = pricesFromTokens(best, params);
             }
+        };
+        // The end of the history is parsed first, only for its prices: the piece's first
+        // stretch then starts from the statistics of the data before it, not from rough ones.
+        const std::size_t warm = start - std::min<std::size_t>(start, settings.warmBytes);
+        parser.index(warm);
+        for (std::size_t pos = warm; pos < start;) {
+            pos = parser.collect(pos, start);
+            parseStretch();
+        }
+        for (std::size_t pos = start; pos < input.size();) {
+            pos = parser.collect(pos, input.size());
+            parseStretch();
             all.insert(all.end(), best.begin(), best.end());
         }
     }

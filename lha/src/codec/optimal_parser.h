@@ -17,6 +17,7 @@ struct OptimalSettings {
                           // codes
     unsigned blockBytes;  // input bytes parsed together
     bool reparse;         // parse each block once more, priced with its own codes
+    unsigned warmBytes;   // history parsed first for its prices only
 };
 
 // Parses input[start, end); the bytes before `start` are only indexed, for matches to reach.
