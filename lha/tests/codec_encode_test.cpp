@@ -383,6 +383,39 @@ TEST(BlockSplit, ABoundaryFallsWhereTheStatisticsChange) {
     EXPECT_NEAR(static_cast<double>(ends[0]), 20000.0, 16.0);
 }
 
+TEST(BlockSplit, HalvesComeWithTheCountsOfTheirOwnTokens) {
+    // Four kinds of statistics in a full run: the halving goes several levels deep, and each
+    // block's counts are added up from the smallest halves.
+    std::vector<LzToken> tokens;
+    for (std::uint32_t part = 0; part < 4; ++part) {
+        const std::vector<LzToken> run =
+            tokenRun(part < 3 ? 16384 : 16383, static_cast<std::uint8_t>(0x40 * part),
+                     part % 2 == 0 ? 12 : 60, 20 + part);
+        tokens.insert(tokens.end(), run.begin(), run.end());
+    }
+    ASSERT_EQ(tokens.size(), kMaxBlockCodes);
+    for (bool last : {false, true}) {
+        std::size_t from = 0;
+        std::size_t blocks = 0;
+        std::size_t lastBlocks = 0;
+        const Status s = emitSplit(
+            tokens, last, lhParams(Method::Lh5), 1024,
+            [&](std::span<const LzToken> block, const Frequencies& counts, bool end) -> Status {
+                EXPECT_EQ(block.data(), tokens.data() + from);
+                const Frequencies own = countSymbols(block);
+                EXPECT_TRUE(counts.c == own.c && counts.p == own.p);
+                from += block.size();
+                ++blocks;
+                if (end) ++lastBlocks;
+                return {};
+            });
+        ASSERT_TRUE(s.ok());
+        EXPECT_EQ(from, tokens.size());
+        EXPECT_GE(blocks, 4u);
+        EXPECT_EQ(lastBlocks, last ? 1u : 0u);
+    }
+}
+
 TEST(HuffmanBuilder, CanonicalCodesGoByLengthThenSymbol) {
     const std::vector<std::uint8_t> lengths{3, 0, 2, 4, 2, 4, 0, 2};
     std::vector<std::uint16_t> codes(lengths.size());

@@ -12,4 +12,10 @@ namespace lha {
 // Receives one block of 1..65535 tokens; `last` is true for the block that ends the stream.
 using BlockEmitter = std::function<Status(std::span<const LzToken> tokens, bool last)>;
 
+struct Frequencies;
+
+// The same with the block's symbol counts, which the one who chose the block has already made.
+using CountedEmitter =
+    std::function<Status(std::span<const LzToken> tokens, const Frequencies& counts, bool last)>;
+
 }  // namespace lha

@@ -25,42 +25,76 @@ Frequencies difference(const Frequencies& a, const Frequencies& b) {
     return f;
 }
 
-// `whole`: the counts of `tokens`, which take `wholeBits` as one block. The right half's
-// counts are the whole's less the left's: one count of half the tokens per split tried.
-void chooseBlocks(std::span<const LzToken> tokens, const Frequencies& whole, const LhParams& params,
-                  std::size_t minCodes, std::size_t wholeBits, std::size_t offset,
-                  std::vector<std::size_t>& ends) {
-    if (tokens.size() >= 2 * minCodes) {
-        const std::size_t half = tokens.size() / 2;
-        const Frequencies left = countSymbols(tokens.first(half));
-        const Frequencies right = difference(whole, left);
-        const std::size_t leftBits = blockBits(left, half, params);
-        const std::size_t rightBits = blockBits(right, tokens.size() - half, params);
-        if (leftBits + rightBits < wholeBits) {
-            chooseBlocks(tokens.first(half), left, params, minCodes, leftBits, offset, ends);
-            chooseBlocks(tokens.subspan(half), right, params, minCodes, rightBits, offset + half,
-                         ends);
-            return;
-        }
-    }
-    ends.push_back(offset + tokens.size());
+void addCounts(Frequencies& into, const Frequencies& f) {
+    for (unsigned s = 0; s < kNumCSymbols; ++s) into.c[s] += f.c[s];
+    for (unsigned s = 0; s < f.p.size(); ++s) into.p[s] += f.p[s];
 }
+
+// The halves that halving [lo, hi) can reach, down to the smallest, in order: each token is
+// counted once, and every half tried is the sum of the smallest ones inside it.
+void collectLeaves(std::size_t lo, std::size_t hi, std::size_t minCodes,
+                   std::vector<std::size_t>& ends) {
+    if (hi - lo >= 2 * minCodes) {
+        const std::size_t mid = lo + (hi - lo) / 2;
+        collectLeaves(lo, mid, minCodes, ends);
+        collectLeaves(mid, hi, minCodes, ends);
+        return;
+    }
+    ends.push_back(hi);
+}
+
+struct Halving {
+    std::span<const LzToken> tokens;
+    const LhParams& params;
+    std::size_t minCodes;
+    bool last;
+    const CountedEmitter& emit;
+    std::span<const std::size_t> leafEnds;
+    std::span<const Frequencies> leafCounts;
+
+    // [lo, hi), the leaves [la, lb), with the counts `whole`, which take `wholeBits` as one
+    // block. The right half's counts are the whole's less the left's.
+    Status choose(std::size_t lo, std::size_t hi, std::size_t la, std::size_t lb,
+                  const Frequencies& whole, std::size_t wholeBits) const {
+        if (hi - lo >= 2 * minCodes) {
+            const std::size_t mid = lo + (hi - lo) / 2;
+            const std::size_t lm = static_cast<std::size_t>(
+                std::lower_bound(leafEnds.begin() + static_cast<std::ptrdiff_t>(la),
+                                 leafEnds.begin() + static_cast<std::ptrdiff_t>(lb), mid) -
+                leafEnds.begin() + 1);
+            Frequencies left = leafCounts[la];
+            for (std::size_t k = la + 1; k < lm; ++k) addCounts(left, leafCounts[k]);
+            const Frequencies right = difference(whole, left);
+            const std::size_t leftBits = blockBits(left, mid - lo, params);
+            const std::size_t rightBits = blockBits(right, hi - mid, params);
+            if (leftBits + rightBits < wholeBits) {
+                if (Status s = choose(lo, mid, la, lm, left, leftBits); !s) return s;
+                return choose(mid, hi, lm, lb, right, rightBits);
+            }
+        }
+        return emit(tokens.subspan(lo, hi - lo), whole, last && hi == tokens.size());
+    }
+};
 
 }  // namespace
 
 Status emitSplit(std::span<const LzToken> tokens, bool last, const LhParams& params,
-                 std::size_t minCodes, const BlockEmitter& emit) {
-    if (tokens.size() < 2 * minCodes) return emit(tokens, last);
-    std::vector<std::size_t> ends;
-    const Frequencies whole = countSymbols(tokens);
-    chooseBlocks(tokens, whole, params, minCodes, blockBits(whole, tokens.size(), params), 0, ends);
-    std::size_t from = 0;
-    for (std::size_t end : ends) {
-        if (Status s = emit(tokens.subspan(from, end - from), last && end == tokens.size()); !s)
-            return s;
-        from = end;
+                 std::size_t minCodes, const CountedEmitter& emit) {
+    if (tokens.size() < 2 * minCodes) return emit(tokens, countSymbols(tokens), last);
+    // Kept by each thread from run to run: some 64 counts of 2 KiB each.
+    static thread_local std::vector<std::size_t> leafEnds;
+    static thread_local std::vector<Frequencies> leafCounts;
+    leafEnds.clear();
+    collectLeaves(0, tokens.size(), minCodes, leafEnds);
+    if (leafCounts.size() < leafEnds.size()) leafCounts.resize(leafEnds.size());
+    Frequencies whole;
+    for (std::size_t k = 0, from = 0; k < leafEnds.size(); from = leafEnds[k++]) {
+        leafCounts[k] = countSymbols(tokens.subspan(from, leafEnds[k] - from));
+        addCounts(whole, leafCounts[k]);
     }
-    return {};
+    const Halving halving{tokens, params, minCodes, last, emit, leafEnds, leafCounts};
+    return halving.choose(0, tokens.size(), 0, leafEnds.size(), whole,
+                          blockBits(whole, tokens.size(), params));
 }
 
 namespace {

@@ -13,9 +13,9 @@ namespace lha {
 
 // Emits `tokens` (at most 65535) as one block, or as halves (recursively, down to
 // `minCodes`) wherever the two halves with their own tables are smaller than the whole.
-// `last` marks the final tokens of the stream.
+// `last` marks the final tokens of the stream. Each token is counted once.
 [[nodiscard]] Status emitSplit(std::span<const LzToken> tokens, bool last, const LhParams& params,
-                               std::size_t minCodes, const BlockEmitter& emit);
+                               std::size_t minCodes, const CountedEmitter& emit);
 
 // The ends of blocks (each at most 65535 tokens) that write `tokens` in few bits: the cheapest
 // split on a grid of boundaries (finer for shorter runs), each boundary then moved while that

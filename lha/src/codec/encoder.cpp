@@ -244,23 +244,31 @@ Result<EncodedPiece> parsedPiece(std::span<const std::uint8_t> view, std::size_t
     if (!sizeOnly) bits.reserve((view.size() - history) / 2);
     std::uint64_t counted = 0;
     std::vector<LzToken> scratch;
-    auto put = [&](std::span<const LzToken> tokens) {
+    auto put = [&](std::span<const LzToken> tokens, const Frequencies& counts) {
         if (sizeOnly)
-            counted += blockBits(tokens, params);
+            counted += blockBits(counts, tokens.size(), params);
         else
-            writeBlock(tokens, params, bits);
+            writeBlock(tokens, counts, params, bits);
     };
     const BlockEmitter emit = [&](std::span<const LzToken> tokens, bool end) -> Status {
         if (end && last) tokens = endWithLiteral(tokens, view, scratch);
         while (tokens.size() > kMaxBlockCodes) {
-            put(tokens.first(kMaxBlockCodes));
+            put(tokens.first(kMaxBlockCodes), countSymbols(tokens.first(kMaxBlockCodes)));
             tokens = tokens.subspan(kMaxBlockCodes);
         }
-        put(tokens);
+        put(tokens, countSymbols(tokens));
+        return {};
+    };
+    // The counts hold unless the final block's last match must become literals.
+    const CountedEmitter emitCounted = [&](std::span<const LzToken> tokens,
+                                           const Frequencies& counts, bool end) -> Status {
+        if ((end && last && tokens.back().symbol >= 256) || tokens.size() > kMaxBlockCodes)
+            return emit(tokens, end);
+        put(tokens, counts);
         return {};
     };
     Status s = level >= 8 ? parseOptimal(view, history, params, optimalSettings(level), emit)
-                          : parseLazy(view, history, params, lazySettings(level), emit);
+                          : parseLazy(view, history, params, lazySettings(level), emitCounted);
     if (!s) return s.error();
     EncodedPiece piece;
     if (sizeOnly) {

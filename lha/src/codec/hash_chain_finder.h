@@ -71,7 +71,7 @@ class HashChainFinder {
             distance = step == 0 ? 0 : distance + step;
             if (distance > window) break;
         }
-        if (best.length == 0) best = nearMatch(pos, curRef, near4, near3, limit, beat);
+        if (best.length == 0) best = nearMatchAhead(pos, curRef, near4, near3, first, limit, beat);
         return best;
     }
 
@@ -171,6 +171,39 @@ class HashChainFinder {
                 const unsigned len = matchLength(cur - d, cur, limit);
                 if (len >= 3) return {len, d};
             }
+        }
+        return {};
+    }
+
+    // All ones when a candidate `d` back is a position before `pos` within `most`, else 0.
+    static std::uint32_t inReach(std::uint32_t d, unsigned most, std::size_t pos) {
+        return 0u - static_cast<std::uint32_t>((d - 1 < most) & (d <= pos));
+    }
+
+    // nearMatch() where eight bytes are left (limit >= 8), `first` being the four at `pos`.
+    // Whether a table's candidate is in reach and starts with the same bytes is one branch,
+    // not three poorly predicted ones: a candidate out of reach is compared with the position
+    // itself, and the comparison then ignored.
+    Match nearMatchAhead(std::size_t pos, std::uint32_t curRef, std::uint32_t near4,
+                         std::uint32_t near3, std::uint32_t first, unsigned limit,
+                         unsigned beat) const {
+        const std::uint8_t* cur = input_.data() + pos;
+        if (beat < 4) {
+            const std::uint32_t d = (curRef - near4) & 0xFFFFu;
+            const std::uint32_t reach = inReach(d, window_, pos);
+            const std::uint32_t at = d & reach;
+            if (((load32(cur - at) ^ first) | ~reach) == 0)
+                return {4 + matchLength(cur - at + 4, cur + 4, limit - 4), d};
+        }
+        if (beat < 3) {
+            // The first three bytes of a load32() are its low ones on a little-endian machine.
+            constexpr std::uint32_t kFirst3 =
+                std::endian::native == std::endian::little ? 0xFFFFFFu : 0xFFFFFF00u;
+            const std::uint32_t d = (curRef - near3) & 0xFFFFu;
+            const std::uint32_t reach = inReach(d, tooFarFor3_, pos);
+            const std::uint32_t at = d & reach;
+            if ((((load32(cur - at) ^ first) & kFirst3) | ~reach) == 0)
+                return {3 + matchLength(cur - at + 3, cur + 3, limit - 3), d};
         }
         return {};
     }

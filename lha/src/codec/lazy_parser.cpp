@@ -10,7 +10,7 @@
 namespace lha {
 
 Status parseLazy(std::span<const std::uint8_t> input, std::size_t start, const LhParams& params,
-                 const LazySettings& given, const BlockEmitter& emit) {
+                 const LazySettings& given, const CountedEmitter& emit) {
     // A copy the finder's stores cannot alias (as far as the compiler knows): read once, not
     // after every store.
     const LazySettings settings = given;

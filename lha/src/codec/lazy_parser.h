@@ -24,6 +24,6 @@ struct LazySettings {
 // Parses input[start, end); the bytes before `start` are only indexed, for matches to reach.
 [[nodiscard]] Status parseLazy(std::span<const std::uint8_t> input, std::size_t start,
                                const LhParams& params, const LazySettings& settings,
-                               const BlockEmitter& emit);
+                               const CountedEmitter& emit);
 
 }  // namespace lha

@@ -207,8 +207,13 @@ std::size_t literalBlockBits(std::span<const std::uint8_t> bytes, const LhParams
 }
 
 void writeBlock(std::span<const LzToken> tokens, const LhParams& params, BitWriter& out) {
+    writeBlock(tokens, countSymbols(tokens), params, out);
+}
+
+void writeBlock(std::span<const LzToken> tokens, const Frequencies& counts, const LhParams& params,
+                BitWriter& out) {
     assert(!tokens.empty() && tokens.size() <= kMaxBlockCodes);
-    const BlockTables tables = buildBlockTables(tokens, params);
+    const BlockTables tables = tablesFor(counts, params);
     std::array<std::uint8_t, 17> pLength{};
     writeTables(tokens.size(), tables, params, pLength, out);
     std::array<std::uint16_t, kNumCSymbols> cCode{};

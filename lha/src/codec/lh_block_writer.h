@@ -43,4 +43,8 @@ std::size_t literalBlockBits(std::span<const std::uint8_t> bytes, const LhParams
 // Appends a block of 1..65535 tokens to `out`.
 void writeBlock(std::span<const LzToken> tokens, const LhParams& params, BitWriter& out);
 
+// The same with the tokens' counts (countSymbols()) at hand.
+void writeBlock(std::span<const LzToken> tokens, const Frequencies& counts, const LhParams& params,
+                BitWriter& out);
+
 }  // namespace lha
