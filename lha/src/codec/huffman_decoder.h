@@ -41,7 +41,18 @@ class HuffmanDecoder {
     // keep everything in registers (stores of output bytes may alias any member).
     template <unsigned RootBits>
     static std::uint32_t decode(const std::uint32_t* table, BitReader& in) noexcept {
-        std::uint32_t e = table[in.peek(RootBits)];
+        return finish<RootBits>(table, in, entry<RootBits>(table, in));
+    }
+    // The same in two steps, for loops that look at the first-level entry before they decide:
+    // the entry for the next bits (which may be a link to a second table), then its symbol with
+    // the code consumed.
+    template <unsigned RootBits>
+    static std::uint32_t entry(const std::uint32_t* table, const BitReader& in) noexcept {
+        return table[in.peek(RootBits)];
+    }
+    template <unsigned RootBits>
+    static std::uint32_t finish(const std::uint32_t* table, BitReader& in,
+                                std::uint32_t e) noexcept {
         if (e & kSubFlag) [[unlikely]] {
             auto next = static_cast<std::uint32_t>((in.window() << RootBits) >> (48 + RootBits));
             e = table[(e >> 16) + next];
@@ -49,6 +60,12 @@ class HuffmanDecoder {
         in.skip(e & kLengthMask);
         return e >> 16;
     }
+    // The length of the code a first-level entry stands for; 0 for a link to a second table.
+    static unsigned codeLength(std::uint32_t e) noexcept { return e & kLengthMask; }
+    // First-level entries below directBelow(k) (k at most 2^rootBits) are the symbols under k
+    // whose whole code is in the first level: a link to a second table holds its offset, at
+    // least 2^rootBits, where the symbol goes.
+    static constexpr std::uint32_t directBelow(std::uint32_t k) noexcept { return k << 16; }
     const std::uint32_t* data() const noexcept { return table_.get(); }
     unsigned rootBits() const noexcept { return rootBits_; }
 

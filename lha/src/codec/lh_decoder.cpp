@@ -188,27 +188,48 @@ Status LhDecoder<Codes>::run(std::uint64_t originalSize, OutputSink& sink) {
             std::uint32_t n = blockLeft_;
             bool bad = false;
             // Three symbols or fewer per round: literal runs take up to three codes a refill.
+            // Decoding is one chain of dependent steps (look up, consume, look up...), so the
+            // round's first entry is looked up in the bits from before the refill, which the
+            // refill leaves in place: the chain does not wait for the refill (unless those bits
+            // were fewer than the lookup's). The same holds for a match after literals, whose
+            // entry is looked up before its refill. A literal whose code fits the first level needs
+            // nothing but its entry.
+            constexpr std::uint32_t kLiteral = HuffmanDecoder::directBelow(256);
+            static_assert(256 <= (1u << kCRootBits));
+            using H = HuffmanDecoder;
             while (n >= 3 && p < fastEnd) {
+                const BitReader unfilled = in;
                 in.refill();
-                std::uint32_t c = HuffmanDecoder::decode<kCRootBits>(cTable, in);
-                --n;
-                if (c < 256) {
-                    *p++ = static_cast<std::uint8_t>(c);
-                    c = HuffmanDecoder::decode<kCRootBits>(cTable, in);
+                std::uint32_t e = H::entry<kCRootBits>(cTable, unfilled);
+                if (unfilled.available() < kCRootBits) [[unlikely]]
+                    e = H::entry<kCRootBits>(cTable, in);
+                if (e < kLiteral) {
+                    in.skip(H::codeLength(e));
+                    *p++ = static_cast<std::uint8_t>(e >> 16);
                     --n;
-                    if (c < 256) {
-                        *p++ = static_cast<std::uint8_t>(c);
-                        c = HuffmanDecoder::decode<kCRootBits>(cTable, in);
+                    e = H::entry<kCRootBits>(cTable, in);
+                    if (e < kLiteral) {
+                        in.skip(H::codeLength(e));
+                        *p++ = static_cast<std::uint8_t>(e >> 16);
                         --n;
-                        if (c < 256) {
-                            *p++ = static_cast<std::uint8_t>(c);
+                        e = H::entry<kCRootBits>(cTable, in);
+                        if (e < kLiteral) {
+                            in.skip(H::codeLength(e));
+                            *p++ = static_cast<std::uint8_t>(e >> 16);
+                            --n;
                             continue;
                         }
                     }
-                    in.refill();  // the match's position code and extra bits
+                    in.refill();  // the code, a position code and its extra bits
+                }
+                const std::uint32_t c = H::finish<kCRootBits>(cTable, in, e);
+                --n;
+                if (c < 256) {
+                    *p++ = static_cast<std::uint8_t>(c);
+                    continue;
                 }
                 const std::size_t len = Codes::length(c, in);
-                const std::uint32_t ps = HuffmanDecoder::decode<kPRootBits>(pTable, in);
+                const std::uint32_t ps = H::decode<kPRootBits>(pTable, in);
                 const std::size_t dist = Codes::distance(ps, in);
                 if (dist > window) [[unlikely]] {
                     bad = true;
