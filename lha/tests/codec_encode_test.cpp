@@ -2,7 +2,9 @@
 // builder keeps codes complete and within 16 bits, and a sink error stops the encoder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -414,6 +416,45 @@ TEST(BlockSplit, HalvesComeWithTheCountsOfTheirOwnTokens) {
         EXPECT_GE(blocks, 4u);
         EXPECT_EQ(lastBlocks, last ? 1u : 0u);
     }
+}
+
+TEST(BlockWriter, TheSmallestCCodeIsCountedExactlyShrinksTheBlockAndReadsBack) {
+    // Counts falling off geometrically over every literal and length: the Huffman code goes
+    // deep, and spelling its long lengths in the table costs more than a shorter limit loses.
+    std::vector<LzToken> tokens;
+    Bytes expected;
+    auto count = [](unsigned rank) {
+        return std::max(1u, static_cast<unsigned>(500 * std::pow(0.97, rank)));
+    };
+    for (unsigned b = 0; b < 256; ++b) {
+        for (unsigned k = 0; k < count(b); ++k) {
+            tokens.push_back(literalToken(static_cast<std::uint8_t>(b)));
+            expected.push_back(static_cast<std::uint8_t>(b));
+        }
+    }
+    for (unsigned length = kMinMatch; length <= kMaxMatch; ++length) {
+        for (unsigned k = 0; k < count(length); ++k) {
+            const unsigned distance = 1 + (k * 7919) % 8000;
+            tokens.push_back(matchToken(length, distance));
+            for (unsigned i = 0; i < length; ++i)
+                expected.push_back(expected[expected.size() - distance]);
+        }
+    }
+    ASSERT_LE(tokens.size(), kMaxBlockCodes);
+    const LhParams params = lhParams(Method::Lh7);
+    std::array<std::size_t, 2> bits{};
+    for (CCode choice : {CCode::Huffman, CCode::Smallest}) {
+        SCOPED_TRACE(choice == CCode::Huffman ? "Huffman" : "smallest");
+        BitWriter out;
+        writeBlock(tokens, params, out, choice);
+        bits[choice == CCode::Smallest] = out.bitCount();
+        EXPECT_EQ(out.bitCount(), blockBits(tokens, params, choice));
+        out.finish();
+        VectorSink decoded;
+        ASSERT_TRUE(decode(Method::Lh7, out.take(), expected.size(), decoded).ok());
+        EXPECT_TRUE(decoded.bytes == expected);
+    }
+    EXPECT_LT(bits[1], bits[0]);
 }
 
 TEST(HuffmanBuilder, CanonicalCodesGoByLengthThenSymbol) {

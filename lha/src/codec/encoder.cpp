@@ -244,11 +244,13 @@ Result<EncodedPiece> parsedPiece(std::span<const std::uint8_t> view, std::size_t
     if (!sizeOnly) bits.reserve((view.size() - history) / 2);
     std::uint64_t counted = 0;
     std::vector<LzToken> scratch;
+    // Level 9 spends the time to choose each written block's C code by its size with the table.
+    const CCode cCode = level >= 9 ? CCode::Smallest : CCode::Huffman;
     auto put = [&](std::span<const LzToken> tokens, const Frequencies& counts) {
         if (sizeOnly)
-            counted += blockBits(counts, tokens.size(), params);
+            counted += blockBits(counts, tokens.size(), params, cCode);
         else
-            writeBlock(tokens, counts, params, bits);
+            writeBlock(tokens, counts, params, bits, cCode);
     };
     const BlockEmitter emit = [&](std::span<const LzToken> tokens, bool end) -> Status {
         if (end && last) tokens = endWithLiteral(tokens, view, scratch);

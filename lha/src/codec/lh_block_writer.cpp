@@ -97,9 +97,10 @@ void spellCLengths(std::span<const std::uint8_t> cLength, std::vector<TCode>& co
     }
 }
 
-BlockTables tablesFor(const Frequencies& f, const LhParams& params) {
+BlockTables huffmanTables(const Frequencies& f, const LhParams& params,
+                          unsigned cLimit = kMaxCodeLength) {
     BlockTables tables;
-    buildCodeLengths(f.c, tables.cLength);
+    buildCodeLengths(f.c, tables.cLength, cLimit);
     const auto cUsed =
         std::count_if(f.c.begin(), f.c.end(), [](std::uint32_t n) { return n != 0; });
     if (cUsed == 1) {
@@ -157,23 +158,9 @@ void writeTables(std::size_t codes, const BlockTables& tables, const LhParams& p
                  tables.pUsed, tables.pSingle);
 }
 
-}  // namespace
-
-Frequencies countSymbols(std::span<const LzToken> tokens) {
-    Frequencies f;
-    for (const LzToken& t : tokens) {
-        ++f.c[t.symbol];
-        if (t.symbol >= 256) ++f.p[positionSymbol(t.offset)];
-    }
-    return f;
-}
-
-BlockTables buildBlockTables(std::span<const LzToken> tokens, const LhParams& params) {
-    return tablesFor(countSymbols(tokens), params);
-}
-
-std::size_t blockBits(const Frequencies& f, std::size_t codes, const LhParams& params) {
-    const BlockTables tables = tablesFor(f, params);
+// Bits of a block of `codes` tokens with counts `f` written with `tables`.
+std::size_t bitsWith(const Frequencies& f, std::size_t codes, const BlockTables& tables,
+                     const LhParams& params) {
     BitCounter counter;
     std::array<std::uint8_t, 17> pLength{};
     writeTables(codes, tables, params, pLength, counter);
@@ -185,8 +172,47 @@ std::size_t blockBits(const Frequencies& f, std::size_t codes, const LhParams& p
     return bits;
 }
 
-std::size_t blockBits(std::span<const LzToken> tokens, const LhParams& params) {
-    return blockBits(countSymbols(tokens), tokens.size(), params);
+BlockTables tablesFor(const Frequencies& f, std::size_t codes, const LhParams& params,
+                      CCode choice) {
+    BlockTables best = huffmanTables(f, params);
+    if (choice == CCode::Huffman) return best;
+    // 10 bits still leave room for every C symbol (2^10 > 510).
+    std::size_t bestBits = bitsWith(f, codes, best, params);
+    for (unsigned limit = kMaxCodeLength - 1; limit >= 10; --limit) {
+        const BlockTables tables = huffmanTables(f, params, limit);
+        if (tables.cLength == best.cLength) continue;
+        const std::size_t bits = bitsWith(f, codes, tables, params);
+        if (bits < bestBits) {
+            bestBits = bits;
+            best = tables;
+        }
+    }
+    return best;
+}
+
+}  // namespace
+
+Frequencies countSymbols(std::span<const LzToken> tokens) {
+    Frequencies f;
+    for (const LzToken& t : tokens) {
+        ++f.c[t.symbol];
+        if (t.symbol >= 256) ++f.p[positionSymbol(t.offset)];
+    }
+    return f;
+}
+
+BlockTables buildBlockTables(std::span<const LzToken> tokens, const LhParams& params,
+                             CCode choice) {
+    return tablesFor(countSymbols(tokens), tokens.size(), params, choice);
+}
+
+std::size_t blockBits(const Frequencies& f, std::size_t codes, const LhParams& params,
+                      CCode choice) {
+    return bitsWith(f, codes, tablesFor(f, codes, params, choice), params);
+}
+
+std::size_t blockBits(std::span<const LzToken> tokens, const LhParams& params, CCode choice) {
+    return blockBits(countSymbols(tokens), tokens.size(), params, choice);
 }
 
 std::size_t literalBlockBits(std::span<const std::uint8_t> bytes, const LhParams& params) {
@@ -206,14 +232,15 @@ std::size_t literalBlockBits(std::span<const std::uint8_t> bytes, const LhParams
     return blockBits(f, bytes.size(), params);
 }
 
-void writeBlock(std::span<const LzToken> tokens, const LhParams& params, BitWriter& out) {
-    writeBlock(tokens, countSymbols(tokens), params, out);
+void writeBlock(std::span<const LzToken> tokens, const LhParams& params, BitWriter& out,
+                CCode choice) {
+    writeBlock(tokens, countSymbols(tokens), params, out, choice);
 }
 
 void writeBlock(std::span<const LzToken> tokens, const Frequencies& counts, const LhParams& params,
-                BitWriter& out) {
+                BitWriter& out, CCode choice) {
     assert(!tokens.empty() && tokens.size() <= kMaxBlockCodes);
-    const BlockTables tables = tablesFor(counts, params);
+    const BlockTables tables = tablesFor(counts, tokens.size(), params, choice);
     std::array<std::uint8_t, 17> pLength{};
     writeTables(tokens.size(), tables, params, pLength, out);
     std::array<std::uint16_t, kNumCSymbols> cCode{};

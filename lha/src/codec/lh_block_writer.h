@@ -19,9 +19,16 @@ struct BlockTables {
     unsigned pSingle = 0;
 };
 
+// How a block's C code is chosen. Huffman: the Huffman code of its counts, limited to 16 bits.
+// Smallest: of the codes limited to 10..16 bits, the one that takes the fewest bits with its
+// table; a shorter limit trades a little in the codes for fewer long lengths to spell in the
+// table. Several times the work, for the blocks that are finally written.
+enum class CCode { Huffman, Smallest };
+
 // The tables a block of `tokens` is written with. The C table always has at least two codes:
 // some readers reject the single-code shortcut there, so a lone symbol gets a neighbour.
-BlockTables buildBlockTables(std::span<const LzToken> tokens, const LhParams& params);
+BlockTables buildBlockTables(std::span<const LzToken> tokens, const LhParams& params,
+                             CCode choice = CCode::Huffman);
 
 // How often each C and P symbol occurs in a run of tokens.
 struct Frequencies {
@@ -32,19 +39,22 @@ struct Frequencies {
 Frequencies countSymbols(std::span<const LzToken> tokens);
 
 // Bits writeBlock() would append for `tokens`, tables included, without writing them.
-std::size_t blockBits(std::span<const LzToken> tokens, const LhParams& params);
+std::size_t blockBits(std::span<const LzToken> tokens, const LhParams& params,
+                      CCode choice = CCode::Huffman);
 
 // The same for a block of `codes` tokens with these counts.
-std::size_t blockBits(const Frequencies& counts, std::size_t codes, const LhParams& params);
+std::size_t blockBits(const Frequencies& counts, std::size_t codes, const LhParams& params,
+                      CCode choice = CCode::Huffman);
 
 // blockBits() of a block of the literals `bytes` (1..65535 of them), from their counts alone.
 std::size_t literalBlockBits(std::span<const std::uint8_t> bytes, const LhParams& params);
 
 // Appends a block of 1..65535 tokens to `out`.
-void writeBlock(std::span<const LzToken> tokens, const LhParams& params, BitWriter& out);
+void writeBlock(std::span<const LzToken> tokens, const LhParams& params, BitWriter& out,
+                CCode choice = CCode::Huffman);
 
 // The same with the tokens' counts (countSymbols()) at hand.
 void writeBlock(std::span<const LzToken> tokens, const Frequencies& counts, const LhParams& params,
-                BitWriter& out);
+                BitWriter& out, CCode choice = CCode::Huffman);
 
 }  // namespace lha
