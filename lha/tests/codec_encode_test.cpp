@@ -191,6 +191,43 @@ TEST(EncodePieces, OnlyPiecesWithoutRepeatsAreLeftUnparsed) {
     EXPECT_FALSE(parsed->unparsed);
 }
 
+TEST(EncodePieces, TheScanSeesShortRepeatsAtOddAndEvenDistances) {
+    // A piece of noise with a copy of 15 earlier bytes every 2,000: three times the share of
+    // repeats that makes the scan parse, so that missing the repeats at every odd (or every
+    // even) distance would leave it unparsed.
+    for (Method method : {Method::Lh5, Method::Lh7}) {
+        for (std::uint32_t parity : {0u, 1u}) {
+            SCOPED_TRACE(std::string(methodId(method)) + (parity ? " odd" : " even"));
+            Bytes data = test::randomBytes(kPieceBytes, 50 + parity);
+            std::uint32_t seed = 60 + parity;
+            for (std::size_t at = 3000; at + 15 <= data.size(); at += 2000) {
+                seed = seed * 1103515245u + 12345u;
+                const std::size_t distance = 2 * (16 + (seed >> 16) % 1200) + parity;
+                std::copy_n(data.begin() + static_cast<std::ptrdiff_t>(at - distance), 15,
+                            data.begin() + static_cast<std::ptrdiff_t>(at));
+            }
+            EXPECT_FALSE(scanPiece(data, 0, method).unparsed);
+        }
+    }
+}
+
+TEST(EncodePieces, ASmallFileIsNeverLargerThanItsLiterals) {
+    // Short text, where a few 3-byte matches may cost more than they save.
+    for (std::size_t size : {40u, 60u, 100u, 200u, 400u}) {
+        for (std::uint32_t seed = 0; seed < 40; ++seed) {
+            SCOPED_TRACE(std::to_string(size) + " bytes, seed " + std::to_string(seed));
+            const Bytes text = test::textLike(size, 70 + seed);
+            const LhParams params = lhParams(Method::Lh5);
+            auto piece = encodePiece(text, 0, true, {Method::Lh5, 5});
+            ASSERT_TRUE(piece.ok());
+            EXPECT_LE(piece->bits, literalBlockBits(text, params));
+            VectorSink out;
+            ASSERT_TRUE(decode(Method::Lh5, piece->bytes, text.size(), out).ok());
+            EXPECT_TRUE(out.bytes == text);
+        }
+    }
+}
+
 // A randomised set: noise, text, programs, data repeating at every method's window and just
 // off it, and mixtures of them, at sizes across the piece boundary.
 TEST(EncodeRatio, BestIsNeverLargerThanTheDefault) {

@@ -142,77 +142,123 @@ std::span<const LzToken> endWithLiteral(std::span<const LzToken> tokens,
 }
 
 // Bytes inside the repeats that probes of a table of three-byte hashes find in
-// view[history, end), every position indexed and every second one asked (matches of four bytes
-// or more within the window, of three within kNearFor3, which is where the parsers take 3-byte
-// matches); the history is indexed first. Fast (several hundred MB/s) and blind to most
-// matches but the latest of each kind: it only tells data with repeats from data with (almost)
-// none.
+// view[history, end) (matches of four bytes or more within the window, of three within
+// kNearFor3, which is where the parsers take 3-byte matches); the history is indexed first.
+// Fast and blind to most matches but the latest of each kind: it only tells data with repeats
+// from data with (almost) none.
 constexpr unsigned kNearFor3 = 2560;
+
+// Beyond this many bytes only every fourth position is indexed and every third asked, about a
+// gigabyte a second: the steps share no factor, so that a repeat of 4 * 3 + 3 bytes or more
+// always shows, at a position asked where its earlier copy is indexed, and shorter ones often
+// do. Within it every position is both: the few repeats of a small file, where a table's bytes
+// weigh most, decide whether packing it pays.
+constexpr std::size_t kScanEveryPositionUpTo = 16384;
 
 struct Repeats {
     std::uint64_t bytes = 0;      // in every repeat found
     std::uint64_t longBytes = 0;  // in those of four bytes or more
 };
 
-// Stops once `enough` bytes are found in repeats.
-Repeats quickRepeats(std::span<const std::uint8_t> view, std::size_t history, unsigned window,
-                     std::uint64_t enough) {
-    constexpr unsigned kBits = 15;
+// quickRepeats() with the steps, and the table of `bits` bits, it chose.
+template <unsigned kIndexStep, unsigned kProbeStep>
+Repeats scanRepeats(std::span<const std::uint8_t> view, std::size_t history, unsigned window,
+                    std::uint64_t enough, unsigned bits) {
     // By hash: (latest position + 1) << 32 | its four bytes. Keeping the bytes beside the
     // position answers "same three bytes?" without a load from the far position, which on
     // noise is nearly every probe.
     // Kept by each thread from piece to piece: a table allocated for every piece costs the
     // threads of one process each other's time in the kernel's memory-map lock.
-    static thread_local std::vector<std::uint64_t> latest;
-    latest.assign(std::size_t{1} << kBits, 0);
+    static thread_local std::vector<std::uint64_t> table;
+    table.assign(std::size_t{1} << bits, 0);
+    std::uint64_t* latest = table.data();
     const std::uint8_t* d = view.data();
     const std::size_t n = view.size();
-    if (n < 4) return {};
-    auto slotOf = [](std::uint32_t four) {
-        return ((four & 0xFFFFFFu) * 2654435761u) >> (32 - kBits);
+    const unsigned shift = 32 - bits;
+    auto four = [d](std::size_t pos) {
+        std::uint32_t v;
+        std::memcpy(&v, d + pos, 4);
+        return v;
     };
-    auto entry = [](std::size_t pos, std::uint32_t four) {
-        return (static_cast<std::uint64_t>(pos + 1) << 32) | four;
+    auto slotOf = [shift](std::uint32_t v) { return ((v & 0xFFFFFFu) * 2654435761u) >> shift; };
+    auto index = [&](std::size_t pos) {
+        const std::uint32_t v = four(pos);
+        latest[slotOf(v)] = (static_cast<std::uint64_t>(pos + 1) << 32) | v;
     };
-    for (std::size_t q = 0; q < history && q + 4 <= n; ++q) {
-        std::uint32_t four;
-        std::memcpy(&four, d + q, 4);
-        latest[slotOf(four)] = entry(q, four);
-    }
+    auto indexedFrom = [](std::size_t pos) {
+        return (pos + kIndexStep - 1) / kIndexStep * kIndexStep;
+    };
+    for (std::size_t q = 0; q < history && q + 4 <= n; q += kIndexStep) index(q);
     Repeats covered;
+    std::size_t counted = history;  // the bytes before it are in a repeat already counted
     std::size_t pos = history;
+    std::size_t nextIndexed = indexedFrom(history);
     while (pos + 4 <= n) {
-        std::uint32_t here;
-        std::memcpy(&here, d + pos, 4);
-        std::uint64_t& slot = latest[slotOf(here)];
-        const std::uint64_t seen = slot;
-        slot = entry(pos, here);
+        const std::uint32_t here = four(pos);
+        const std::uint64_t seen = latest[slotOf(here)];
+        // Indexed after this position is asked, before the next one is.
+        if (nextIndexed < pos + kProbeStep && nextIndexed + 4 <= n) {
+            index(nextIndexed);
+            nextIndexed += kIndexStep;
+        }
         const std::uint32_t diff = static_cast<std::uint32_t>(seen) ^ here;
         // An empty slot is position 0 and fails the distance tests.
-        if ((diff & 0xFFFFFFu) != 0 || seen == 0) {
-            // Every position is indexed, every second one asked: a repeat of five bytes or
-            // more still shows at one of its first two, for half the loads.
-            if (pos + 5 <= n) {
-                std::uint32_t next;
-                std::memcpy(&next, d + pos + 1, 4);
-                latest[slotOf(next)] = entry(pos + 1, next);
-            }
-            pos += 2;
+        if ((diff & 0xFFFFFFu) != 0 || seen == 0) [[likely]] {
+            pos += kProbeStep;
             continue;
         }
-        const std::size_t distance = pos - ((seen >> 32) - 1);
+        const std::size_t source = (seen >> 32) - 1;
+        const std::size_t distance = pos - source;
         if ((diff == 0 && distance - 1 < window) || distance - 1 < kNearFor3) {
             const auto limit = static_cast<unsigned>(std::min<std::size_t>(kMaxMatch, n - pos));
-            const unsigned len = matchLength(d + pos - distance, d + pos, limit);
+            const unsigned ahead = matchLength(d + source, d + pos, limit);
+            // The repeat may have begun up to both steps before: no earlier position of it
+            // was asked where its copy was indexed.
+            unsigned back = 0;
+            while (back + 1 < kIndexStep * kProbeStep && pos - back > counted && source > back &&
+                   d[pos - back - 1] == d[source - back - 1]) {
+                ++back;
+            }
+            const unsigned len = back + ahead;
             covered.bytes += len;
             if (len >= 4) covered.longBytes += len;
             if (covered.bytes >= enough) break;
-            pos += len > 0 ? len : 1;
+            pos += ahead > 0 ? ahead : 1;
+            counted = pos;
+            nextIndexed = std::max(nextIndexed, indexedFrom(pos));
         } else {
-            ++pos;
+            pos += kProbeStep;
         }
     }
     return covered;
+}
+
+// Stops once `enough` bytes are found in repeats.
+Repeats quickRepeats(std::span<const std::uint8_t> view, std::size_t history, unsigned window,
+                     std::uint64_t enough) {
+    const std::size_t n = view.size();
+    if (n < 4) return {};
+    // Every position: few enough collisions to lose hardly any repeat, in a table no larger
+    // than the view needs (a small file is one small piece). Sparse: slots for twice the
+    // positions indexed in a window, so that most stay until the window has passed them, and
+    // the 8 KiB window's table stays in the nearest cache.
+    if (n - history <= kScanEveryPositionUpTo) {
+        const auto bits = static_cast<unsigned>(std::min<std::size_t>(15, std::bit_width(n) + 6));
+        return scanRepeats<1, 1>(view, history, window, enough, bits);
+    }
+    const auto bits = static_cast<unsigned>(std::bit_width(window / 4));
+    return scanRepeats<4, 3>(view, history, window, enough, bits);
+}
+
+// The length of view[history, end) as literalPiece() writes it, in bits.
+std::uint64_t literalBits(std::span<const std::uint8_t> view, std::size_t history,
+                          const LhParams& params) {
+    std::uint64_t bits = 0;
+    for (std::size_t at = history; at < view.size(); at += kMaxBlockCodes) {
+        const std::size_t count = std::min<std::size_t>(kMaxBlockCodes, view.size() - at);
+        bits += literalBlockBits(view.subspan(at, count), params);
+    }
+    return bits;
 }
 
 // view[history, end) as blocks of literals only.
@@ -314,10 +360,7 @@ PieceScan scanPiece(std::span<const std::uint8_t> view, std::size_t history, Met
     scan.unparsed = true;
     // A 3-byte match this rare would get a length code so long that it saves nothing.
     scan.repeats = repeats.longBytes;
-    for (std::size_t at = history; at < view.size(); at += kMaxBlockCodes) {
-        const std::size_t count = std::min<std::size_t>(kMaxBlockCodes, view.size() - at);
-        scan.literalBits += literalBlockBits(view.subspan(at, count), params);
-    }
+    scan.literalBits = literalBits(view, history, params);
     return scan;
 }
 
@@ -342,7 +385,21 @@ Result<EncodedPiece> encodeScannedPiece(std::span<const std::uint8_t> view, std:
     if (piece && level >= 8) {
         // The bounded tree search can miss what the default's chains find: never larger.
         auto lazy = parsedPiece(view, history, last, params, 5, sizeOnly);
-        if (lazy && lazy->bits < piece->bits) return lazy;
+        if (lazy && lazy->bits < piece->bits) piece = std::move(lazy);
+    }
+    // The few short matches of a small file may cost more than they save: never larger than
+    // its literals.
+    if (piece && view.size() - history <= kScanEveryPositionUpTo) {
+        const std::uint64_t literal = literalBits(view, history, params);
+        if (literal < piece->bits) {
+            EncodedPiece literalOnly;
+            if (sizeOnly)
+                literalOnly.bits = literal;
+            else
+                literalOnly = literalPiece(view, history, params);
+            literalOnly.unparsed = true;
+            return literalOnly;
+        }
     }
     return piece;
 }
