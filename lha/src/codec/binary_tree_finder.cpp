@@ -10,6 +10,13 @@
 #include "codec/match_length.h"
 
 namespace lha {
+namespace {
+
+// Four times the chains' table: where two three-byte groups share a slot, the later one hides
+// the other's nearest match (text 0.01% smaller at -best, for 192 KiB more).
+constexpr unsigned kTreeHash3Bits = kHash3Bits + 2;
+
+}  // namespace
 
 BinaryTreeFinder::BinaryTreeFinder(std::span<const std::uint8_t> input, unsigned windowSize,
                                    unsigned depth, unsigned niceLength)
@@ -22,7 +29,7 @@ BinaryTreeFinder::BinaryTreeFinder(std::span<const std::uint8_t> input, unsigned
       hashBits_(mainHashBits(windowSize)),
       mask_(2 * windowSize - 1),
       head_(std::size_t{1} << hashBits_, 0),
-      head3_(std::size_t{1} << kHash3Bits, 0),
+      head3_(std::size_t{1} << kTreeHash3Bits, 0),
       tree_(4 * std::size_t{windowSize}, 0) {}
 
 void BinaryTreeFinder::reset() {
@@ -43,7 +50,7 @@ unsigned BinaryTreeFinder::walk(std::size_t pos, Match* out) {
     unsigned count = 0;
 
     // The closest position sharing three bytes; the tree below only holds four-byte groups.
-    const std::uint32_t h3 = hash3(cur, kHash3Bits);
+    const std::uint32_t h3 = hash3(cur, kTreeHash3Bits);
     const std::uint32_t near = head3_[h3];
     head3_[h3] = curRef;
     if (out != nullptr && near != 0 && curRef - near <= window_) {
