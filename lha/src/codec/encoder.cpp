@@ -243,7 +243,7 @@ Repeats quickRepeats(std::span<const std::uint8_t> view, std::size_t history, un
     // positions indexed in a window, so that most stay until the window has passed them, and
     // the 8 KiB window's table stays in the nearest cache.
     if (n - history <= kScanEveryPositionUpTo) {
-        const auto bits = static_cast<unsigned>(std::min<std::size_t>(15, std::bit_width(n) + 6));
+        const auto bits = static_cast<unsigned>(std::min<std::size_t>(15, std::bit_width(n) + 3));
         return scanRepeats<1, 1>(view, history, window, enough, bits);
     }
     const auto bits = static_cast<unsigned>(std::bit_width(window / 4));
@@ -387,9 +387,11 @@ Result<EncodedPiece> encodeScannedPiece(std::span<const std::uint8_t> view, std:
         auto lazy = parsedPiece(view, history, last, params, 5, sizeOnly);
         if (lazy && lazy->bits < piece->bits) piece = std::move(lazy);
     }
-    // The few short matches of a small file may cost more than they save: never larger than
-    // its literals.
-    if (piece && view.size() - history <= kScanEveryPositionUpTo) {
+    // The few short matches of a small file may cost more than they save: where they keep it
+    // from shrinking, its literals may shrink it, and it must not be stored for want of them.
+    // (Only then: pricing the literals of every small file would cost a tenth of its time.)
+    const std::size_t length = view.size() - history;
+    if (piece && length <= kScanEveryPositionUpTo && piece->bits >= 8 * length) {
         const std::uint64_t literal = literalBits(view, history, params);
         if (literal < piece->bits) {
             EncodedPiece literalOnly;
