@@ -98,19 +98,22 @@ LazySettings lazySettings(int level) {
 
 // Level 8: one pass priced with the previous stretch's statistics. Level 9 searches deeper and
 // parses each stretch up to six times, each pass priced with the codes of the one before, as
-// long as that shrinks it, then each block once more with the codes it is written with; a
-// piece's first stretch starts from the prices of the 16 KiB before it.
+// long as that shrinks it, and twice more from rough prices, keeping the smaller; then each
+// block once more with the codes it is written with. A piece's first stretch starts from the
+// prices of the 16 KiB before it.
 OptimalSettings optimalSettings(int level) {
     if (level == 8)
         return {.depth = 8,
                 .niceLength = 32,
                 .passes = 1,
+                .freshPasses = 0,
                 .blockBytes = 65000,
                 .reparse = false,
                 .warmBytes = 0};
     return {.depth = 64,
             .niceLength = 256,
             .passes = 6,
+            .freshPasses = 2,
             .blockBytes = 32768,
             .reparse = true,
             .warmBytes = 16384};

@@ -241,17 +241,32 @@ Status parseOptimal(std::span<const std::uint8_t> input, std::size_t start, cons
     {
         Prices prices = staticPrices(params);
         std::vector<LzToken> best;
-        // Each pass prices with the one before; stop once a pass no longer shrinks the
-        // stretch. Leaves the best parse in `best` and its prices in `prices`.
-        auto parseStretch = [&] {
-            std::size_t bestBits = SIZE_MAX;
-            for (unsigned pass = 0; pass < settings.passes; ++pass) {
-                parser.parse(prices, tokens);
+        std::vector<LzToken> fresh;
+        // Up to `passes` parses of the collected stretch, the first priced with `from`, each
+        // later one with the one before, while each shrinks it. Leaves the smallest in `kept`,
+        // its prices in `from`, and returns its size.
+        auto refine = [&](Prices& from, std::vector<LzToken>& kept, unsigned passes) {
+            std::size_t keptBits = SIZE_MAX;
+            for (unsigned pass = 0; pass < passes; ++pass) {
+                parser.parse(from, tokens);
                 const std::size_t bits = blockBits(tokens, params);
-                if (bits >= bestBits) break;
-                bestBits = bits;
-                best.swap(tokens);
-                prices = pricesFromTokens(best, params);
+                if (bits >= keptBits) break;
+                keptBits = bits;
+                kept.swap(tokens);
+                from = pricesFromTokens(kept, params);
+            }
+            return keptBits;
+        };
+        // From the prices of the stretch before, and then from the rough ones: where the data
+        // changes (a program's tables after its code), the prices carried over can hold the
+        // parse to a worse way of covering the new data.
+        auto parseStretch = [&] {
+            const std::size_t bits = refine(prices, best, settings.passes);
+            if (settings.freshPasses == 0) return;
+            Prices rough = staticPrices(params);
+            if (refine(rough, fresh, settings.freshPasses) < bits) {
+                best.swap(fresh);
+                prices = rough;
             }
         };
         // The end of the history is parsed first, only for its prices: the piece's first
