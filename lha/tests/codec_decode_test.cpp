@@ -203,6 +203,29 @@ TEST(LhDecode, PreTableSkipFollowsTheThirdLengthAlsoWhenThereAreThree) {
     EXPECT_EQ(d.bytes, text("Z"));
 }
 
+// A position table of one code takes no bits for it, but the distances' extra bits still follow
+// each match: distances 17..32 (symbol 5, 4 extra bits), the last one near the output's end.
+TEST(LhDecode, OnePositionCodeStillReadsTheExtraBits) {
+    LhBlockWriter w(test::kLh5);
+    std::vector<Token> tokens;
+    for (unsigned k = 0; k < 40; ++k)
+        tokens.push_back({0, 0, static_cast<std::uint8_t>('a' + k % 26)});
+    for (unsigned dist : {17u, 32u, 24u, 18u, 31u}) tokens.push_back({3 + dist % 5, dist, 0});
+    tokens.push_back({0, 0, '!'});
+    tokens.push_back({4, 20, 0});
+    w.headerWithOnePosition(static_cast<std::uint32_t>(tokens.size()), 5);
+    for (const Token& t : tokens) {
+        if (t.len == 0)
+            w.literal(t.literal);
+        else
+            w.match(t.len, t.dist);
+    }
+    const Bytes expected = applyTokens(tokens);
+    Decoded d = decodeAll(Method::Lh5, w.finish(), expected.size());
+    ASSERT_TRUE(d.status.ok()) << errorName(d.status);
+    EXPECT_EQ(d.bytes, expected);
+}
+
 TEST(LhDecode, MatchBeforeTheStartReadsSpaces) {
     LhBlockWriter w(test::kLh5);
     w.flatHeader(2);

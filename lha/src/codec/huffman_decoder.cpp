@@ -21,11 +21,12 @@ HuffmanDecoder::HuffmanDecoder(unsigned rootBits, unsigned maxSymbols)
     table_ = std::make_unique_for_overwrite<std::uint32_t[]>(size);
 }
 
-void HuffmanDecoder::buildSingle(std::uint16_t symbol) {
-    std::fill_n(table_.get(), std::size_t{1} << rootBits_, std::uint32_t{symbol} << 16);
+void HuffmanDecoder::buildSingle(std::uint16_t symbol, const std::uint32_t* values) {
+    std::fill_n(table_.get(), std::size_t{1} << rootBits_,
+                values ? values[symbol] : std::uint32_t{symbol} << 16);
 }
 
-Status HuffmanDecoder::build(std::span<const std::uint8_t> lengths) {
+Status HuffmanDecoder::build(std::span<const std::uint8_t> lengths, const std::uint32_t* values) {
     if (lengths.size() > std::min(maxSymbols_, kMaxSymbols)) return Error::BadData;
     std::array<std::uint32_t, kMaxLength + 1> count{};
     for (std::uint8_t len : lengths) {
@@ -53,12 +54,18 @@ Status HuffmanDecoder::build(std::span<const std::uint8_t> lengths) {
             order[at[lengths[sym]]++] = static_cast<std::uint16_t>(sym);
     }
 
+    // Entries in code order, less the code length.
+    std::array<std::uint32_t, kMaxSymbols> value;
+    const std::size_t used = first[kMaxLength + 1];
+    for (std::size_t k = 0; k < used; ++k)
+        value[k] = values ? values[order[k]] : std::uint32_t{order[k]} << 16;
+
     std::uint32_t* const table = table_.get();
     std::size_t slot = 0;  // root slots filled so far
     for (unsigned len = 1; len <= rootBits_; ++len) {
         const std::size_t span = std::size_t{1} << (rootBits_ - len);
         for (std::uint32_t k = first[len]; k < first[len + 1]; ++k, slot += span)
-            std::fill_n(table + slot, span, std::uint32_t{order[k]} << 16 | len);
+            std::fill_n(table + slot, span, value[k] + len);
     }
     // The remaining root slots lead to second tables, laid out in slot order.
     const std::size_t roots = std::size_t{1} << rootBits_;
@@ -68,7 +75,7 @@ Status HuffmanDecoder::build(std::span<const std::uint8_t> lengths) {
     for (unsigned len = rootBits_ + 1; len <= kMaxLength; ++len) {
         const std::size_t span = std::size_t{1} << (kMaxLength - len);
         for (std::uint32_t k = first[len]; k < first[len + 1]; ++k, sub += span)
-            std::fill_n(sub, span, std::uint32_t{order[k]} << 16 | len);
+            std::fill_n(sub, span, value[k] + len);
     }
     return {};
 }

@@ -21,10 +21,15 @@ class HuffmanDecoder {
     HuffmanDecoder(unsigned rootBits, unsigned maxSymbols);
 
     // Builds the table from lengths (0 = unused, at most 16). The code must be complete: an
-    // over-subscribed, incomplete or empty set of lengths is Error::BadData.
-    [[nodiscard]] Status build(std::span<const std::uint8_t> lengths);
-    // A table that yields `symbol` for every input and consumes no bits.
-    void buildSingle(std::uint16_t symbol);
+    // over-subscribed, incomplete or empty set of lengths is Error::BadData. With `values`, the
+    // entry of symbol s is values[s] plus its code length instead of s << 16 plus the length: a
+    // decoder's own meaning of the symbol in bits 8..31 (bit 7 clear), and in bits 0..5 any bits
+    // that follow the code to consume with it (code and those at most 32 bits). Such entries are
+    // read with entry() and resolve().
+    [[nodiscard]] Status build(std::span<const std::uint8_t> lengths,
+                               const std::uint32_t* values = nullptr);
+    // A table that yields `symbol` (or values[symbol]) for every input and consumes no bits.
+    void buildSingle(std::uint16_t symbol, const std::uint32_t* values = nullptr);
 
     // Decodes one symbol; needs at least 16 bits available in `in`.
     std::uint32_t decode(BitReader& in) const noexcept {
@@ -53,14 +58,23 @@ class HuffmanDecoder {
     template <unsigned RootBits>
     static std::uint32_t finish(const std::uint32_t* table, BitReader& in,
                                 std::uint32_t e) noexcept {
+        e = resolve<RootBits>(table, in, e);
+        in.skip(e & kLengthMask);
+        return e >> 16;
+    }
+    // The final entry for the next code, which `e` (its first-level entry) may link to; consumes
+    // nothing.
+    template <unsigned RootBits>
+    static std::uint32_t resolve(const std::uint32_t* table, const BitReader& in,
+                                 std::uint32_t e) noexcept {
         if (e & kSubFlag) [[unlikely]] {
             auto next = static_cast<std::uint32_t>((in.window() << RootBits) >> (48 + RootBits));
             e = table[(e >> 16) + next];
         }
-        in.skip(e & kLengthMask);
-        return e >> 16;
+        return e;
     }
-    // The length of the code a first-level entry stands for; 0 for a link to a second table.
+    // The bits an entry's symbol takes: its code's length (plus what `values` added to it); 0 for
+    // a link to a second table.
     static unsigned codeLength(std::uint32_t e) noexcept { return e & kLengthMask; }
     // First-level entries below directBelow(k) (k at most 2^rootBits) are the symbols under k
     // whose whole code is in the first level: a link to a second table holds its offset, at

@@ -2,6 +2,7 @@
 // position table per block) over an LZ77 window.
 #include <algorithm>
 #include <array>
+#include <cassert>
 
 #include "codec/bit_reader.h"
 #include "codec/huffman_decoder.h"
@@ -20,15 +21,21 @@ constexpr unsigned kLengthBase = 253;  // symbol 256 is a match of 3
 constexpr unsigned kCRootBits = 11;
 constexpr unsigned kPRootBits = 8;
 
+// A position symbol's distance: `base` plus a number of `extra` bits that follow its code.
+struct Position {
+    unsigned base;
+    unsigned extra;
+};
+
 // What a length symbol (>= 256) and a position symbol mean.
 struct StandardCodes {
     static constexpr unsigned kNc = 510;  // 256 literals + lengths 3..256
+    static constexpr unsigned kNp = 17;   // position symbols of -lh7- (fewer for the others)
     static constexpr std::size_t kMaxMatch = 256;
     static std::size_t length(std::uint32_t c, BitReader&) noexcept { return c - kLengthBase; }
-    // Position symbol k: distance - 1 is k for k < 2, else 2^(k-1) + (k-1) bits. Written
-    // without branches: 2^k >> 1 is 0, 1, 2^(k-1).
-    static std::size_t distance(std::uint32_t ps, BitReader& in) noexcept {
-        return ((std::size_t{1} << ps) >> 1) + in.takeUpTo(ps != 0 ? ps - 1 : 0) + 1;
+    // Position symbol k: distance - 1 is k for k < 2, else 2^(k-1) + (k-1) bits.
+    static constexpr Position position(unsigned ps) noexcept {
+        return ps < 2 ? Position{ps + 1, 0} : Position{(1u << (ps - 1)) + 1, ps - 1};
     }
 };
 
@@ -36,6 +43,7 @@ struct StandardCodes {
 // 514, and 32 position symbols of two steps per power of two.
 struct LharkCodes {
     static constexpr unsigned kNc = 289;
+    static constexpr unsigned kNp = 32;
     static constexpr std::size_t kMaxMatch = 514;
     static std::size_t length(std::uint32_t c, BitReader& in) noexcept {
         if (c < 264) return c - kLengthBase;
@@ -43,10 +51,10 @@ struct LharkCodes {
         const unsigned k = (c - 260) >> 2;
         return ((4 + (c & 3u)) << k) + 3 + in.take(k);
     }
-    static std::size_t distance(std::uint32_t ps, BitReader& in) noexcept {
-        if (ps < 4) return ps + 1;
+    static constexpr Position position(unsigned ps) noexcept {
+        if (ps < 4) return {ps + 1, 0};
         const unsigned k = (ps - 2) >> 1;
-        return ((2 + (ps & 1u)) << k) + in.take(k) + 1;
+        return {((2 + (ps & 1u)) << k) + 1, k};
     }
 };
 
@@ -56,39 +64,60 @@ class LhDecoder {
     static constexpr unsigned kNc = Codes::kNc;
 
     LhDecoder(const LhParams& params, ByteInput& packed)
-        : params_(params), in_(packed), pre_(8, kNt), c_(kCRootBits, kNc), p_(kPRootBits, kMaxNp) {}
+        : params_(params), in_(packed), pre_(8, kNt), c_(kCRootBits, kNc), p_(kPRootBits, kMaxNp) {
+        // Position entries hold the distance's base, the count of its extra bits and, with the
+        // code length, all the bits to consume: one shift takes the code and the extra bits.
+        static_assert(Codes::kNp <= kMaxNp && Codes::position(Codes::kNp - 1).base < 0x10000);
+        assert(params.np <= Codes::kNp);
+        for (unsigned ps = 0; ps < Codes::kNp; ++ps) {
+            const Position d = Codes::position(ps);
+            positionValues_[ps] = d.base << 16 | d.extra << 8 | d.extra;
+        }
+    }
 
     Status run(std::uint64_t originalSize, OutputSink& sink);
 
   private:
     Status readBlockHeader();
-    Result<unsigned> readCount(HuffmanDecoder& table, unsigned count, unsigned nbit);
-    Status readPt(HuffmanDecoder& table, unsigned count, unsigned nbit, int special);
+    Result<unsigned> readCount(HuffmanDecoder& table, unsigned count, unsigned nbit,
+                               const std::uint32_t* values = nullptr);
+    Status readPt(HuffmanDecoder& table, unsigned count, unsigned nbit, int special,
+                  const std::uint32_t* values = nullptr);
+    // The distance of a resolved position entry; consumes its code and extra bits.
+    static std::size_t distance(std::uint32_t e, BitReader& in) noexcept {
+        const unsigned total = HuffmanDecoder::codeLength(e), extra = (e >> 8) & 0x1F;
+        const auto bits = static_cast<std::uint32_t>((in.window() >> 1) >> (63 - total));
+        in.skip(total);
+        return (e >> 16) + (bits & ((1u << extra) - 1));
+    }
     Status readC();
 
     LhParams params_;
     BitReader in_;
     HuffmanDecoder pre_, c_, p_;
     std::uint32_t blockLeft_ = 0;
+    std::array<std::uint32_t, kMaxNp> positionValues_;
 };
 
 // A table's number of code lengths (at most `count`). Zero means the table has one code, read
 // here, that every symbol decodes to: `table` is then built already.
 template <class Codes>
-Result<unsigned> LhDecoder<Codes>::readCount(HuffmanDecoder& table, unsigned count, unsigned nbit) {
+Result<unsigned> LhDecoder<Codes>::readCount(HuffmanDecoder& table, unsigned count, unsigned nbit,
+                                             const std::uint32_t* values) {
     const unsigned n = in_.read(nbit);
     if (n == 0) {
         const unsigned c = in_.read(nbit);
         if (c >= count) return Error::BadData;
-        table.buildSingle(static_cast<std::uint16_t>(c));
+        table.buildSingle(static_cast<std::uint16_t>(c), values);
     }
     if (n > count) return Error::BadData;
     return n;
 }
 
 template <class Codes>
-Status LhDecoder<Codes>::readPt(HuffmanDecoder& table, unsigned count, unsigned nbit, int special) {
-    const auto counted = readCount(table, count, nbit);
+Status LhDecoder<Codes>::readPt(HuffmanDecoder& table, unsigned count, unsigned nbit, int special,
+                                const std::uint32_t* values) {
+    const auto counted = readCount(table, count, nbit, values);
     if (!counted) return counted.error();
     const unsigned n = *counted;
     if (n == 0) return {};
@@ -106,7 +135,7 @@ Status LhDecoder<Codes>::readPt(HuffmanDecoder& table, unsigned count, unsigned 
             i += in_.read(2);
         }
     }
-    return table.build({lengths.data(), count});
+    return table.build({lengths.data(), count}, values);
 }
 
 template <class Codes>
@@ -155,7 +184,7 @@ Status LhDecoder<Codes>::readBlockHeader() {
     if (blockLeft_ == 0) return Error::BadData;
     Status st = readPt(pre_, kNt, kTBits, 3);
     if (st) st = readC();
-    if (st) st = readPt(p_, params_.np, params_.pbit, -1);
+    if (st) st = readPt(p_, params_.np, params_.pbit, -1, positionValues_.data());
     if (pastEnd()) return Error::Truncated;
     return st;
 }
@@ -229,8 +258,8 @@ Status LhDecoder<Codes>::run(std::uint64_t originalSize, OutputSink& sink) {
                     continue;
                 }
                 const std::size_t len = Codes::length(c, in);
-                const std::uint32_t ps = H::decode<kPRootBits>(pTable, in);
-                const std::size_t dist = Codes::distance(ps, in);
+                const std::size_t dist = distance(
+                    H::resolve<kPRootBits>(pTable, in, H::entry<kPRootBits>(pTable, in)), in);
                 if (dist > window) [[unlikely]] {
                     bad = true;
                     break;
@@ -248,8 +277,8 @@ Status LhDecoder<Codes>::run(std::uint64_t originalSize, OutputSink& sink) {
                     continue;
                 }
                 const std::size_t len = Codes::length(c, in);
-                const std::uint32_t ps = HuffmanDecoder::decode<kPRootBits>(pTable, in);
-                const std::size_t dist = Codes::distance(ps, in);
+                const std::size_t dist = distance(
+                    H::resolve<kPRootBits>(pTable, in, H::entry<kPRootBits>(pTable, in)), in);
                 if (dist > window || len > static_cast<std::size_t>(limit - p)) [[unlikely]] {
                     bad = true;
                     break;

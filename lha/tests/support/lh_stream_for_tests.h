@@ -98,22 +98,20 @@ class LhBlockWriter {
     // flat pre-table, one symbol per length (no zero-run symbols).
     void header(std::uint32_t count, const std::vector<std::uint8_t>& cLengths,
                 const std::vector<std::uint8_t>& pLengths) {
-        w_.put(count, 16);
-        const auto pre = flatLengths(19);
-        const auto preCodes = canonicalCodes(pre);
-        putPt(pre, 5, true);
-        w_.put(static_cast<std::uint32_t>(cLengths.size()), 9);
-        for (auto len : cLengths) {
-            const unsigned sym = len == 0 ? 0 : len + 2u;
-            w_.put(preCodes[sym], pre[sym]);
-        }
+        putCountAndC(count, cLengths);
         putPt(pLengths, layout_.pbit, false);
-        cLengths_ = cLengths;
-        cLengths_.resize(510, 0);
-        cCodes_ = canonicalCodes(cLengths_);
         pLengths_ = pLengths;
         pLengths_.resize(layout_.np, 0);
         pCodes_ = canonicalCodes(pLengths_);
+    }
+    // A header with flat C codes and a P table of one code (of no bits) for position symbol
+    // `psym`: only distances of that symbol's class are codable.
+    void headerWithOnePosition(std::uint32_t count, unsigned psym) {
+        putCountAndC(count, flatLengths(510));
+        w_.put(0, layout_.pbit);
+        w_.put(psym, layout_.pbit);
+        pLengths_.assign(layout_.np, 0);
+        pCodes_.assign(layout_.np, 0);
     }
     // A header with flat C and P codes, so that every literal, length and distance is codable.
     void flatHeader(std::uint32_t count) {
@@ -136,6 +134,21 @@ class LhBlockWriter {
     std::vector<std::uint8_t> finish() { return w_.finish(); }
 
   private:
+    void putCountAndC(std::uint32_t count, const std::vector<std::uint8_t>& cLengths) {
+        w_.put(count, 16);
+        const auto pre = flatLengths(19);
+        const auto preCodes = canonicalCodes(pre);
+        putPt(pre, 5, true);
+        w_.put(static_cast<std::uint32_t>(cLengths.size()), 9);
+        for (auto len : cLengths) {
+            const unsigned sym = len == 0 ? 0 : len + 2u;
+            w_.put(preCodes[sym], pre[sym]);
+        }
+        cLengths_ = cLengths;
+        cLengths_.resize(510, 0);
+        cCodes_ = canonicalCodes(cLengths_);
+    }
+
     LhLayout layout_;
     TestBitWriter w_;
     std::vector<std::uint8_t> cLengths_, pLengths_;
