@@ -13,10 +13,13 @@ HashChainFinder::HashChainFinder(std::span<const std::uint8_t> input, unsigned w
       tooFarFor3_(tooFarFor3),
       goodLength_(goodLength),
       hashShift_(64 - mainHashBits(windowSize)),
-      // Twice the window, so that a slot is reused only after its position left the window.
-      mask_(2 * windowSize - 1),
+      // One window: a slot is reused by the position one window on, when it is inserted. Only
+      // a search from there can still reach the slot's old position (at the window's very
+      // distance), and it reads the new link, which like the old one leads beyond the window
+      // or nowhere: the chain ends there either way. Half the table stays in the nearer cache.
+      mask_(windowSize - 1),
       head_(std::size_t{1} << mainHashBits(windowSize), 0),
-      prev_(2 * std::size_t{windowSize}, 0),
+      prev_(windowSize, 0),
       near4_(std::size_t{1} << kNear4Bits, 0),
       near3_(std::size_t{1} << kHash3Bits, 0) {}
 
