@@ -191,22 +191,34 @@ TEST(EncodePieces, OnlyPiecesWithoutRepeatsAreLeftUnparsed) {
     EXPECT_FALSE(parsed->unparsed);
 }
 
+// A piece of noise with a copy of 15 earlier bytes every `apart` bytes, at odd or even
+// distances up to 2,433.
+Bytes noiseWithCopies(std::size_t apart, std::uint32_t parity) {
+    Bytes data = test::randomBytes(kPieceBytes, 50 + parity);
+    std::uint32_t seed = 60 + parity;
+    for (std::size_t at = 3000; at + 15 <= data.size(); at += apart) {
+        seed = seed * 1103515245u + 12345u;
+        const std::size_t distance = 2 * (16 + (seed >> 16) % 1200) + parity;
+        std::copy_n(data.begin() + static_cast<std::ptrdiff_t>(at - distance), 15,
+                    data.begin() + static_cast<std::ptrdiff_t>(at));
+    }
+    return data;
+}
+
 TEST(EncodePieces, TheScanSeesShortRepeatsAtOddAndEvenDistances) {
-    // A piece of noise with a copy of 15 earlier bytes every 2,000: three times the share of
-    // repeats that makes the scan parse, so that missing the repeats at every odd (or every
-    // even) distance would leave it unparsed.
     for (Method method : {Method::Lh5, Method::Lh7}) {
         for (std::uint32_t parity : {0u, 1u}) {
             SCOPED_TRACE(std::string(methodId(method)) + (parity ? " odd" : " even"));
-            Bytes data = test::randomBytes(kPieceBytes, 50 + parity);
-            std::uint32_t seed = 60 + parity;
-            for (std::size_t at = 3000; at + 15 <= data.size(); at += 2000) {
-                seed = seed * 1103515245u + 12345u;
-                const std::size_t distance = 2 * (16 + (seed >> 16) % 1200) + parity;
-                std::copy_n(data.begin() + static_cast<std::ptrdiff_t>(at - distance), 15,
-                            data.begin() + static_cast<std::ptrdiff_t>(at));
-            }
-            EXPECT_FALSE(scanPiece(data, 0, method).unparsed);
+            // Three times the share of repeats that makes the scan parse: missing those at
+            // every odd (or every even) distance would leave it unparsed.
+            EXPECT_FALSE(scanPiece(noiseWithCopies(2000, parity), 0, method).unparsed);
+            // Under that share the piece is left unparsed, and the scan tells how much of it
+            // it saw in repeats: nearly all (a slot is sometimes taken by other bytes).
+            const PieceScan sparse = scanPiece(noiseWithCopies(8000, parity), 0, method);
+            const std::size_t copied = 15 * ((kPieceBytes - 3000 - 15) / 8000 + 1);
+            EXPECT_TRUE(sparse.unparsed);
+            EXPECT_GE(sparse.repeats, copied * 8 / 10);
+            EXPECT_LE(sparse.repeats, copied * 11 / 10);
         }
     }
 }

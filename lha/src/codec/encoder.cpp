@@ -192,11 +192,48 @@ Repeats scanRepeats(std::span<const std::uint8_t> view, std::size_t history, uns
         return (pos + kIndexStep - 1) / kIndexStep * kIndexStep;
     };
     for (std::size_t q = 0; q < history && q + 4 <= n; q += kIndexStep) index(q);
+    auto askedFrom = [](std::size_t pos) {
+        return (pos + kProbeStep - 1) / kProbeStep * kProbeStep;
+    };
+    // Whether the slot of the three bytes at `pos` holds the same three (an empty one, zeros).
+    auto alike = [&](std::size_t pos) {
+        const std::uint32_t here = four(pos);
+        return ((static_cast<std::uint32_t>(latest[slotOf(here)]) ^ here) & 0xFFFFFFu) == 0;
+    };
     Repeats covered;
     std::size_t counted = history;  // the bytes before it are in a repeat already counted
-    std::size_t pos = history;
+    // The positions asked are multiples of kProbeStep, those indexed of kIndexStep.
+    std::size_t pos = askedFrom(history);
     std::size_t nextIndexed = indexedFrom(history);
     while (pos + 4 <= n) {
+        if constexpr (kIndexStep == 4 && kProbeStep == 3) {
+            // Where both steps' pattern starts again, 12 bytes at a time while no slot holds
+            // bytes alike: positions 0, 3, 6 and 9 asked, 0, 4 and 8 indexed after the one
+            // before them is asked. At bytes alike the loop below takes over at that position,
+            // asking it again, as if it had done everything before.
+            while (pos % 12 == 0 && nextIndexed == pos && pos + 16 <= n) {
+                if (alike(pos)) break;
+                index(pos);
+                nextIndexed = pos + 4;
+                if (alike(pos + 3)) {
+                    pos += 3;
+                    break;
+                }
+                index(pos + 4);
+                nextIndexed = pos + 8;
+                if (alike(pos + 6)) {
+                    pos += 6;
+                    break;
+                }
+                index(pos + 8);
+                nextIndexed = pos + 12;
+                if (alike(pos + 9)) {
+                    pos += 9;
+                    break;
+                }
+                pos += 12;
+            }
+        }
         const std::uint32_t here = four(pos);
         const std::uint64_t seen = latest[slotOf(here)];
         // Indexed after this position is asked, before the next one is.
@@ -226,9 +263,9 @@ Repeats scanRepeats(std::span<const std::uint8_t> view, std::size_t history, uns
             covered.bytes += len;
             if (len >= 4) covered.longBytes += len;
             if (covered.bytes >= enough) break;
-            pos += ahead > 0 ? ahead : 1;
-            counted = pos;
-            nextIndexed = std::max(nextIndexed, indexedFrom(pos));
+            counted = pos + (ahead > 0 ? ahead : 1);
+            pos = askedFrom(counted);
+            nextIndexed = std::max(nextIndexed, indexedFrom(counted));
         } else {
             pos += kProbeStep;
         }
