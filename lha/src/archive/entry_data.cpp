@@ -122,7 +122,9 @@ class Handoff final : public OutputSink {
     static constexpr std::size_t kBlockSize = 256u << 10;
     static constexpr std::size_t kBlocks = 8;
     static constexpr std::size_t kWakeAt = 4;  // below kBlocks: the decoder never waits unwoken
-    static constexpr std::size_t kKept = 4;    // a decoder's buffers read at once
+    // A decoder's buffers read at once: enough to ride out the writes that stall for a few
+    // milliseconds in the page cache on a busy machine (with 4 the decoder waited for them).
+    static constexpr std::size_t kKept = 8;
     struct Block {
         std::unique_ptr<std::uint8_t[]> bytes;
         std::size_t size = 0;
