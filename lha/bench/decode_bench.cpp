@@ -1,10 +1,10 @@
 // Decoder throughput per method over text, structured binary, literal-heavy bytes and zeros
 // (bytes of output per second). Then, side by side on one 32 MiB entry of text and one of
-// binary per method: the decoder alone, the decoder with the CRC, "t" and "x" (in this process,
-// into a folder beside the system's temporary files), and a table of the four. The packed streams
-// are made at start-up by jlha and by our own encoder; the historic methods (-lh1-, -lh4-, -lzs-,
-// -lz5-, PMarc, LHark) use corpus streams when the corpus is present. Whole-process figures beside
-// lhasa and jlha: peers.sh historic.
+// binary per method: the decoder alone, the decoder with the CRC, "t", "x" and "x -j1" (in this
+// process, into a folder beside the system's temporary files), and a table of the five from
+// rounds that take them in turn. The packed streams are made at start-up by jlha and by our own
+// encoder; the historic methods (-lh1-, -lh4-, -lzs-, -lz5-, PMarc, LHark) use corpus streams
+// when the corpus is present. Whole-process figures beside lhasa and jlha: peers.sh historic.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -245,13 +246,15 @@ void registerCorpusStreams() {
 }
 
 // One entry of kEntrySize bytes in an archive of its own (our encoder, default level), and the
-// mean time per run of each of the four ways through it, for the table at the end.
+// mean time per run of each of the five ways through it; the table at the end has medians of
+// rounds that take the five in turn.
 struct SideBySide {
     std::string label;
     fs::path archive, out;
     Stream stream;
     std::map<std::string, double> seconds;
 };
+const char* const kWays[] = {"decode", "decode+crc", "t", "x", "x -j1"};
 std::vector<std::unique_ptr<SideBySide>> gSides;
 fs::path gSideDir;
 
@@ -264,41 +267,46 @@ class CrcSink final : public lha::OutputSink {
     std::uint16_t crc = 0;
 };
 
-void benchSide(benchmark::State& state, SideBySide* side, const std::string& way) {
+// One run of `way` through `side`: its seconds, or a negative number if it failed. The files
+// that "x" writes are removed afterwards, outside the time.
+double runSide(SideBySide* side, const std::string& way) {
     const std::string archive = side->archive.string(), out = side->out.string() + "/";
+    const auto start = std::chrono::steady_clock::now();
+    bool ok = true;
+    if (way == "decode") {
+        DiscardSink sink;
+        ok = lha::decode(side->stream.method, side->stream.packed, side->stream.size, sink).ok();
+    } else if (way == "decode+crc") {
+        CrcSink sink;
+        ok = lha::decode(side->stream.method, side->stream.packed, side->stream.size, sink).ok();
+        benchmark::DoNotOptimize(sink.crc);
+    } else {
+        std::string text;
+        const std::string command = way == "t"   ? "t \"" + archive + "\""
+                                    : way == "x" ? "x -c \"" + archive + "\" \"" + out + "\""
+                                                 : "x -c -j1 \"" + archive + "\" \"" + out + "\"";
+        ok = ::UnLha(command, text) == 0;
+    }
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (way != "t") {
+        // The next run writes a new file rather than replacing this one.
+        std::error_code ec;
+        fs::remove_all(side->out, ec);
+    }
+    return ok ? seconds : -1;
+}
+
+void benchSide(benchmark::State& state, SideBySide* side, const std::string& way) {
     double total = 0;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        bool ok = true;
-        if (way == "decode") {
-            DiscardSink sink;
-            ok =
-                lha::decode(side->stream.method, side->stream.packed, side->stream.size, sink).ok();
-        } else if (way == "decode+crc") {
-            CrcSink sink;
-            ok =
-                lha::decode(side->stream.method, side->stream.packed, side->stream.size, sink).ok();
-            benchmark::DoNotOptimize(sink.crc);
-        } else {
-            std::string text;
-            const std::string command = way == "t" ? "t \"" + archive + "\""
-                                        : way == "x"
-                                            ? "x -c \"" + archive + "\" \"" + out + "\""
-                                            : "x -c -j1 \"" + archive + "\" \"" + out + "\"";
-            ok = ::UnLha(command, text) == 0;
-        }
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (!ok) {
+        const double seconds = runSide(side, way);
+        if (seconds < 0) {
             state.SkipWithError("failed");
             break;
         }
-        if (way != "t") {
-            // Not timed: the next run writes a new file rather than replacing this one.
-            state.PauseTiming();
-            std::error_code ec;
-            fs::remove_all(side->out, ec);
-            state.ResumeTiming();
-        }
+        state.SetIterationTime(seconds);
+        total += seconds;
     }
     state.SetBytesProcessed(
         static_cast<std::int64_t>(static_cast<std::uint64_t>(state.iterations()) * kEntrySize));
@@ -337,25 +345,48 @@ void registerSideBySide() {
                             Bytes(entries[0].packed.begin(), entries[0].packed.end()),
                             entries[0].originalSize};
             gSides.push_back(std::move(side));
-            for (const char* way : {"decode", "decode+crc", "t", "x", "x -j1"})
+            for (const char* way : kWays)
                 benchmark::RegisterBenchmark(("side/" + gSides.back()->label + " " + way).c_str(),
                                              benchSide, gSides.back().get(), std::string(way))
+                    ->UseManualTime()
                     ->Unit(benchmark::kMillisecond);
         }
     }
 }
 
+// The table: for each entry whose five ways ran, the median of rounds that run the five in turn
+// (the first way of each round moving on), so that a change in the machine's load between the
+// benchmarks above does not land on one way alone. SIDE_ROUNDS sets the rounds (default 9).
 void printSideBySide() {
     if (gSides.empty()) return;
-    std::printf("\n%-12s %10s %12s %10s %10s %10s %10s %10s\n", "32 MiB", "decode", "decode+crc",
-                "t", "x", "x -j1", "x/decode", "t/decode");
+    const char* env = std::getenv("SIDE_ROUNDS");
+    const int rounds = env ? std::max(1, std::atoi(env)) : 9;
+    std::printf("\n%-12s %10s %12s %10s %10s %10s %10s %10s   (medians of %d rounds)\n", "32 MiB",
+                "decode", "decode+crc", "t", "x", "x -j1", "x/decode", "t/decode", rounds);
+    constexpr std::size_t kCount = std::size(kWays);
     for (const auto& side : gSides) {
+        if (side->seconds.size() != kCount) continue;  // filtered out
+        std::map<std::string, std::vector<double>> runs;
+        bool failed = false;
+        for (int r = 0; r < rounds && !failed; ++r) {
+            for (std::size_t k = 0; k < kCount; ++k) {
+                const std::string way = kWays[(k + static_cast<std::size_t>(r)) % kCount];
+                const double seconds = runSide(side.get(), way);
+                failed = failed || seconds < 0;
+                runs[way].push_back(seconds);
+            }
+        }
+        if (failed) {
+            std::printf("%-12s failed\n", side->label.c_str());
+            continue;
+        }
         auto ms = [&](const char* way) {
-            const auto it = side->seconds.find(way);
-            return it == side->seconds.end() ? 0.0 : it->second * 1000;
+            std::vector<double>& v = runs[way];
+            std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2),
+                             v.end());
+            return v[v.size() / 2] * 1000;
         };
         const double decode = ms("decode");
-        if (decode == 0) continue;  // filtered out
         std::printf("%-12s %7.1f ms %9.1f ms %7.1f ms %7.1f ms %7.1f ms %9.2fx %9.2fx\n",
                     side->label.c_str(), decode, ms("decode+crc"), ms("t"), ms("x"), ms("x -j1"),
                     ms("x") / decode, ms("t") / decode);
