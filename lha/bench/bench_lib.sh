@@ -25,3 +25,14 @@ require_tools() {
         exit 1
     fi
 }
+
+# time_commands HYPERFINE-OPTIONS...: hyperfine, or with INTERLEAVE=1 interleave.py, which takes
+# the same options and runs the commands in rounds, one run of each per round, so that a change
+# of the machine's load falls on every tool alike rather than on one.
+time_commands() {
+    if [[ ${INTERLEAVE:-0} == 1 ]]; then
+        python3 "$root/lha/bench/interleave.py" "$@"
+    else
+        hyperfine "$@"
+    fi
+}

@@ -9,7 +9,8 @@
 #
 # Environment: UNLHA (default: build/release, then build/dev), BENCH_DIR (default build/bench,
 # shared with peers.sh; TMPFS=1 for /dev/shm/mokuren-bench), RUNS (median of this many runs;
-# default 3), KINDS (default "text exe random"), METHODS (default "5 6 7").
+# default 3), KINDS (default "text exe random"), METHODS (default "5 6 7"), INTERLEAVE=1 (the
+# commands in rounds, one run of each per round, as in peers.sh).
 # jlha's times include the start of its Java VM, printed on its own line for reference.
 set -euo pipefail
 
@@ -59,7 +60,7 @@ main() {
                 "jlha ao${m}q '$work/jlha.lzh' *")
             local args=() i
             for i in "${!names[@]}"; do args+=(-n "${names[$i]}" "cd '$corpus/$kind' && ${cmds[$i]}"); done
-            hyperfine --style none --runs "$runs" --prepare "rm -f '$work'/*.lzh '$work'/*.bak" \
+            time_commands --style none --runs "$runs" --prepare "rm -f '$work'/*.lzh '$work'/*.bak" \
                 --export-json "$work/$kind-lh$m.json" "${args[@]}" > /dev/null
             # The last run left the archives behind: adding to them would measure an update
             # (jlha also keeps a .bak). Make each once more from nothing.
@@ -67,12 +68,12 @@ main() {
             for i in "${!names[@]}"; do (cd "$corpus/$kind" && eval "${cmds[$i]}" > /dev/null); done
             for i in "${names[@]}"; do echo "$kind lh$m $i $(stat -c %s "$work/$i.lzh")" >> "$work/sizes.txt"; done
         done
-        hyperfine --style none --runs "$runs" --export-json "$work/$kind-gzip.json" \
+        time_commands --style none --runs "$runs" --export-json "$work/$kind-gzip.json" \
             -n gzip "find '$corpus/$kind' -type f -exec gzip -9 -c {} + > /dev/null" > /dev/null
         echo "$kind gzip gzip $(find "$corpus/$kind" -type f -exec gzip -9 -c {} + | wc -c)" >> "$work/sizes.txt"
     done
     echo x > "$work/tiny.txt"
-    hyperfine --style none --runs "$runs" --prepare "rm -f '$work/tiny.lzh'" \
+    time_commands --style none --runs "$runs" --prepare "rm -f '$work/tiny.lzh'" \
         --export-json "$work/jvm.json" -n jvm "cd '$work' && jlha aq tiny.lzh tiny.txt" > /dev/null
 
     python3 - "$work" "$corpus" "${kinds[@]}" << 'PY'

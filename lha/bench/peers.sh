@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Whole-command benchmarks against the peer LHA tools, one hyperfine run per archive.
+# Whole-command benchmarks against the peer LHA tools, one timing run (hyperfine) per archive.
 #
 #   peers.sh [decode|list|historic|all]      (default: all)
 #
@@ -20,7 +20,9 @@
 # Environment: UNLHA (default: build/release, then build/dev), RUNS (default 5), KINDS (default
 # all: "text exe random small text1 exe1"), METHODS (default "5 6 7"); BENCH_DIR
 # (default build/bench in the repository, on its disk); TMPFS=1 puts it in /dev/shm instead;
-# UNLHA_BEFORE: a second unlha timed in the same runs as "before" (for before/after figures).
+# UNLHA_BEFORE: a second unlha timed in the same runs as "before" (for before/after figures);
+# INTERLEAVE=1 runs the tools in rounds, one run of each per round (interleave.py), instead of
+# hyperfine's runs of one tool after another: steadier ratios on a busy machine.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -104,7 +106,7 @@ bench_decode() {
             archive=$archives/$kind.lh$m.lzh
             local before=()
             [[ -n ${UNLHA_BEFORE:-} ]] && before=(-n before "'$UNLHA_BEFORE' x -c '$archive' '$out/' '*'")
-            hyperfine --style none --warmup 1 --runs "$runs" \
+            time_commands --style none --warmup 1 --runs "$runs" \
                 --prepare "rm -rf '$out' && mkdir -p '$out' && sync -f '$bench_dir'" \
                 --export-json "$results/x-$kind-lh$m.json" \
                 -n unlha "'$unlha' x -c '$archive' '$out/' '*'" \
@@ -124,7 +126,7 @@ bench_list() {
     for m in "${methods[@]}"; do
         archive=$archives/small.lh$m.lzh
         [[ -n ${UNLHA_BEFORE:-} ]] && before=(-n before "'$UNLHA_BEFORE' l '$archive'")
-        hyperfine --style none --warmup 2 --runs $((runs * 2)) \
+        time_commands --style none --warmup 2 --runs $((runs * 2)) \
             --export-json "$results/l-small-lh$m.json" \
             -n unlha "'$unlha' l '$archive'" "${before[@]}" \
             -n lhasa "lhasa l '$archive'" \
@@ -167,7 +169,7 @@ bench_historic() {
         esac
         rm -rf "$out" && mkdir -p "$out" && "$unlha" x -c "$archive" "$out/" > /dev/null
         size=$(bytes_of "$out")
-        hyperfine --style none --warmup 1 --runs "$runs" \
+        time_commands --style none --warmup 1 --runs "$runs" \
             --prepare "rm -rf '$out' && mkdir -p '$out'" \
             --export-json "$results/h-$name.json" \
             -n unlha "'$unlha' x -c '$archive' '$out/'" "${peers[@]}" > /dev/null
