@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <functional>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,24 @@ Bytes applyTokens(const std::vector<Token>& tokens) {
     return out;
 }
 
+// Each token as a literal or a match.
+void writeTokens(LhBlockWriter& w, std::span<const Token> tokens) {
+    for (const Token& t : tokens) {
+        if (t.len == 0)
+            w.literal(t.literal);
+        else
+            w.match(t.len, t.dist);
+    }
+}
+
+// The stream in `w` decodes to what `tokens` make.
+void expectDecodesTo(Method method, LhBlockWriter& w, const std::vector<Token>& tokens) {
+    const Bytes expected = applyTokens(tokens);
+    Decoded d = decodeAll(method, w.finish(), expected.size());
+    ASSERT_TRUE(d.status.ok()) << errorName(d.status);
+    EXPECT_EQ(d.bytes, expected);
+}
+
 struct LhCase {
     Method method;
     test::LhLayout layout;
@@ -101,13 +120,8 @@ TEST_P(LhTokens, MatchTheByteByByteModel) {
     for (std::size_t at = 0; at < tokens.size();) {
         const std::size_t count = std::min<std::size_t>(tokens.size() - at, 1 + rnd(65535));
         w.flatHeader(static_cast<std::uint32_t>(count));
-        for (std::size_t k = 0; k < count; ++k, ++at) {
-            const Token& t = tokens[at];
-            if (t.len == 0)
-                w.literal(t.literal);
-            else
-                w.match(t.len, t.dist);
-        }
+        writeTokens(w, std::span<const Token>(tokens).subspan(at, count));
+        at += count;
     }
     const Bytes expected = applyTokens(tokens);
     Decoded d = decodeAll(c.method, w.finish(), expected.size());
@@ -175,16 +189,8 @@ TEST(LhDecode, LongCodesUseTheSecondLevel) {
         for (unsigned dist : {1u, 2u, 3u, 9u, 100u, 8000u}) tokens.push_back({len, dist, 0});
     LhBlockWriter w(test::kLh5);
     w.header(static_cast<std::uint32_t>(tokens.size()), c, p);
-    for (const Token& t : tokens) {
-        if (t.len == 0)
-            w.literal(t.literal);
-        else
-            w.match(t.len, t.dist);
-    }
-    const Bytes expected = applyTokens(tokens);
-    Decoded d = decodeAll(Method::Lh5, w.finish(), expected.size());
-    ASSERT_TRUE(d.status.ok()) << errorName(d.status);
-    EXPECT_EQ(d.bytes, expected);
+    writeTokens(w, tokens);
+    expectDecodesTo(Method::Lh5, w, tokens);
 }
 
 // The 2-bit skip follows the third pre-table length even when the table has only three.
@@ -214,16 +220,8 @@ TEST(LhDecode, OnePositionCodeStillReadsTheExtraBits) {
     tokens.push_back({0, 0, '!'});
     tokens.push_back({4, 20, 0});
     w.headerWithOnePosition(static_cast<std::uint32_t>(tokens.size()), 5);
-    for (const Token& t : tokens) {
-        if (t.len == 0)
-            w.literal(t.literal);
-        else
-            w.match(t.len, t.dist);
-    }
-    const Bytes expected = applyTokens(tokens);
-    Decoded d = decodeAll(Method::Lh5, w.finish(), expected.size());
-    ASSERT_TRUE(d.status.ok()) << errorName(d.status);
-    EXPECT_EQ(d.bytes, expected);
+    writeTokens(w, tokens);
+    expectDecodesTo(Method::Lh5, w, tokens);
 }
 
 TEST(LhDecode, MatchBeforeTheStartReadsSpaces) {
