@@ -18,7 +18,7 @@ cleanup() {
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" && installed+=("$p")
   done
   if ((${#installed[@]})); then
-    DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq "${installed[@]}" >/dev/null
+    DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 purge -y -qq "${installed[@]}" >/dev/null
   fi
   rm -rf "$work"
 }
@@ -82,7 +82,7 @@ LC_ALL=C sort -o "$expected" "$expected"
 diff -u "$expected" "$actual" || fail "the packages' contents differ from the expected paths"
 
 echo "== install"
-DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${debs[@]/#/./}" >/dev/null
+DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -qq "${debs[@]/#/./}" >/dev/null
 [[ $(command -v unlha) == /usr/bin/unlha ]] || fail "unlha is not on the PATH"
 
 echo "== unlha on the sample archive"
@@ -118,6 +118,6 @@ done
 man unlha 2>/dev/null | grep -q 'EXIT STATUS' || fail "man unlha does not render"
 
 echo "== remove"
-DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq "${packages[@]}" >/dev/null
+DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 purge -y -qq "${packages[@]}" >/dev/null
 [[ ! -e /usr/bin/unlha ]] || fail "/usr/bin/unlha is still there after removing the package"
 echo "check_package: all checks passed for ${debs[*]##*/}"
