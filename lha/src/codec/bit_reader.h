@@ -5,9 +5,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <span>
 
+#include "codec/big_endian.h"
 #include "codec/byte_input.h"
 
 namespace lha {
@@ -33,10 +33,7 @@ class BitReader {
     // Makes at least 56 bits available. Beyond the data, zero bits are supplied.
     void refill() noexcept {
         if (end_ - p_ >= 8) {
-            std::uint64_t v;
-            std::memcpy(&v, p_, 8);
-            v = __builtin_bswap64(v);
-            buf_ |= v >> count_;
+            buf_ |= loadBigEndian64(p_) >> count_;
             p_ += (63 - count_) >> 3;
             count_ |= 56;
             return;

@@ -3,14 +3,14 @@
 #pragma once
 
 #include <algorithm>
-#include <bit>
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <span>
 #include <utility>
 #include <vector>
+
+#include "codec/big_endian.h"
 
 namespace lha {
 
@@ -36,9 +36,7 @@ class BitWriter {
             pending_ += count;
             if (pending_ >= 32) {
                 pending_ -= 32;
-                std::uint32_t word = static_cast<std::uint32_t>(acc_ >> pending_);
-                if constexpr (std::endian::native == std::endian::little) word = byteSwap(word);
-                std::memcpy(out_, &word, 4);
+                storeBigEndian32(out_, static_cast<std::uint32_t>(acc_ >> pending_));
                 out_ += 4;
             }
         }
@@ -99,9 +97,6 @@ class BitWriter {
     std::size_t bitCount() const { return size_ * 8 + pending_; }
 
   private:
-    static std::uint32_t byteSwap(std::uint32_t v) {
-        return (v >> 24) | ((v >> 8) & 0xFF00u) | ((v << 8) & 0xFF0000u) | (v << 24);
-    }
     void grow() { buffer_.resize(std::max<std::size_t>(4096, 2 * buffer_.size())); }
 
     std::vector<std::uint8_t> buffer_;

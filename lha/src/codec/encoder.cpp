@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "codec/big_endian.h"
 #include "codec/bit_writer.h"
 #include "codec/lazy_parser.h"
 #include "codec/lh_block_writer.h"
@@ -452,16 +453,6 @@ Result<EncodedPiece> encodePiece(std::span<const std::uint8_t> view, std::size_t
     return encodeScannedPiece(view, history, last, options, scan, false);
 }
 
-namespace {
-
-std::uint64_t byteSwap64(std::uint64_t v) {
-    v = ((v & 0x00FF00FF00FF00FFull) << 8) | ((v >> 8) & 0x00FF00FF00FF00FFull);
-    v = ((v & 0x0000FFFF0000FFFFull) << 16) | ((v >> 16) & 0x0000FFFF0000FFFFull);
-    return (v << 32) | (v >> 32);
-}
-
-}  // namespace
-
 void PieceJoiner::append(const EncodedPiece& piece) {
     const std::size_t full = static_cast<std::size_t>(piece.bits / 8);
     const unsigned tail = static_cast<unsigned>(piece.bits % 8);
@@ -478,13 +469,9 @@ void PieceJoiner::append(const EncodedPiece& piece) {
         std::uint64_t carry = std::uint64_t{partial_} << 56;
         std::size_t i = 0;
         for (; i + 8 <= full; i += 8) {
-            std::uint64_t word;
-            std::memcpy(&word, in + i, 8);
-            if constexpr (std::endian::native == std::endian::little) word = byteSwap64(word);
-            std::uint64_t joined = carry | (word >> shift);
+            const std::uint64_t word = loadBigEndian64(in + i);
+            storeBigEndian64(out + i, carry | (word >> shift));
             carry = word << (64 - shift);
-            if constexpr (std::endian::native == std::endian::little) joined = byteSwap64(joined);
-            std::memcpy(out + i, &joined, 8);
         }
         auto carryByte = static_cast<std::uint8_t>(carry >> 56);
         for (; i < full; ++i) {
