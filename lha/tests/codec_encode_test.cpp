@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "codec/block_splitter.h"
@@ -141,6 +142,44 @@ TEST(EncodePieces, EachPieceSeesTheWindowBeforeIt) {
             VectorSink out;
             ASSERT_TRUE(decode(method, packed, data.size(), out).ok());
             EXPECT_TRUE(out.bytes == data);
+        }
+    }
+}
+
+TEST(EncodePieces, BuffersLeftByEarlierPiecesChangeNothing) {
+    // A thread keeps its parse's tables from piece to piece, and a caller passes the packed
+    // bytes of joined pieces on as storage: neither may leave a trace in the next piece. Each
+    // case runs on a thread of its own, so that the first piece finds nothing kept.
+    const Bytes text = test::textLike(200'000, 45);
+    const Bytes other = test::binaryLike(150'000, 46);
+    const Bytes noise = test::randomBytes(100'000, 47);
+    auto onNewThread = [](auto work) { std::thread(work).join(); };
+    for (Method method : {Method::Lh5, Method::Lh7}) {
+        for (int level : {1, 5, 9}) {
+            SCOPED_TRACE(std::string(methodId(method)) + " level " + std::to_string(level));
+            const EncoderOptions options{method, level};
+            auto encodeText = [&](std::vector<std::uint8_t> storage) {
+                auto piece = encodeScannedPiece(text, 0, true, options, scanPiece(text, 0, method),
+                                                false, std::move(storage));
+                EXPECT_TRUE(piece.ok());
+                return piece ? *piece : EncodedPiece{};
+            };
+            EncodedPiece fresh;
+            onNewThread([&] { fresh = encodeText({}); });
+            for (const Bytes* before : {&other, &noise}) {
+                // Storage full of other bytes, larger than the piece needs and far smaller.
+                for (std::size_t size : {std::size_t{400'000}, std::size_t{100}}) {
+                    onNewThread([&] {
+                        EXPECT_TRUE(encodeScannedPiece(*before, 0, true, options,
+                                                       scanPiece(*before, 0, method), false)
+                                        .ok());
+                        const EncodedPiece again =
+                            encodeText(std::vector<std::uint8_t>(size, 0xA5));
+                        EXPECT_EQ(again.bits, fresh.bits);
+                        EXPECT_EQ(again.bytes, fresh.bytes);
+                    });
+                }
+            }
         }
     }
 }
@@ -311,7 +350,8 @@ TEST(EncodeSink, AnErrorStopsTheEncoderAndIsReturned) {
         EXPECT_EQ(s.error(), Error::Aborted);
         // It stopped at the piece that crossed the limit instead of encoding everything.
         EXPECT_EQ(sink.calls, 1);
-        EXPECT_LT(sink.received, kPieceBytes + kPieceBytes / 16);
+        const std::size_t piece = pieceBytes({Method::Lh5, level});
+        EXPECT_LT(sink.received, piece + piece / 16);
     }
 }
 

@@ -43,8 +43,9 @@ struct PieceOutput {
     std::uint64_t length = 0;
 };
 
-// Read buffers passed on from piece to piece: a fresh one for every piece costs memory, and the
-// threads each other's time in the kernel's memory-map lock.
+// Buffers passed on from piece to piece, for what is read and for what it packs to: fresh ones
+// for every piece cost the threads each other's time in the kernel's memory-map lock, and leave
+// the heap of each thread that encodes with the holes of pieces freed on another.
 class BufferPool {
   public:
     explicit BufferPool(std::size_t keep) : keep_(keep) {}
@@ -65,6 +66,11 @@ class BufferPool {
     std::mutex mutex_;
     std::vector<std::vector<std::uint8_t>> free_;
     std::size_t keep_;
+};
+
+struct Buffers {
+    BufferPool reads;
+    BufferPool packed;
 };
 
 // bytes [from, to) of the file into `bytes`, or Io when it cannot be read or no longer holds
@@ -90,15 +96,18 @@ Status readRange(const std::string& path, std::uint64_t from, std::uint64_t to,
 // piece decides it and the others wait for that; without it the piece is packed, parsed when
 // `allowUnparsed` is false.
 PieceOutput encodeJob(const EntryToWrite& entry, std::uint64_t index, std::uint64_t pieces,
-                      const EncoderOptions& options, std::atomic<EntryMode>* mode, BufferPool* pool,
+                      const EncoderOptions& options, std::atomic<EntryMode>* mode, Buffers* pool,
                       bool allowUnparsed = true) {
     PieceOutput out;
     auto decide = [&](EntryMode m) {
         mode->store(m, std::memory_order_release);
         mode->notify_all();
     };
-    const PieceRange r = pieceRange(entry.size, index, options.method);
-    std::vector<std::uint8_t> buffer = pool ? pool->get() : std::vector<std::uint8_t>{};
+    const PieceRange r = pieceRange(entry.size, index, options);
+    std::vector<std::uint8_t> buffer = pool ? pool->reads.get() : std::vector<std::uint8_t>{};
+    // Room for any piece with its window: grown on the way, a buffer would be copied and the
+    // heap left with holes.
+    buffer.reserve(maxPieceView(options));
     if (auto s = readRange(entry.fsPath, r.viewBegin, r.end, buffer); !s) {
         if (mode && index == 0) decide(EntryMode::Packed);  // the entry fails: nobody may wait
         out.error = s.error();
@@ -120,7 +129,10 @@ PieceOutput encodeJob(const EntryToWrite& entry, std::uint64_t index, std::uint6
         m = mode->load(std::memory_order_acquire);
     }
     const bool stored = m == EntryMode::Stored;
-    auto packed = encodeScannedPiece(view, history, index + 1 == pieces, options, scan, stored);
+    // A stored piece is only measured: no bytes to write.
+    auto packed =
+        encodeScannedPiece(view, history, index + 1 == pieces, options, scan, stored,
+                           pool && !stored ? pool->packed.get() : std::vector<std::uint8_t>{});
     if (packed) out.packed = std::move(*packed);
     if (!packed) {
         out.error = packed.error();
@@ -128,7 +140,7 @@ PieceOutput encodeJob(const EntryToWrite& entry, std::uint64_t index, std::uint6
         out.raw = std::move(buffer);
         out.rawFrom = history;
     }
-    if (pool) pool->put(std::move(buffer));
+    if (pool) pool->reads.put(std::move(buffer));
     return out;
 }
 
@@ -305,7 +317,7 @@ std::optional<BatchFailure> writeEntries(AtomicFile& out, std::span<const EntryT
                                          const BatchProgress& progress) {
     std::vector<Job> jobs;
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        const std::uint64_t pieces = entries[i].isFolder ? 0 : pieceCount(entries[i].size);
+        const std::uint64_t pieces = entries[i].isFolder ? 0 : pieceCount(entries[i].size, options);
         for (std::uint64_t k = 0; k < std::max<std::uint64_t>(pieces, 1); ++k)
             jobs.push_back({i, k, pieces});
     }
@@ -320,9 +332,25 @@ std::optional<BatchFailure> writeEntries(AtomicFile& out, std::span<const EntryT
             return fail(index, Error::Aborted);
         return true;
     };
+    // Threads encoding at once: few enough that "a" stays under 32 MB resident however many
+    // cores there are. Each with its piece, tables and packed bytes takes about (measured on
+    // programs) 1.6 MiB with -lh5-'s smaller pieces, 3 MiB with the larger windows' chains and
+    // pieces, 5 MiB with the near-optimal parse's matches and 7 MiB with its trees for the
+    // larger windows. Half as many pieces again may wait to be written (their packed bytes
+    // only), so that a slow piece does not stop the others at once.
+    constexpr std::size_t kBudget = std::size_t{24} << 20;
+    constexpr std::size_t kKiB = 1024;
+    const bool small = options.method == Method::Lh5;
+    const std::size_t perPiece =
+        kKiB * (options.level < 8 ? (small ? 1600 : 3072) : (small ? 5120 : 7168));
+    const auto workers = static_cast<unsigned>(
+        std::min<std::size_t>(threads, std::max<std::size_t>(2, kBudget / perPiece)));
     // Each entry's mode, decided by the job of its first piece.
     std::vector<std::atomic<EntryMode>> modes(entries.size());
-    BufferPool pool(std::size_t{threads} + 2);
+    // At most `ahead` pieces are in hand at a time, each with its packed bytes; only the workers'
+    // are being read.
+    const std::size_t ahead = std::size_t{workers} + workers / 2 + 1;
+    Buffers pool{BufferPool(std::size_t{workers} + 1), BufferPool(ahead)};
     auto produceJob = [&](std::size_t j) {
         const Job& job = jobs[j];
         if (job.pieces == 0) return PieceOutput{};
@@ -349,7 +377,8 @@ std::optional<BatchFailure> writeEntries(AtomicFile& out, std::span<const EntryT
         }
         const bool last = job.piece + 1 == job.pieces;
         if (auto s = file->add(piece, last); !s) return fail(job.entry, s.error());
-        pool.put(std::move(piece.raw));
+        pool.reads.put(std::move(piece.raw));
+        pool.packed.put(std::move(piece.packed.bytes));
         if (progress.bytesDone && !progress.bytesDone(piece.length))
             return fail(job.entry, Error::Aborted);
         if (!last) return true;
@@ -372,18 +401,6 @@ std::optional<BatchFailure> writeEntries(AtomicFile& out, std::span<const EntryT
         file.reset();
         return done(job.entry, *written);
     };
-    // Threads encoding at once: few enough that "a" stays under 32 MB resident however many
-    // cores there are. Each with its piece and tables takes about (measured) 2.4 MiB, 3 MiB
-    // with the larger windows' chains, 5 MiB with the near-optimal parse's matches and 7 MiB
-    // with its trees for the larger windows. Half as many pieces again may wait to be written
-    // (their packed bytes only), so that a slow piece does not stop the others at once.
-    constexpr std::size_t kBudget = std::size_t{24} << 20;
-    constexpr std::size_t kKiB = 1024;
-    const bool small = options.method == Method::Lh5;
-    const std::size_t perPiece =
-        kKiB * (options.level < 8 ? (small ? 2400 : 3072) : (small ? 5120 : 7168));
-    const auto workers = static_cast<unsigned>(
-        std::min<std::size_t>(threads, std::max<std::size_t>(2, kBudget / perPiece)));
     // Small files go to the workers several at a time, so that each does not cost a hand-over
     // between threads; a piece of a larger file goes alone.
     const std::vector<std::size_t> groups = groupJobs(jobs, entries);
@@ -398,8 +415,7 @@ std::optional<BatchFailure> writeEntries(AtomicFile& out, std::span<const EntryT
             if (!consumeJob(j, outputs[j - groups[g]])) return false;
         return true;
     };
-    runInOrder<std::vector<PieceOutput>>(groups.size() - 1, workers,
-                                         std::size_t{workers} + workers / 2 + 1, produce, consume);
+    runInOrder<std::vector<PieceOutput>>(groups.size() - 1, workers, ahead, produce, consume);
     return failure;
 }
 

@@ -16,6 +16,11 @@ namespace lha {
 
 class BitWriter {
   public:
+    BitWriter() = default;
+    // Writes into `storage`, whatever it holds: a buffer passed from writer to writer is grown,
+    // and its pages touched, only once.
+    explicit BitWriter(std::vector<std::uint8_t>&& storage) : buffer_(std::move(storage)) {}
+
     // Appends the low `count` bits of `value`, most significant first. count <= 32.
     void put(std::uint32_t value, unsigned count) {
         Run run = begin(4);
@@ -51,8 +56,7 @@ class BitWriter {
     };
 
     Run begin(std::size_t maxBytes) {
-        if (size_ + maxBytes + 4 > buffer_.size())
-            buffer_.resize(std::max(size_ + maxBytes + 4, 2 * buffer_.size()));
+        if (size_ + maxBytes + 4 > buffer_.size()) grow(size_ + maxBytes + 4);
         return Run(buffer_.data() + size_, acc_, pending_);
     }
     void end(const Run& run) {
@@ -68,7 +72,7 @@ class BitWriter {
 
     // Pads the last partial byte with zero bits and moves every pending bit into bytes().
     void finish() {
-        if (size_ + 4 > buffer_.size()) grow();
+        if (size_ + 4 > buffer_.size()) grow(size_ + 4);
         while (pending_ >= 8) {
             pending_ -= 8;
             buffer_[size_++] = static_cast<std::uint8_t>(acc_ >> pending_);
@@ -79,12 +83,12 @@ class BitWriter {
         }
     }
 
-    // Room for `bytes` bytes in all, so that a writer of a known size need not grow.
-    void reserve(std::size_t bytes) {
-        if (bytes > buffer_.size()) buffer_.resize(bytes);
-    }
+    // Room for `bytes` bytes in all, so that a writer of a known size need not move its bytes.
+    // Pages are touched only as the bytes reach them.
+    void reserve(std::size_t bytes) { buffer_.reserve(bytes); }
 
-    // After finish(): hands over the bytes without copying them; the writer starts empty.
+    // After finish(): hands over the bytes without copying them (in the buffer's whole capacity,
+    // for a later writer to reuse); the writer starts empty.
     std::vector<std::uint8_t> take() {
         buffer_.resize(size_);
         std::vector<std::uint8_t> out = std::move(buffer_);
@@ -97,7 +101,17 @@ class BitWriter {
     std::size_t bitCount() const { return size_ * 8 + pending_; }
 
   private:
-    void grow() { buffer_.resize(std::max<std::size_t>(4096, 2 * buffer_.size())); }
+    // Within the capacity by a quarter, so that only about what is written is touched; beyond
+    // it the bytes move to twice the room.
+    void grow(std::size_t atLeast) {
+        std::size_t size =
+            std::max({atLeast, buffer_.size() + buffer_.size() / 4, std::size_t{4096}});
+        if (size > buffer_.capacity())
+            size = atLeast <= buffer_.capacity() ? buffer_.capacity()
+                                                 : std::max(atLeast, 2 * buffer_.capacity());
+        buffer_.reserve(size);
+        buffer_.resize(size);
+    }
 
     std::vector<std::uint8_t> buffer_;
     std::size_t size_ = 0;

@@ -304,8 +304,8 @@ std::uint64_t literalBits(std::span<const std::uint8_t> view, std::size_t histor
 
 // view[history, end) as blocks of literals only.
 EncodedPiece literalPiece(std::span<const std::uint8_t> view, std::size_t history,
-                          const LhParams& params) {
-    BitWriter bits;
+                          const LhParams& params, std::vector<std::uint8_t>&& storage) {
+    BitWriter bits(std::move(storage));
     bits.reserve(view.size() - history + 4096);
     std::vector<LzToken> tokens;
     tokens.reserve(kMaxBlockCodes);
@@ -324,11 +324,19 @@ EncodedPiece literalPiece(std::span<const std::uint8_t> view, std::size_t histor
     return piece;
 }
 
+// The fast levels keep their parse's buffers on each thread from piece to piece.
+LazyScratch& threadScratch() {
+    static thread_local LazyScratch kept;
+    return kept;
+}
+
 Result<EncodedPiece> parsedPiece(std::span<const std::uint8_t> view, std::size_t history, bool last,
-                                 const LhParams& params, int level, bool sizeOnly) {
-    BitWriter bits;
-    // Room for what text packs to, grown (copied) only for less compressible pieces.
-    if (!sizeOnly) bits.reserve((view.size() - history) / 2);
+                                 const LhParams& params, int level, bool sizeOnly,
+                                 std::vector<std::uint8_t>&& storage, LazyScratch& lazy) {
+    BitWriter bits(std::move(storage));
+    // Room for what the least compressible piece that is parsed packs to, so that the bytes
+    // never move; only what is written is touched.
+    if (!sizeOnly) bits.reserve(view.size() - history + (view.size() - history) / 8 + 4096);
     std::uint64_t counted = 0;
     std::vector<LzToken> scratch;
     // Level 9 spends the time to choose each written block's C code by its size with the table.
@@ -356,8 +364,9 @@ Result<EncodedPiece> parsedPiece(std::span<const std::uint8_t> view, std::size_t
         put(tokens, counts);
         return {};
     };
-    Status s = level >= 8 ? parseOptimal(view, history, params, optimalSettings(level), emit)
-                          : parseLazy(view, history, params, lazySettings(level), emitCounted);
+    Status s = level >= 8
+                   ? parseOptimal(view, history, params, optimalSettings(level), emit)
+                   : parseLazy(view, history, params, lazySettings(level), emitCounted, lazy);
     if (!s) return s.error();
     EncodedPiece piece;
     if (sizeOnly) {
@@ -376,17 +385,26 @@ bool supported(Method method) {
 
 }  // namespace
 
-std::uint64_t pieceCount(std::uint64_t size) {
-    return (size + kPieceBytes - 1) / kPieceBytes;
+std::size_t pieceBytes(const EncoderOptions& options) {
+    return options.method == Method::Lh5 && options.level < 8 ? kPieceBytes / 2 : kPieceBytes;
 }
 
-PieceRange pieceRange(std::uint64_t size, std::uint64_t index, Method method) {
+std::uint64_t pieceCount(std::uint64_t size, const EncoderOptions& options) {
+    const std::size_t piece = pieceBytes(options);
+    return (size + piece - 1) / piece;
+}
+
+PieceRange pieceRange(std::uint64_t size, std::uint64_t index, const EncoderOptions& options) {
     PieceRange r;
-    r.begin = std::min<std::uint64_t>(size, index * kPieceBytes);
-    r.end = std::min<std::uint64_t>(size, r.begin + kPieceBytes);
-    const std::uint64_t window = lhParams(method).windowSize;
+    r.begin = std::min<std::uint64_t>(size, index * pieceBytes(options));
+    r.end = std::min<std::uint64_t>(size, r.begin + pieceBytes(options));
+    const std::uint64_t window = lhParams(options.method).windowSize;
     r.viewBegin = r.begin > window ? r.begin - window : 0;
     return r;
+}
+
+std::size_t maxPieceView(const EncoderOptions& options) {
+    return pieceBytes(options) + lhParams(options.method).windowSize;
 }
 
 PieceScan scanPiece(std::span<const std::uint8_t> view, std::size_t history, Method method) {
@@ -407,7 +425,8 @@ PieceScan scanPiece(std::span<const std::uint8_t> view, std::size_t history, Met
 
 Result<EncodedPiece> encodeScannedPiece(std::span<const std::uint8_t> view, std::size_t history,
                                         bool last, const EncoderOptions& options,
-                                        const PieceScan& scan, bool sizeOnly) {
+                                        const PieceScan& scan, bool sizeOnly,
+                                        std::vector<std::uint8_t> storage) {
     if (!supported(options.method)) return Error::UnsupportedMethod;
     if (view.size() <= history) return EncodedPiece{};
     const LhParams params = lhParams(options.method);
@@ -417,15 +436,18 @@ Result<EncodedPiece> encodeScannedPiece(std::span<const std::uint8_t> view, std:
         if (sizeOnly)
             piece.bits = scan.literalBits;
         else
-            piece = literalPiece(view, history, params);
+            piece = literalPiece(view, history, params, std::move(storage));
         piece.unparsed = true;
         piece.unparsedRepeats = scan.repeats;
         return piece;
     }
-    auto piece = parsedPiece(view, history, last, params, level, sizeOnly);
+    auto piece = parsedPiece(view, history, last, params, level, sizeOnly, std::move(storage),
+                             threadScratch());
     if (piece && level >= 8) {
-        // The bounded tree search can miss what the default's chains find: never larger.
-        auto lazy = parsedPiece(view, history, last, params, 5, sizeOnly);
+        // The bounded tree search can miss what the default's chains find: never larger. This
+        // parse's buffers go at once, not kept beside the far larger ones of the tree search.
+        LazyScratch compare;
+        auto lazy = parsedPiece(view, history, last, params, 5, sizeOnly, {}, compare);
         if (lazy && lazy->bits < piece->bits) piece = std::move(lazy);
     }
     // The few short matches of a small file may cost more than they save: where they keep it
@@ -439,7 +461,7 @@ Result<EncodedPiece> encodeScannedPiece(std::span<const std::uint8_t> view, std:
             if (sizeOnly)
                 literalOnly.bits = literal;
             else
-                literalOnly = literalPiece(view, history, params);
+                literalOnly = literalPiece(view, history, params, {});
             literalOnly.unparsed = true;
             return literalOnly;
         }
@@ -506,10 +528,10 @@ void PieceJoiner::finish() {
 Status encode(std::span<const std::uint8_t> input, const EncoderOptions& options,
               OutputSink& sink) {
     if (!supported(options.method)) return Error::UnsupportedMethod;
-    const std::uint64_t pieces = pieceCount(input.size());
+    const std::uint64_t pieces = pieceCount(input.size(), options);
     PieceJoiner joiner;
     for (std::uint64_t i = 0; i < pieces; ++i) {
-        const PieceRange r = pieceRange(input.size(), i, options.method);
+        const PieceRange r = pieceRange(input.size(), i, options);
         auto view = input.subspan(static_cast<std::size_t>(r.viewBegin),
                                   static_cast<std::size_t>(r.end - r.viewBegin));
         auto piece = encodePiece(view, static_cast<std::size_t>(r.begin - r.viewBegin),

@@ -23,11 +23,15 @@ struct EncoderOptions {
     int level = 5;
 };
 
-// Inputs are encoded in pieces of kPieceBytes, each parsed on its own with the window before it
-// indexed, so that matches still reach back across the seam (about 0.1% larger than one parse)
-// and pieces can be encoded at the same time. The stream depends only on the input and the
-// options, never on how many pieces are encoded at once.
-constexpr std::size_t kPieceBytes = std::size_t{1} << 19;
+// Inputs are encoded in pieces, each parsed on its own with the window before it indexed, so
+// that matches still reach back across the seam (about 0.1% larger than one parse) and pieces
+// can be encoded at the same time. The stream depends only on the input and the options, never
+// on how many pieces are encoded at once.
+constexpr std::size_t kPieceBytes = std::size_t{1} << 19;  // the largest piece
+// -lh5- at the fast levels takes pieces of half that, which keeps a process on every core small
+// and costs nothing in size; the larger windows would spend a larger share of the time indexing
+// the window before each piece, and the near-optimal parse gains from the longer pieces.
+std::size_t pieceBytes(const EncoderOptions& options);
 
 // What piece `index` of an input of `size` bytes covers: [begin, end), and from `viewBegin`
 // (up to one window before `begin`) the bytes encodePiece() must see.
@@ -36,8 +40,10 @@ struct PieceRange {
     std::uint64_t begin = 0;
     std::uint64_t end = 0;
 };
-std::uint64_t pieceCount(std::uint64_t size);
-PieceRange pieceRange(std::uint64_t size, std::uint64_t index, Method method);
+std::uint64_t pieceCount(std::uint64_t size, const EncoderOptions& options);
+PieceRange pieceRange(std::uint64_t size, std::uint64_t index, const EncoderOptions& options);
+// The most bytes a piece's view spans: the piece and one window.
+std::size_t maxPieceView(const EncoderOptions& options);
 
 // What a quick scan of a piece tells before any parse. A piece in which the scan finds (almost)
 // no repeats (under one byte in 256) is written as literals only, not parsed: the way
@@ -68,11 +74,14 @@ struct EncodedPiece {
 
 // Encodes the bytes of a piece: view[history, end) after the `history` bytes before it, as
 // `scan` (of the same bytes) says: as literals when unparsed. `last`: the piece ends the
-// stream. With `sizeOnly` only `bits` is found, and `bytes` stays empty.
+// stream. With `sizeOnly` only `bits` is found, and `bytes` stays empty. The bytes are written
+// into `storage` (whatever it holds), so that a caller can pass the buffers of pieces already
+// joined on to later ones.
 [[nodiscard]] Result<EncodedPiece> encodeScannedPiece(std::span<const std::uint8_t> view,
                                                       std::size_t history, bool last,
                                                       const EncoderOptions& options,
-                                                      const PieceScan& scan, bool sizeOnly);
+                                                      const PieceScan& scan, bool sizeOnly,
+                                                      std::vector<std::uint8_t> storage = {});
 
 // Scans and encodes a piece; `allowUnparsed` = false always parses.
 [[nodiscard]] Result<EncodedPiece> encodePiece(std::span<const std::uint8_t> view,

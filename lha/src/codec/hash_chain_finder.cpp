@@ -5,7 +5,7 @@ namespace lha {
 
 HashChainFinder::HashChainFinder(std::span<const std::uint8_t> input, unsigned windowSize,
                                  unsigned maxChain, unsigned niceLength, unsigned tooFarFor3,
-                                 unsigned goodLength)
+                                 unsigned goodLength, HashChainTables& tables)
     : input_(input),
       window_(windowSize),
       maxChain_(maxChain),
@@ -18,9 +18,15 @@ HashChainFinder::HashChainFinder(std::span<const std::uint8_t> input, unsigned w
       // distance), and it reads the new link, which like the old one leads beyond the window
       // or nowhere: the chain ends there either way. Half the table stays in the nearer cache.
       mask_(windowSize - 1),
-      head_(std::size_t{1} << mainHashBits(windowSize), 0),
-      prev_(windowSize, 0),
-      near4_(std::size_t{1} << kNear4Bits, 0),
-      near3_(std::size_t{1} << kHash3Bits, 0) {}
+      tables_(tables) {
+    tables.head.assign(std::size_t{1} << mainHashBits(windowSize), 0);
+    tables.prev.assign(windowSize, 0);
+    tables.near4.assign(std::size_t{1} << kNear4Bits, 0);
+    tables.near3.assign(std::size_t{1} << kHash3Bits, 0);
+    head_ = tables.head.data();
+    prev_ = tables.prev.data();
+    near4_ = tables.near4.data();
+    near3_ = tables.near3.data();
+}
 
 }  // namespace lha

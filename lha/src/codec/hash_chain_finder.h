@@ -14,6 +14,14 @@
 
 namespace lha {
 
+// The finder's tables, which a caller may keep from finder to finder (see LazyScratch).
+struct HashChainTables {
+    std::vector<std::uint32_t> head;   // latest position by five-byte hash
+    std::vector<std::uint16_t> prev;   // by position: distance to the chain's next member
+    std::vector<std::uint16_t> near4;  // low 16 bits of the latest position by 4-byte hash
+    std::vector<std::uint16_t> near3;  // the same by three-byte hash
+};
+
 class HashChainFinder {
   public:
     // `maxChain` candidates are tried per search; a match of `niceLength` ends the search;
@@ -21,8 +29,10 @@ class HashChainFinder {
     // The chains link positions that share five bytes, so that a search steps over no
     // candidate that could only give four; the nearest 4-byte and 3-byte groups come from
     // tables of the latest position per hash. Windows up to 64 KiB.
+    // The finder clears `tables` and uses them while it lives.
     HashChainFinder(std::span<const std::uint8_t> input, unsigned windowSize, unsigned maxChain,
-                    unsigned niceLength, unsigned tooFarFor3, unsigned goodLength = 32);
+                    unsigned niceLength, unsigned tooFarFor3, unsigned goodLength,
+                    HashChainTables& tables);
 
     // Longest match at `pos` (earlier positions only, within the window) if it is longer than
     // `beat`, else none; inserts `pos`. Positions must be inserted in increasing order, each
@@ -49,7 +59,7 @@ class HashChainFinder {
         unsigned chain = beat >= goodLength_ ? (maxChain_ + 3) / 4 : maxChain_;
         // In locals: the loads of the chain would otherwise make the compiler read the members
         // again at every step.
-        const std::uint16_t* prev = prev_.data();
+        const std::uint16_t* prev = prev_;
         const std::uint32_t mask = mask_;
         const unsigned window = window_;
         const unsigned nice = niceLength_;
@@ -224,7 +234,7 @@ class HashChainFinder {
         return nearMatch(pos, curRef, near4, near3, limit, beat);
     }
 
-    std::uint32_t ref(std::size_t pos) { return refs_.ref(pos, head_); }
+    std::uint32_t ref(std::size_t pos) { return refs_.ref(pos, tables_.head); }
 
     std::span<const std::uint8_t> input_;
     unsigned window_;
@@ -235,10 +245,12 @@ class HashChainFinder {
     unsigned hashShift_;  // 64 - bits of the five-byte hash
     std::uint32_t mask_;
     PositionRefs refs_;
-    std::vector<std::uint32_t> head_;   // latest position by five-byte hash
-    std::vector<std::uint16_t> prev_;   // by position: distance to the chain's next member
-    std::vector<std::uint16_t> near4_;  // low 16 bits of the latest position by 4-byte hash
-    std::vector<std::uint16_t> near3_;  // the same by three-byte hash
+    HashChainTables& tables_;
+    // The tables' bytes, read in the searches without a load of where they are each time.
+    std::uint32_t* head_;
+    std::uint16_t* prev_;
+    std::uint16_t* near4_;
+    std::uint16_t* near3_;
 };
 
 }  // namespace lha

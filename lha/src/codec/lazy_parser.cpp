@@ -5,18 +5,18 @@
 #include <vector>
 
 #include "codec/block_splitter.h"
-#include "codec/hash_chain_finder.h"
 
 namespace lha {
 
 Status parseLazy(std::span<const std::uint8_t> input, std::size_t start, const LhParams& params,
-                 const LazySettings& given, const CountedEmitter& emit) {
+                 const LazySettings& given, const CountedEmitter& emit, LazyScratch& scratch) {
     // A copy the finder's stores cannot alias (as far as the compiler knows): read once, not
     // after every store.
     const LazySettings settings = given;
     HashChainFinder finder(input, params.windowSize, settings.maxChain, settings.niceLength,
-                           settings.tooFarFor3, settings.goodLength);
-    std::vector<LzToken> tokens;
+                           settings.tooFarFor3, settings.goodLength, scratch.tables);
+    std::vector<LzToken>& tokens = scratch.tokens;
+    tokens.clear();
     tokens.reserve(settings.blockCodes);
     const std::size_t n = input.size();
 
