@@ -104,11 +104,14 @@ PieceOutput encodeJob(const EntryToWrite& entry, std::uint64_t index, std::uint6
         mode->notify_all();
     };
     const PieceRange r = pieceRange(entry.size, index, options);
+    // A piece short of a whole one (a small file, or a file's last piece) keeps only its own
+    // bytes, read and packed, while it waits to be written: small files wait by the hundred, and
+    // in the pools' buffers each would hold the room of a whole piece. A whole piece takes room
+    // for any piece with its window, so that the buffer need not grow (be copied, and leave a
+    // hole in the heap) for the next one.
+    const bool partial = r.end - r.begin < pieceBytes(options);
     std::vector<std::uint8_t> buffer = pool ? pool->reads.get() : std::vector<std::uint8_t>{};
-    // A whole piece takes room for any piece with its window, so that the buffer need not grow
-    // (be copied, and leave a hole in the heap) for the next one; a small file only its own.
-    const auto viewBytes = static_cast<std::size_t>(r.end - r.viewBegin);
-    buffer.reserve(r.end - r.begin < pieceBytes(options) ? viewBytes : maxPieceView(options));
+    buffer.reserve(partial ? static_cast<std::size_t>(r.end - r.viewBegin) : maxPieceView(options));
     if (auto s = readRange(entry.fsPath, r.viewBegin, r.end, buffer); !s) {
         if (mode && index == 0) decide(EntryMode::Packed);  // the entry fails: nobody may wait
         out.error = s.error();
@@ -135,10 +138,6 @@ PieceOutput encodeJob(const EntryToWrite& entry, std::uint64_t index, std::uint6
         encodeScannedPiece(view, history, index + 1 == pieces, options, scan, stored,
                            pool && !stored ? pool->packed.get() : std::vector<std::uint8_t>{});
     if (packed) out.packed = std::move(*packed);
-    // A piece short of a whole one (a small file, or a file's last piece) keeps only its own
-    // bytes while it waits to be written: small files wait by the hundred, and in the pools'
-    // buffers each would hold the room of a whole piece.
-    const bool partial = out.length < pieceBytes(options);
     if (!packed) {
         out.error = packed.error();
     } else if (stored && partial) {

@@ -395,9 +395,10 @@ std::uint64_t pieceCount(std::uint64_t size, const EncoderOptions& options) {
 }
 
 PieceRange pieceRange(std::uint64_t size, std::uint64_t index, const EncoderOptions& options) {
+    const std::size_t piece = pieceBytes(options);
     PieceRange r;
-    r.begin = std::min<std::uint64_t>(size, index * pieceBytes(options));
-    r.end = std::min<std::uint64_t>(size, r.begin + pieceBytes(options));
+    r.begin = std::min<std::uint64_t>(size, index * piece);
+    r.end = std::min<std::uint64_t>(size, r.begin + piece);
     const std::uint64_t window = lhParams(options.method).windowSize;
     r.viewBegin = r.begin > window ? r.begin - window : 0;
     return r;
