@@ -273,7 +273,8 @@ TEST_F(CrashRewrite, FullDiskLeavesTheOldBytes) {
 
 // Extraction killed at random moments while it writes a large entry, each time followed by an
 // undisturbed second run into the same folder: no final name ever holds a partial file, a kill
-// leaves at most the one temporary file it was writing, and the second run removes it.
+// leaves at most the temporary files it was writing (none where files are written unnamed), and
+// the second run removes them.
 class CrashExtract : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -291,15 +292,19 @@ class CrashExtract : public ::testing::Test {
         folder_ = dir_ / ("dest/" + storedPathOf(dir_ / "in"));
     }
 
-    // The files below the destination's folder: our temporary files are counted, every other
-    // name must be one of the archive's with its whole content.
-    std::size_t checkFolder(const std::string& when) {
-        std::size_t temps = 0;
-        if (!exists(folder_)) return 0;
+    struct Found {
+        std::size_t temps = 0;  // our temporary files
+        std::size_t files = 0;  // the archive's, each whole
+    };
+    // The files below the destination's folder: every name that is not a temporary file of ours
+    // must be one of the archive's with its whole content.
+    Found checkFolder(const std::string& when) {
+        Found found;
+        if (!exists(folder_)) return found;
         for (const auto& e : std::filesystem::directory_iterator(folder_)) {
             const std::string name = e.path().filename().string();
             if (lha::isTempName(name)) {
-                ++temps;
+                ++found.temps;
                 continue;
             }
             const auto it = expected_.find(name);
@@ -307,9 +312,10 @@ class CrashExtract : public ::testing::Test {
             if (it != expected_.end()) {
                 EXPECT_TRUE(readFile(folder_ + "/" + name) == it->second)
                     << when << ": " << name << " is there, but not whole";
+                ++found.files;
             }
         }
-        return temps;
+        return found;
     }
 
     std::vector<std::string> args() const { return {"x", "-c", dir_ / "in/X.LZH", dir_ / "dest/"}; }
@@ -328,7 +334,7 @@ TEST_F(CrashExtract, KilledExtractionLeavesWholeFilesAndTheNextRunClearsUp) {
     std::filesystem::remove_all(dir_ / "dest");
     std::mt19937 random(54321);
     std::uniform_int_distribution<long> moment(0, full.count());
-    int leftTemp = 0;
+    int leftTemp = 0, unfinished = 0;
     for (int trial = 0; trial < kExtractTrials; ++trial) {
         const std::string when = "trial " + std::to_string(trial);
         const pid_t pid = spawnUnlha(args());
@@ -336,18 +342,22 @@ TEST_F(CrashExtract, KilledExtractionLeavesWholeFilesAndTheNextRunClearsUp) {
         std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
         ::kill(pid, SIGKILL);
         ::waitpid(pid, nullptr, 0);
-        const std::size_t temps = checkFolder(when + ", killed");
+        const Found killed = checkFolder(when + ", killed");
         // One per entry being written: with several threads, more than one at once.
-        EXPECT_LE(temps, expected_.size()) << when;
-        leftTemp += temps > 0;
+        EXPECT_LE(killed.temps, expected_.size()) << when;
+        leftTemp += killed.temps > 0;
+        unfinished += killed.files < expected_.size();
         ASSERT_EQ(waitExit(spawnUnlha(args())), r::kOk) << when;
-        EXPECT_EQ(checkFolder(when + ", run again"), 0u) << when << ": a stale file stayed";
+        const Found again = checkFolder(when + ", run again");
+        EXPECT_EQ(again.temps, 0u) << when << ": a stale file stayed";
+        EXPECT_EQ(again.files, expected_.size()) << when;
         if (HasFailure()) return;
         std::filesystem::remove_all(dir_ / "dest");
     }
-    std::printf("extraction: %d of %d kills left a temporary file\n", leftTemp, kExtractTrials);
-    // The trials mean something only if some kills hit the large entry's temporary file.
-    EXPECT_GT(leftTemp, 0);
+    std::printf("extraction: %d of %d kills left it unfinished, %d a temporary file\n", unfinished,
+                kExtractTrials, leftTemp);
+    // The trials mean something only if some kills came before the last file was whole.
+    EXPECT_GT(unfinished, 0);
 }
 #endif
 

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace lha {
@@ -179,6 +180,61 @@ Result<bool> TempFile::renameTo(const std::string& name, bool replace) {
     }
     fd_.reset();  // releases the lock; the temporary name is gone already
     return true;
+}
+
+namespace {
+
+// linkat names an unnamed file through /proc/self/fd (AT_EMPTY_PATH would need
+// CAP_DAC_READ_SEARCH); without /proc, files are written under temporary names.
+bool procFdWorks() {
+    static const bool works = ::access("/proc/self/fd", X_OK) == 0;
+    return works;
+}
+
+}  // namespace
+
+Result<NewFile> NewFile::create(int folderFd, mode_t mode, bool unnamed) {
+    NewFile file;
+    file.folder_ = folderFd;
+    if (unnamed && procFdWorks()) {
+        // A file system or kernel without unnamed files says so here; so does any other failure,
+        // which the named way then reports as its own.
+        file.fd_ = UniqueFd(::openat(folderFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
+        if (file.fd_.valid()) return file;
+    }
+    auto temp = TempFile::create(folderFd, mode);
+    if (!temp) return temp.error();
+    file.named_.emplace(std::move(*temp));
+    return file;
+}
+
+Result<bool> NewFile::place(const std::string& name, bool replace) {
+    if (named_) {
+        auto renamed = named_->renameTo(name, replace);
+        named_.reset();
+        return renamed;
+    }
+    if (!fd_.valid()) return Error::Io;
+    const UniqueFd fd = std::move(fd_);  // an unplaced unnamed file vanishes as this closes
+    const std::string path = "/proc/self/fd/" + std::to_string(fd.get());
+    if (::linkat(AT_FDCWD, path.c_str(), folder_, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
+        return true;
+    if (errno != EEXIST) return Error::Io;
+    if (!replace) return false;
+    // The old file is replaced in one step: linked under a temporary name of ours first, locked
+    // before, so that no clean-up takes it for a killed writer's, then renamed over the old.
+    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) return Error::Io;
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const std::string temp = newTempName();
+        if (::linkat(AT_FDCWD, path.c_str(), folder_, temp.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+            if (errno == EEXIST) continue;
+            return Error::Io;
+        }
+        if (::renameat(folder_, temp.c_str(), folder_, name.c_str()) == 0) return true;
+        ::unlinkat(folder_, temp.c_str(), 0);
+        return Error::Io;
+    }
+    return Error::Io;
 }
 
 Result<AtomicFile> AtomicFile::create(const std::string& target, unsigned newFileMode, Link link) {

@@ -1,12 +1,14 @@
-// Every file the engine writes is first a temporary file of ours in its final folder, renamed
-// to its final name only once complete: a killed or failed run never leaves a partial file
-// under a final name. A temporary file is locked while its writer lives, which is how
-// removeStaleTempFiles() tells a live writer from a killed one.
+// Every file the engine writes is first a temporary file of ours in its final folder (an
+// unnamed one where extraction can), given its final name only once complete: a killed or
+// failed run never leaves a partial file under a final name. A named temporary file is locked
+// while its writer lives, which is how removeStaleTempFiles() tells a live writer from a
+// killed one.
 #pragma once
 
 #include <sys/types.h>
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -56,6 +58,36 @@ class TempFile {
     UniqueFd folder_;
     UniqueFd fd_;
     std::string name_;
+};
+
+// A new file being written in a folder for extraction, named only once complete. Where the file
+// system allows, it is written unnamed (O_TMPFILE) and linked under its name at the end: no
+// temporary name, no lock, nothing to clean up after a killed run, and one directory insertion
+// instead of two. Elsewhere it is a TempFile, renamed into place.
+class NewFile {
+  public:
+    // Creates the file in the folder `folderFd` with `mode` (the umask applies). The folder is
+    // borrowed: it must stay open until place() or the end of the file. `unnamed` off takes
+    // the named way even where the unnamed one works.
+    static Result<NewFile> create(int folderFd, mode_t mode, bool unnamed = true);
+
+    NewFile(NewFile&&) noexcept = default;
+    NewFile& operator=(NewFile&&) = delete;
+    ~NewFile() = default;  // an unplaced file goes with its descriptor (or its TempFile)
+
+    int fd() const { return named_ ? named_->fd() : fd_.get(); }
+    bool isUnnamed() const { return !named_; }
+
+    // Gives the file its final `name`, as TempFile::renameTo does: with `replace` off an
+    // existing name is left alone and the result is false.
+    [[nodiscard]] Result<bool> place(const std::string& name, bool replace);
+
+  private:
+    NewFile() = default;
+
+    int folder_ = -1;
+    UniqueFd fd_;                    // the unnamed file
+    std::optional<TempFile> named_;  // or the named one
 };
 
 // A new version of `target` being written: nothing is visible at `target` until commit(); a

@@ -287,10 +287,11 @@ Result<ExtractOutcome> Extractor::writeFile(const ArchiveReader& reader, const E
     }
 
     // Created with its final mode when the umask leaves that mode whole (and the owner may
-    // read it, which the stale-file clean-up needs), saving an fchmod per file.
+    // read it, which the stale-file clean-up of a named temporary file needs), saving an fchmod
+    // per file.
     const mode_t mode = fileMode(entry, umask_);
     const bool modeNeedsFix = (mode & ~umask_) != mode || (mode & S_IRUSR) == 0;
-    auto temp = TempFile::create(folder, modeNeedsFix ? 0600 : mode);
+    auto temp = NewFile::create(folder, modeNeedsFix ? 0600 : mode);
     if (!temp) return temp.error();
     FileSink sink(temp->fd());
     MacBinarySink unwrap(sink, entry, !options_.keepMacBinary);
@@ -300,7 +301,7 @@ Result<ExtractOutcome> Extractor::writeFile(const ArchiveReader& reader, const E
     if (!status) return status.error();  // the temporary file goes with `temp`
     if (modeNeedsFix) ::fchmod(temp->fd(), mode);
     setTimes(temp->fd(), entry.mtime);
-    auto renamed = temp->renameTo(name, options_.overwrite);
+    auto renamed = temp->place(name, options_.overwrite);
     if (!renamed) return renamed.error();
     return *renamed ? ExtractOutcome::Written : ExtractOutcome::SkippedExisting;
 }

@@ -1,6 +1,6 @@
 // Writing entries below a destination folder, safely: folders are opened one component at a
-// time without following symlinks, each file goes through a temporary file in its folder that
-// is renamed into place only after its CRC matched, and symlinks are made last, each only when
+// time without following symlinks, each file is written unnamed (or under a temporary name) in
+// its folder and named only after its CRC matched, and symlinks are made last, each only when
 // its target, followed on the real file system, stays inside the destination.
 #pragma once
 
