@@ -53,6 +53,13 @@ std::vector<NameCase> refusedNames() {
         {"LineFeed", named("a\nb.txt", 1), r::kUnsafeName},
         {"Delete", named("a\x7F.txt", 2), r::kUnsafeName},
         {"ControlInDirectory", named("x.txt", 2, "a\x01\xFF"), r::kUnsafeName},
+        {"LastControlByte", named("a\x1F.txt", 2), r::kUnsafeName},
+        {"DriveAlone", named("C:", 2), r::kUnsafeName},
+        {"DotDotFolderEntry", directoryEntry("..\xFF"), r::kUnsafeName},
+        {"DotDotFolderEntryLevel0", directoryEntry("..\\", 0), r::kUnsafeName},
+        // The unsafe part decides, whatever the bytes after it: "\x81" ends the name half a
+        // character short, which alone would be a name-encoding error.
+        {"UnsafeAndNotCp932", named("..\\x\x81", 0), r::kUnsafeName},
         {"ComponentOf300Bytes", named(std::string(300, 'c'), 2), r::kCannotWrite},
     };
 }
