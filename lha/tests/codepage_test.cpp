@@ -62,8 +62,8 @@ TEST(CodePage, ExactFormAndItsEscapes) {
     // A 0x5C second byte (ソ) never starts an escape, and a lone backslash stays one.
     EXPECT_EQ(lha::cp932ExactToUtf8("\x83\x5Cu{41}"), "\u30BDu{41}");
     EXPECT_EQ(lha::cp932ExactToUtf8("a\\b"), "a\\b");
-    for (const char* bad :
-         {"\\u{}", "\\u{D800}", "\\u{110000}", "\\u{0}", "\\u{1234567}", "\\u{41", "\\u{zz}"})
+    for (const char* bad : {"\\u{}", "\\u{D800}", "\\u{110000}", "\\u{0}", "\\u{1234567}",
+                            "\\u{0000041}", "\\u{41", "\\u{zz}"})
         EXPECT_FALSE(lha::cp932ExactToUtf8(bad)) << bad;
     EXPECT_FALSE(lha::utf8ToCp932Exact("\xFF"));
     EXPECT_EQ(lha::cp932ExactToDisplay("caf\\u{00E9}\\u{00A5}"), "caf?\x81\x8F");
@@ -99,6 +99,11 @@ TEST(CodePage, OtherCodePagesToUtf8) {
     EXPECT_EQ(lha::codePageToUtf8(1252, "na\xEFve r\xE9sum\xE9.txt"),
               "na\u00EFve r\u00E9sum\u00E9.txt");
     EXPECT_EQ(lha::codePageToUtf8(932, "\x95\x5C"), "\u8868");
+    // UTF-8 names: an overlong form is no character, least of all the "/" that E0 80 AF spells.
+    for (const char* overlong : {"a\xE0\x80\xAFz", "a\xC0\xAFz", "a\xF0\x80\x80\xAFz"}) {
+        EXPECT_FALSE(lha::isValidUtf8(overlong)) << overlong;
+        EXPECT_FALSE(lha::codePageToUtf8(65001, overlong)) << overlong;
+    }
     EXPECT_EQ(lha::utf16LeToUtf8(std::string("\xE4\x00\x41\x00", 4)), "\u00E4A");
     EXPECT_FALSE(lha::utf16LeToUtf8(std::string("\x00\xD8", 2)));  // lone surrogate
     EXPECT_EQ(lha::utf8ToUtf16Le("\u00E4A"), std::string("\xE4\x00\x41\x00", 4));
