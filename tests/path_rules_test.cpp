@@ -52,6 +52,22 @@ TEST(PathRules, StripBackslashKeepsTheSecondByteOfADoubleByteCharacter) {
     EXPECT_EQ(StripBackslash(path, '\\'), "a\x95\\");
 }
 
+// The lead-byte ranges end at 0x9F and 0xFC and start again at 0xE0: a lead byte just before
+// the final "/" takes it as its second byte, any other byte leaves it a separator.
+TEST(PathRules, LeadByteRangesDecideWhetherTheLastSlashIsASeparator) {
+    const std::pair<unsigned char, bool> bytes[] = {
+        {0x80, false}, {0x81, true}, {0x9F, true}, {0xA0, false},
+        {0xDF, false}, {0xE0, true}, {0xFC, true}, {0xFD, false},
+    };
+    for (const auto& [byte, lead] : bytes) {
+        SCOPED_TRACE(static_cast<int>(byte));
+        EXPECT_EQ(isLeadByte(byte), lead);
+        const std::string kept = std::string("/home/a") + static_cast<char>(byte) + "/";
+        std::string path = kept;
+        EXPECT_EQ(StripBackslash(path, '/'), lead ? kept : kept.substr(0, kept.size() - 1));
+    }
+}
+
 TEST(PathRules, FolderOfAndFolderSlash) {
     const PathCase folderOf[] = {
         {"C:\\WORK\\A.LZH", "C:\\WORK"},
