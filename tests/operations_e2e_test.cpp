@@ -90,18 +90,18 @@ class OperationsEndToEnd : public ::testing::Test {
         for (const auto& [name, text] : kSources) writeFile(sources / name, text);
 
         // Stored paths are relative to the folder the files are added from.
-        const fs::path previous = fs::current_path();
+        struct BackToFolder {
+            fs::path folder;
+            ~BackToFolder() { fs::current_path(folder); }
+        } back{fs::current_path()};
         fs::current_path(sources);
         archive = (root / "S.LZH").string();
+        // A set-up that fails fails every test: skipping would hide a broken "a".
         for (const char* top : {"README.TXT", kJapaneseName, kLongName, "docs"}) {
             std::string output;
-            const std::int16_t rc = platform.UnLha(addCommand(archive, cp932(top)), output);
-            if (rc != 0) {
-                fs::current_path(previous);
-                GTEST_SKIP() << "the engine cannot add files yet (result " << rc << "): " << output;
-            }
+            ASSERT_EQ(platform.UnLha(addCommand(archive, cp932(top)), output), 0)
+                << "adding " << top << ": " << output;
         }
-        fs::current_path(previous);
         listArchive();
     }
     void TearDown() override {
