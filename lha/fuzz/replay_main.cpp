@@ -3,11 +3,14 @@
 // Usage: TARGET_replay FILE_OR_FOLDER...
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -16,6 +19,20 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 
 namespace {
+
+// The input in hand, for the hang guard's message.
+const char* current = "";
+
+// One input is a few milliseconds of work; one that takes seconds is a decoder that loops.
+constexpr unsigned kSecondsPerInput = 10;
+
+void onHang(int) {
+    const char before[] = "replay: this input did not end in time: ";
+    (void)!::write(STDERR_FILENO, before, sizeof before - 1);
+    (void)!::write(STDERR_FILENO, current, std::strlen(current));
+    (void)!::write(STDERR_FILENO, "\n", 1);
+    ::_exit(3);
+}
 
 void collect(const std::string& path, std::vector<std::string>& files) {
     struct stat st {};
@@ -46,7 +63,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "replay: no inputs\n");
         return 2;
     }
+    std::signal(SIGALRM, onHang);
     for (const auto& file : files) {
+        current = file.c_str();
+        ::alarm(kSecondsPerInput);
         std::ifstream in(file, std::ios::binary);
         const std::vector<char> bytes{std::istreambuf_iterator<char>(in),
                                       std::istreambuf_iterator<char>()};
@@ -54,6 +74,7 @@ int main(int argc, char** argv) {
         std::vector<std::uint8_t> data(bytes.begin(), bytes.end());
         LLVMFuzzerTestOneInput(data.data(), data.size());
     }
+    ::alarm(0);
     std::printf("replayed %zu inputs\n", files.size());
     return 0;
 }
