@@ -196,14 +196,54 @@ TEST_F(Extraction, FailedEntriesLeaveNothingAndKeepExistingFiles) {
     EXPECT_TRUE(destEntries().empty());
 }
 
+// A file of the user's under an entry's name, for a file entry and a link entry alike.
 TEST_F(Extraction, ExistingFilesNeedTheReplaceSwitch) {
-    ArchiveBuilder().add(test::storedFile("f.txt", "archive")).writeTo(archive());
+    ArchiveBuilder()
+        .add(test::storedFile("f.txt", "archive"))
+        .add(test::symlinkEntry("link.txt", "f.txt"))
+        .writeTo(archive());
     test::writeFile(dest() + "/f.txt", toBytes("mine"));
+    test::writeFile(dest() + "/link.txt", toBytes("mine too"));
     EXPECT_EQ(run("x"), result::kCannotWrite);
-    EXPECT_NE(output_.find("exists"), std::string::npos);
+    EXPECT_NE(output_.find("f.txt: exists"), std::string::npos) << output_;
+    EXPECT_NE(output_.find("link.txt: exists"), std::string::npos) << output_;
     EXPECT_EQ(content("f.txt"), "mine");
-    EXPECT_EQ(run("x -c"), result::kOk);
+    struct stat st {};
+    ASSERT_EQ(::lstat((dest() + "/link.txt").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode)) << "the user's file was replaced by the link";
+    EXPECT_EQ(content("link.txt"), "mine too");
+    EXPECT_EQ(run("x -c"), result::kOk) << output_;
     EXPECT_EQ(content("f.txt"), "archive");
+    ASSERT_EQ(::lstat((dest() + "/link.txt").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+}
+
+// A file that another program makes under the entry's name while the entry is being written
+// is the user's too: without "-c" the finished entry does not replace it.
+TEST_F(Extraction, AFileMadeWhileItsEntryIsWrittenIsKept) {
+    Bytes big(24u << 20);
+    for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<std::uint8_t>(i * 7 / 5);
+    ArchiveBuilder()
+        .add(test::storedFile(
+            "big.bin", std::string_view(reinterpret_cast<const char*>(big.data()), big.size())))
+        .writeTo(archive());
+    const std::string path = dest() + "/big.bin";
+    bool made = false;
+    UnLhaSetProgressCallback([&](const Progress& p) {
+        if (!made && p.bytesDone > 0 && p.bytesDone < p.bytesTotal) {
+            test::writeFile(path, toBytes("made meanwhile"));
+            made = true;
+        }
+        return true;
+    });
+    const std::int16_t previous = UnLhaSetCursorMode(1);
+    const std::int16_t code = run("x");
+    UnLhaSetCursorMode(previous);
+    UnLhaSetProgressCallback({});
+    ASSERT_TRUE(made) << "no report came while the entry was written";
+    EXPECT_EQ(code, result::kCannotWrite) << output_;
+    EXPECT_EQ(content("big.bin"), "made meanwhile");
+    EXPECT_EQ(destEntries(), std::vector<std::string>{"big.bin"}) << "a temporary file was left";
 }
 
 TEST_F(Extraction, RestoresTimeAndPermissionsWithoutSetId) {
@@ -211,8 +251,11 @@ TEST_F(Extraction, RestoresTimeAndPermissionsWithoutSetId) {
     entrySpec.time = 1000000000;
     entrySpec.osId = 'U';
     entrySpec.extra.push_back({0x50, Bytes{0xED, 0x0D}, std::nullopt});  // 06755: set-uid, set-gid
+    // A folder stored read-only for everyone: the tests run as root, for whom only the mode
+    // bits show whether its owner could still write into it and delete it.
     EntrySpec dir = test::directoryEntry("locked\xFF");
-    dir.extra.push_back({0x50, Bytes{0x6D, 0x41}, std::nullopt});  // 040555
+    dir.osId = 'U';
+    dir.extra.push_back({0x50, Bytes{0x69, 0x41}, std::nullopt});  // 040551
     ArchiveBuilder().add(entrySpec).add(dir).writeTo(archive());
     EXPECT_EQ(run("x"), result::kOk) << output_;
     struct stat st {};
@@ -220,7 +263,7 @@ TEST_F(Extraction, RestoresTimeAndPermissionsWithoutSetId) {
     EXPECT_EQ(st.st_mode & 07777, 0755u);
     EXPECT_EQ(st.st_mtime, 1000000000);
     ASSERT_EQ(::stat((dest() + "/locked").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0755u);  // owner keeps write access for later commands
+    EXPECT_EQ(st.st_mode & 0777, 0751u);  // owner keeps write access for later commands
 }
 
 TEST_F(Extraction, ConvertsNamesToUtf8) {
