@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
   fonts-ipafont-gothic qt6-translations-l10n xvfb xauth xclip imagemagick x11-utils openbox xdotool
-  jlha-utils lhasa libarchive-tools 7zip hyperfine time
+  jlha-utils lhasa libarchive-tools 7zip hyperfine time libdeflate-tools zstd
   default-jdk-headless libjlha-java
   clang libclang-rt-14-dev clang-format
   debhelper dpkg-dev lintian appstream desktop-file-utils xdg-utils man-db

@@ -11,7 +11,10 @@
 # Builds the deterministic corpus (make_corpus.py) and its -lh5-/-lh6-/-lh7- archives (jlha)
 # once under $BENCH_DIR, then times extraction and listing with unlha (every core, and "unlha1"
 # with -j1), lhasa, bsdtar and 7-Zip side by side and prints MB/s of output and each tool's
-# ratio to the fastest peer, by median wall time and by CPU time (user + system). Extraction
+# ratio to the fastest LHA peer, by median wall time and by CPU time (user + system). The
+# single-entry kinds (text1, exe1) also time the decoders a user would pick instead on the same
+# file, libdeflate-gunzip (of gzip -9) and zstd -d (of zstd -19), and give unlha's time as a
+# multiple of libdeflate's (">1" slower). Extraction
 # writes beside the archives, on the real disk: a tmpfs hides most of what the kernel's file
 # operations cost, which flatters the many-small-files case. Before each run the file system is
 # synced, so that no run pays for writing back what the one before it left in the page cache.
@@ -58,6 +61,9 @@ prepare_corpus() {
             mkdir -p "$corpus/${kind}1"
             cat "$corpus/$kind"/* > "$corpus/${kind}1/all.$kind"
         fi
+        # Outside the corpus folders, which are archived whole.
+        [[ -f $archives/${kind}1.gz ]] || gzip -9 -c "$corpus/${kind}1/all.$kind" > "$archives/${kind}1.gz"
+        [[ -f $archives/${kind}1.zst ]] || zstd -19 -q -c "$corpus/${kind}1/all.$kind" > "$archives/${kind}1.zst"
     done
     for kind in "${kinds[@]}"; do
         for m in "${methods[@]}"; do
@@ -72,7 +78,8 @@ prepare_corpus() {
 }
 
 # Prints one table row per tool from a hyperfine JSON export: median, MB/s of `bytes`, ratio
-# of the tool's throughput to the fastest peer's; for unlha also its speed-up over unlha1 (-j1).
+# of the tool's throughput to the fastest LHA peer's; for unlha also its speed-up over unlha1
+# (-j1), and when libdeflate ran, unlha's and unlha1's time as a multiple of libdeflate's.
 report() {
     python3 - "$1" "$2" "$3" <<'PY'
 import json, sys
@@ -81,14 +88,17 @@ results = json.load(open(path))["results"]
 rows = {r["command"]: r["median"] for r in results}
 # CPU time (user + system, mean) is less disturbed than wall time on a shared machine.
 cpu = {r["command"]: r["user"] + r["system"] for r in results}
-peers = [t for t in rows if t not in ("unlha", "unlha1", "before")]
+others = ("libdeflate", "zstd")  # not LHA tools: shown, never the peer the ratios are to
+peers = [t for t in rows if t not in ("unlha", "unlha1", "before") + others]
 # With no peer (a method nothing else decodes) the ratios are to unlha itself.
 fastest = min(rows[t] for t in (peers or rows))
 fastest_cpu = min(cpu[t] for t in (peers or rows))
 for tool, median in rows.items():
     rate = f"{size / median / 1e6:9.1f} MB/s" if size else " " * 14
     threads = f"   {rows['unlha1'] / median:5.2f}x -j1" if tool == "unlha" and "unlha1" in rows else ""
-    print(f"{label:<16} {tool:<7} {median * 1000:9.1f} ms {rate} {fastest / median:6.2f}x"
+    if tool in ("unlha", "unlha1") and "libdeflate" in rows:
+        threads += f"   {median / rows['libdeflate']:5.2f}x libdeflate's time"
+    print(f"{label:<16} {tool:<10} {median * 1000:9.1f} ms {rate} {fastest / median:6.2f}x"
           f"   cpu {cpu[tool] * 1000:8.1f} ms {fastest_cpu / cpu[tool]:6.2f}x{threads}")
 PY
 }
@@ -99,13 +109,18 @@ bytes_of() {
 
 bench_decode() {
     local unlha=$1 kind m archive size
-    echo "== extraction (into $out; MB/s of output; ratio = throughput / fastest peer's) =="
+    echo "== extraction (into $out; MB/s of output; ratio = throughput / fastest LHA peer's) =="
     for kind in "${kinds[@]}"; do
         size=$(bytes_of "$corpus/$kind")
         for m in "${methods[@]}"; do
             archive=$archives/$kind.lh$m.lzh
-            local before=()
+            local before=() others=()
             [[ -n ${UNLHA_BEFORE:-} ]] && before=(-n before "'$UNLHA_BEFORE' x -c '$archive' '$out/' '*'")
+            if [[ $kind == *1 ]]; then
+                local name=all.${kind%1}
+                others=(-n libdeflate "libdeflate-gunzip -c '$archives/$kind.gz' > '$out/$name'"
+                    -n zstd "zstd -d -q -f '$archives/$kind.zst' -o '$out/$name'")
+            fi
             time_commands --style none --warmup 1 --runs "$runs" \
                 --prepare "rm -rf '$out' && mkdir -p '$out' && sync -f '$bench_dir'" \
                 --export-json "$results/x-$kind-lh$m.json" \
@@ -113,7 +128,7 @@ bench_decode() {
                 -n unlha1 "'$unlha' x -c -j1 '$archive' '$out/' '*'" "${before[@]}" \
                 -n lhasa "lhasa xqfw='$out' '$archive'" \
                 -n bsdtar "bsdtar -xf '$archive' -C '$out'" \
-                -n 7zip "7zz x -y -bso0 -bsp0 -o'$out' '$archive'" > /dev/null
+                -n 7zip "7zz x -y -bso0 -bsp0 -o'$out' '$archive'" "${others[@]}" > /dev/null
             report "$results/x-$kind-lh$m.json" "$kind lh$m" "$size"
         done
     done
@@ -184,7 +199,8 @@ main() {
         decode | list | historic | all) ;;
         *) echo "usage: $0 [decode|list|historic|all]" >&2; exit 2 ;;
     esac
-    require_tools "hyperfine jlha-utils lhasa libarchive-tools 7zip" hyperfine jlha lhasa bsdtar 7zz python3
+    require_tools "hyperfine jlha-utils lhasa libarchive-tools 7zip libdeflate-tools zstd" \
+        hyperfine jlha lhasa bsdtar 7zz libdeflate-gunzip zstd python3
     local unlha
     unlha=$(find_unlha)
     if [[ $mode == historic ]]; then mkdir -p "$bench_dir"; else prepare_corpus; fi
