@@ -33,9 +33,12 @@ bool runInOrder(
         return true;
     }
     ahead = std::max<std::size_t>(ahead, 1);
+    // Each wake-up is for a thread that can run: a result taken frees one slot, so it wakes one
+    // worker; a result stored wakes the calling thread only when it is the one that thread waits
+    // for. Notified after the mutex is let go, so that the woken thread does not wait for it.
     std::mutex mutex;
-    std::condition_variable workReady;  // a slot freed, or stop
-    std::condition_variable resultReady;
+    std::condition_variable workReady;                // a slot freed, or stop
+    std::condition_variable resultReady;              // the result of job `consumed` stored
     std::vector<std::optional<Result>> slots(ahead);  // job i waits in slot i % ahead
     std::size_t next = 0;                             // the next job to start
     std::size_t consumed = 0;                         // jobs handed to consume
@@ -51,7 +54,11 @@ bool runInOrder(
             Result r = produce(i);
             lock.lock();
             slots[i % ahead].emplace(std::move(r));
-            resultReady.notify_all();
+            if (i == consumed) {
+                lock.unlock();
+                resultReady.notify_one();
+                lock.lock();
+            }
         }
     };
     std::vector<std::thread> workers;
@@ -71,8 +78,8 @@ bool runInOrder(
         Result r = std::move(*slots[i % ahead]);
         slots[i % ahead].reset();
         consumed = i + 1;
-        workReady.notify_all();
         lock.unlock();
+        workReady.notify_one();
         if (!consume(i, r)) {
             finished = false;
             break;
