@@ -249,7 +249,7 @@ std::vector<HeaderCase> headerCases() {
                              s.extra = {{0x42, u64le(std::uint64_t{1} << 63, 13), std::nullopt}};
                          })});
                      },
-                     r::kBrokenArchive, kFirstOnly});
+                     r::kLimitExceeded, kFirstOnly});
     cases.push_back(
         {"SizeHeaderClaims2To63Original",
          [] {
@@ -257,7 +257,7 @@ std::vector<HeaderCase> headerCases() {
              s.extra = {{0x42, u64le(s.packed.size(), std::uint64_t{1} << 63), std::nullopt}};
              return afterFirst({s});
          },
-         r::kBrokenArchive, kFirstOnly});
+         r::kLimitExceeded, kFirstOnly});
     cases.push_back(
         {"Level3NameOf64KiB",
          [] {
@@ -265,12 +265,51 @@ std::vector<HeaderCase> headerCases() {
                  {with(stored(3), [](EntrySpec& s) { s.name = std::string(65536, 'n'); }),
                   stored(1, "last.txt")});
          },
-         r::kCannotWrite,
+         r::kLimitExceeded,
          {kFirstName, "last.txt"}});
     return cases;
 }
 
 class HostileHeader : public ::testing::TestWithParam<HeaderCase> {};
+
+// A limit met by an archive's first header is that limit (10, and the output says which), not
+// "not an archive" as for a stub's stray bytes, nor a broken header when entries follow.
+TEST(HostileHeader, ALimitInTheFirstHeaderIsReportedAsThatLimit) {
+    struct LimitCase {
+        const char* name;
+        EntrySpec entry;
+        const char* says;
+    };
+    const LimitCase limits[] = {
+        {"level 1, 10,000 extended headers",
+         with(stored(1), [](EntrySpec& s) { s.extra = tinyExtendedHeaders(10000); }),
+         "more than 4096 extended headers"},
+        {"level 2, 21,000 extended headers",
+         with(stored(2), [](EntrySpec& s) { s.extra = tinyExtendedHeaders(21000); }),
+         "more than 4096 extended headers"},
+        {"0x42 sizes of 2^62",
+         with(stored(2),
+              [](EntrySpec& s) {
+                  s.extra = {
+                      {0x42, u64le(std::uint64_t{1} << 62, std::uint64_t{1} << 62), std::nullopt}};
+              }),
+         "a size beyond"},
+    };
+    for (const auto& c : limits) {
+        SCOPED_TRACE(c.name);
+        for (const bool followed : {false, true}) {
+            ArchiveBuilder builder;
+            builder.add(c.entry);
+            if (followed) builder.add(stored(1, "after.txt"));
+            Scene scene(builder.build());
+            for (const char* verb : {"l", "t"}) {
+                const GuardedRun run = scene.run(verb);
+                EXPECT_EQ(run.code, r::kLimitExceeded) << verb << "\n" << run.output;
+                EXPECT_NE(run.output.find(c.says), std::string::npos) << verb << run.output;
+            }
+        }
+    }
+}
 
 TEST_P(HostileHeader, GivesItsResultAndTouchesNothingOutside) {
     const HeaderCase& c = GetParam();

@@ -298,8 +298,13 @@ Status ArchiveReader::walk(const EntryVisitor& visit) {
         hasEndMarker_ = true;
         return {};
     }
+    // A header at the very start that is beyond a limit is this archive's, not a stub's stray
+    // bytes: the limit is what to report, not "not an archive" or a damaged header.
+    std::optional<Error> frontLimit;
+    if (auto front = headerAt(window, 0); !front && isLimit(front.error()))
+        frontLimit = front.error();
     auto first = scanForHeader(window, 0, kStubScanLimit);
-    if (!first) return first.error();
+    if (!first) return frontLimit.value_or(first.error());
     // Entries behind a stub go to the visitor only once the payload rule below has chosen their
     // archive: until then a visitor's walks count them and drop them, and the chosen archive is
     // walked once more for it, so memory does not grow with the number of entries there either.
@@ -336,7 +341,7 @@ Status ArchiveReader::walk(const EntryVisitor& visit) {
     walkStatus_ = walk.status;
     walkErrorOffset_ = walk.errorOffset;
     if (damagedFront) {
-        walkStatus_ = Error::BadHeader;
+        walkStatus_ = frontLimit.value_or(Error::BadHeader);
         walkErrorOffset_ = 0;
     }
     return {};

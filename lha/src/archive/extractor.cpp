@@ -13,6 +13,7 @@
 
 #include "archive/atomic_file.h"
 #include "archive/macbinary.h"
+#include "archive/path_hash.h"
 #include "archive/safe_path.h"
 #include "lha/codepage.h"
 
@@ -138,10 +139,15 @@ Result<int> FolderCache::open(const std::vector<std::string>& components, std::s
     while (kept < count && kept < names_.size() && names_[kept] == components[kept]) ++kept;
     names_.resize(kept);
     folders_.resize(kept);
-    for (std::size_t i = kept; i < count; ++i) {
+    // Only the deepest levels keep their descriptor: a shallower one left open again from the
+    // nearest one still open (or the destination), as it was first opened.
+    std::size_t from = kept;
+    while (from > 0 && !folders_[from - 1].valid()) --from;
+    for (std::size_t i = from; i < count; ++i) {
         const int parent = i == 0 ? root_ : folders_[i - 1].get();
         const char* name = components[i].c_str();
-        if (create && ::mkdirat(parent, name, 0777) != 0 && errno != EEXIST) return Error::Io;
+        if (i >= kept && create && ::mkdirat(parent, name, 0777) != 0 && errno != EEXIST)
+            return Error::Io;
         const int next = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (next < 0) {
             // A symlink where a folder should be is refused; a file there is only in the way.
@@ -150,8 +156,13 @@ Result<int> FolderCache::open(const std::vector<std::string>& components, std::s
                 ::fstatat(parent, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
             return isLink ? Error::UnsafeName : Error::Io;
         }
-        names_.push_back(components[i]);
-        folders_.emplace_back(next);
+        if (i < kept) {
+            folders_[i] = UniqueFd(next);
+        } else {
+            names_.push_back(components[i]);
+            folders_.emplace_back(next);
+        }
+        if (i >= kOpenLevels) folders_[i - kOpenLevels].reset();
     }
     return count == 0 ? root_ : folders_[count - 1].get();
 }
@@ -173,13 +184,18 @@ Result<std::vector<std::string>> Extractor::targetComponents(const Entry& entry)
     if (components->empty()) return Error::UnsafeName;
     if (!options_.keepFolders && !entry.isDirectory)
         components->erase(components->begin(), components->end() - 1);
+    else if (auto s = checkPathLimits(*components); !s)
+        return s.error();
     return components;
 }
 
 ExtractPlan Extractor::plan(const std::vector<const Entry*>& entries) const {
     ExtractPlan plan;
     plan.onCallingThread.assign(entries.size(), false);
-    std::unordered_set<std::string> seen, files, folders;  // folded paths
+    std::unordered_set<std::string> seen;  // folded paths
+    // Folded paths of files and of the folders entries need, by hash: a path's folders cost
+    // one pass over it, however deep. A hash two paths share costs only the threads.
+    std::unordered_set<std::uint64_t> files, folders;
     std::string runFolder;
     std::uint64_t runBytes = 0;
     std::size_t runFiles = 0;
@@ -196,9 +212,14 @@ ExtractPlan Extractor::plan(const std::vector<const Entry*>& entries) const {
             if (!seen.insert(folded(*parts, parts->size())).second) calling = true;
             const bool makesFolders = options_.keepFolders || !entry->isDirectory;
             const std::size_t depth = entry->isDirectory ? parts->size() : parts->size() - 1;
-            for (std::size_t k = 1; makesFolders && k <= depth; ++k)
-                folders.insert(folded(*parts, k));
-            if (isFile) files.insert(folded(*parts, parts->size()));
+            PathHash hash;
+            for (std::size_t k = 0; k < parts->size(); ++k) {
+                if (k) hash.add('/');
+                for (char c : (*parts)[k])
+                    hash.add(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+                if (makesFolders && k < depth) folders.insert(hash.value());
+            }
+            if (isFile) files.insert(hash.value());
         }
         plan.onCallingThread[i] = calling;
         if (calling) continue;
@@ -213,7 +234,7 @@ ExtractPlan Extractor::plan(const std::vector<const Entry*>& entries) const {
         runBytes += entry->originalSize;
         ++runFiles;
     }
-    for (const std::string& file : files)
+    for (const std::uint64_t file : files)
         if (folders.count(file) != 0) plan.parallel = false;
     return plan;
 }
@@ -352,6 +373,7 @@ Result<ExtractOutcome> Extractor::writeSymlink(const Entry& entry,
     if (entry.linkTarget.empty()) return Error::BadHeader;
     auto target = cp932ExactToUtf8(entry.linkTarget);
     if (!target) return Error::NameEncoding;
+    if (target->size() > kMaxPathBytes) return Error::PathTooLong;  // symlinkat's own limit
     const std::vector<std::string> linkFolder(components.begin(), components.end() - 1);
     auto folder = folders_.open(linkFolder, linkFolder.size(), false);
     if (!folder) return folder.error();

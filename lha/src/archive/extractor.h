@@ -34,8 +34,9 @@ enum class ExtractOutcome {
     Deferred,         // a symlink: made by finish(), which reports it
 };
 
-// The folders of the last path walked, one descriptor per level below the destination: entries
-// come folder by folder, so most walks reuse all of it. One per thread.
+// The folders of the last path walked, with a descriptor for each of its deepest kOpenLevels
+// levels: entries come folder by folder, so most walks reuse all of it, and a deep path does not
+// take a descriptor per level (threads each have a cache). One per thread.
 class FolderCache {
   public:
     explicit FolderCache(int root) : root_(root) {}
@@ -45,6 +46,7 @@ class FolderCache {
     Result<int> open(const std::vector<std::string>& components, std::size_t count, bool create);
 
   private:
+    static constexpr std::size_t kOpenLevels = 16;
     int root_;
     std::vector<std::string> names_;
     std::vector<UniqueFd> folders_;

@@ -32,6 +32,14 @@ Result<std::vector<std::string>> safeComponents(std::string_view path) {
     return components;
 }
 
+Status checkPathLimits(const std::vector<std::string>& components) {
+    if (components.size() > kMaxPathLevels) return Error::PathTooDeep;
+    std::size_t bytes = components.empty() ? 0 : components.size() - 1;
+    for (const std::string& component : components) bytes += component.size();
+    if (bytes > kMaxPathBytes) return Error::PathTooLong;
+    return {};
+}
+
 Result<std::vector<std::string>> safeComponents(const Entry& entry) {
     // Check the CP932 form first so that a refused name is refused whatever its encoding.
     if (auto check = safeComponents(entry.path); !check) return check.error();

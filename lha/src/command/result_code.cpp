@@ -1,9 +1,16 @@
 // Error -> result code and message.
 #include "command/result_code.h"
 
+#include "archive/safe_path.h"
+#include "header/header_reader.h"
 #include "lha/unlha.h"
 
 namespace lha {
+
+// The limits' messages below give these numbers.
+static_assert(kMaxExtendedHeaders == 4096 && kMaxHeaderBytes == (1u << 20));
+static_assert(kMaxEntrySize == std::uint64_t{1} << 48);
+static_assert(kMaxPathLevels == 1024 && kMaxPathBytes == 4095);
 
 std::int16_t resultFor(Error error, Stage stage) noexcept {
     switch (error) {
@@ -16,6 +23,11 @@ std::int16_t resultFor(Error error, Stage stage) noexcept {
         case Error::UnsupportedMethod:
             return result::kUnsupportedMethod;
         case Error::LimitExceeded:
+        case Error::TooManyExtendedHeaders:
+        case Error::HeaderTooLarge:
+        case Error::SizeTooLarge:
+        case Error::PathTooDeep:
+        case Error::PathTooLong:
             return result::kLimitExceeded;
         case Error::UnsafeName:
             return result::kUnsafeName;
@@ -59,6 +71,16 @@ std::string_view describe(Error error) noexcept {
             return "unsupported method";
         case Error::LimitExceeded:
             return "beyond the engine's limits";
+        case Error::TooManyExtendedHeaders:
+            return "limit: more than 4096 extended headers in one header";
+        case Error::HeaderTooLarge:
+            return "limit: a header larger than 1 MiB";
+        case Error::SizeTooLarge:
+            return "limit: a size beyond 2^48 bytes";
+        case Error::PathTooDeep:
+            return "limit: a path of more than 1024 components (folders and name)";
+        case Error::PathTooLong:
+            return "limit: a path longer than 4095 bytes";
         case Error::UnsafeName:
             return "unsafe name refused";
         case Error::NotArchive:

@@ -15,19 +15,32 @@ enum class Error {
     CrcMismatch,        // decoded data does not match the stored CRC-16
     UnsupportedMethod,  // the method is known but not decodable, or unknown
     LimitExceeded,      // a size or count beyond what the engine accepts
-    UnsafeName,         // a stored path that would escape the destination
-    NotArchive,         // no header found
-    NoMatch,            // no entry matched
-    Ambiguous,          // a name selects entries in more than one folder
-    NameEncoding,       // a name that cannot be converted
-    Io,                 // reading or writing a file failed
-    NotRegular,         // a path that must name a regular file names a folder, FIFO, device, ...
-    ReadOnly,           // a file to be replaced has no write permission
-    Busy,               // another writer holds the archive, or changed it meanwhile
-    Aborted,            // a sink asked to stop (e.g. the packed stream would not shrink)
-    Cancelled,          // the caller asked the command to stop (progress callback, unlha.h)
-    BadRequest,         // what was asked cannot be done (an archive that would hold itself, ...)
+    // Limits that name themselves in the output (result 10 like LimitExceeded):
+    TooManyExtendedHeaders,  // one header holds more than kMaxExtendedHeaders
+    HeaderTooLarge,          // one header claims more than kMaxHeaderBytes
+    SizeTooLarge,            // an entry's size beyond kMaxEntrySize
+    PathTooDeep,             // a path of more than kMaxPathLevels components to write
+    PathTooLong,             // a path (or link target) of more bytes than the system takes
+    UnsafeName,              // a stored path that would escape the destination
+    NotArchive,              // no header found
+    NoMatch,                 // no entry matched
+    Ambiguous,               // a name selects entries in more than one folder
+    NameEncoding,            // a name that cannot be converted
+    Io,                      // reading or writing a file failed
+    NotRegular,  // a path that must name a regular file names a folder, FIFO, device, ...
+    ReadOnly,    // a file to be replaced has no write permission
+    Busy,        // another writer holds the archive, or changed it meanwhile
+    Aborted,     // a sink asked to stop (e.g. the packed stream would not shrink)
+    Cancelled,   // the caller asked the command to stop (progress callback, unlha.h)
+    BadRequest,  // what was asked cannot be done (an archive that would hold itself, ...)
 };
+
+// The limits, each of which the output names.
+constexpr bool isLimit(Error error) noexcept {
+    return error == Error::LimitExceeded || error == Error::TooManyExtendedHeaders ||
+           error == Error::HeaderTooLarge || error == Error::SizeTooLarge ||
+           error == Error::PathTooDeep || error == Error::PathTooLong;
+}
 
 // A value or an Error, shaped like std::expected.
 template <class T>

@@ -23,9 +23,9 @@ Result<ExtendedFields> readExtendedHeaders(std::span<const std::uint8_t> header,
     std::size_t count = 0;
     while (size != 0) {
         if (size < 1u + sizeWidth) return Error::BadHeader;
-        if (++count > kMaxExtendedHeaders) return Error::LimitExceeded;
+        if (++count > kMaxExtendedHeaders) return Error::TooManyExtendedHeaders;
         if (at + size > header.size()) {
-            return header.size() >= kMaxHeaderBytes ? Error::LimitExceeded : Error::Truncated;
+            return header.size() >= kMaxHeaderBytes ? Error::HeaderTooLarge : Error::Truncated;
         }
         const auto here = static_cast<std::size_t>(at);
         const std::uint8_t type = header[here];

@@ -141,6 +141,8 @@ Status applyChain(const ExtendedFields& ext, std::span<const std::uint8_t> rest,
         const auto whole = rest.first(static_cast<std::size_t>(headerSize));
         if (headerCrc(whole, ext.headerCrcOffset) != *ext.headerCrc) return Error::BadHeader;
     }
+    if (entry.packedSize > kMaxEntrySize || entry.originalSize > kMaxEntrySize)
+        return Error::SizeTooLarge;
     return {};
 }
 
@@ -245,7 +247,7 @@ Result<Entry> readLevel2or3(std::span<const std::uint8_t> rest, std::uint64_t of
         if (readU16(rest, 0) != 4) return Error::BadHeader;
         totalSize = readU32(rest, 24);
         if (totalSize < 32) return Error::BadHeader;
-        if (totalSize > kMaxHeaderBytes) return Error::LimitExceeded;
+        if (totalSize > kMaxHeaderBytes) return Error::HeaderTooLarge;
         chainStart = 32;
         firstSize = readU32(rest, 28);
         width = 4;

@@ -14,6 +14,9 @@ namespace lha {
 // A level-3 header may hold large extended headers; more than this is refused.
 inline constexpr std::uint64_t kMaxHeaderBytes = 1u << 20;
 inline constexpr std::size_t kMaxExtendedHeaders = 4096;
+// Sizes from 64-bit fields beyond this (256 TiB, more than any file system here holds) are a
+// limit, not data the file may still hold.
+inline constexpr std::uint64_t kMaxEntrySize = std::uint64_t{1} << 48;
 
 // The cheap test of the stub scan: a method id "-l??-" / "-p??-" at offset+2 and a level byte
 // 0-3 at offset+20.
@@ -22,7 +25,8 @@ bool looksLikeHeader(std::span<const std::uint8_t> file, std::uint64_t offset) n
 // Reads the header at `offset` of `file` (the whole archive). std::nullopt for the end marker
 // (a 0x00 byte that does not start a level-2 header). Checks every size against the file, the
 // level 0/1 checksum, the header CRC when present, and that the packed data ends inside the
-// file. Errors: Truncated, BadHeader, LimitExceeded.
+// file. Errors: Truncated, BadHeader, and the limits TooManyExtendedHeaders, HeaderTooLarge,
+// SizeTooLarge.
 Result<std::optional<Entry>> readHeader(std::span<const std::uint8_t> file, std::uint64_t offset);
 
 // The same for a header read into `window`, which holds the file's bytes from `offset` on (of a
