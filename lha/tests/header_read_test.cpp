@@ -268,7 +268,7 @@ std::vector<BrokenCase> brokenCases() {
         3);
     add(
         "level 3 claims 3 GiB of header", [](EntrySpec& s) { s.totalHeaderSize = 3u << 30; },
-        Error::LimitExceeded, std::nullopt, 3);
+        Error::HeaderTooLarge, std::nullopt, 3);
     add(
         "level 3 extended header claims 2 GiB",
         [](EntrySpec& s) {
@@ -318,7 +318,7 @@ TEST(HeaderRead, TooManyExtendedHeadersAreALimit) {
         entrySpec.extra.push_back({0x3F, {}, std::nullopt});
     auto r = readFirst(ArchiveBuilder().add(entrySpec).build());
     ASSERT_FALSE(r.ok());
-    EXPECT_EQ(r.error(), Error::LimitExceeded);
+    EXPECT_EQ(r.error(), Error::TooManyExtendedHeaders);
 }
 
 struct PathCase {
