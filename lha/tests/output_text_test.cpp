@@ -3,11 +3,7 @@
 // its terminal output; the self-extractor's list.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <pty.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -55,60 +51,6 @@ Outcome viaBuffer(const Args& args) {
     o.output.assign(buffer.data());
     return o;
 }
-
-#ifdef UNLHA_PATH
-// The tool with `args`, its output (stdout and stderr) read from a pipe or, with `terminal`,
-// from a pseudo-terminal in raw mode (so that the bytes are the tool's own, no CR added).
-Outcome viaTool(const Args& args, const std::string& workDir, bool terminal) {
-    int readEnd = -1;
-    pid_t pid = -1;
-    if (terminal) {
-        termios raw{};
-        ::cfmakeraw(&raw);
-        pid = ::forkpty(&readEnd, nullptr, &raw, nullptr);
-    } else {
-        int fds[2];
-        if (::pipe(fds) != 0) return {};
-        pid = ::fork();
-        if (pid == 0) {
-            ::dup2(fds[1], 1);
-            ::dup2(fds[1], 2);
-            ::close(fds[0]);
-            ::close(fds[1]);
-        } else {
-            ::close(fds[1]);
-            readEnd = fds[0];
-        }
-    }
-    if (pid < 0) return {};
-    if (pid == 0) {
-        if (terminal) ::dup2(1, 2);
-        if (!workDir.empty() && ::chdir(workDir.c_str()) != 0) ::_exit(127);
-        std::vector<char*> argv{const_cast<char*>(UNLHA_PATH)};
-        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        ::execv(UNLHA_PATH, argv.data());
-        ::_exit(127);
-    }
-    Outcome o;
-    char chunk[4096];
-    for (;;) {
-        const ssize_t n = ::read(readEnd, chunk, sizeof chunk);
-        if (n > 0) {
-            o.output.append(chunk, static_cast<std::size_t>(n));
-            continue;
-        }
-        if (n < 0 && errno == EINTR) continue;
-        break;  // end of the pipe, or EIO once the terminal's last writer has gone
-    }
-    ::close(readEnd);
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    o.code = static_cast<std::int16_t>(WIFEXITED(status) ? WEXITSTATUS(status) : -1);
-    return o;
-}
-#endif
 
 // No byte below 0x20 but the line feeds that end lines (and the TABs that part a list line's
 // tail for the program: at byte position 60 and between its four fields), no DEL, and none of
@@ -203,7 +145,7 @@ TEST(NoRawControlBytes, InAnyVerbThroughEveryChannel) {
 #ifdef UNLHA_PATH
         for (const bool terminal : {false, true}) {
             if (c.prepare) c.prepare();
-            const Outcome tool = viaTool(c.args, dir.path(), terminal);
+            const Outcome tool = lha::test::runUnlha(c.args, dir.path(), terminal);
             EXPECT_EQ(tool.code, whole.code) << context << "\n" << tool.output;
             expectNoControls(tool.output, context + (terminal ? " (terminal)" : " (pipe)"));
         }
@@ -269,13 +211,13 @@ TEST(UnlhaTool, TakesUtf8PathsAndShowsUtf8OnATerminalAndCp932InAPipe) {
         .writeTo(dir / "caf\u00E9/a.lzh");
     const std::string archive = "caf\u00E9/a.lzh";
 
-    const Outcome piped = viaTool({"l", archive}, dir.path(), false);
+    const Outcome piped = lha::test::runUnlha({"l", archive}, dir.path(), false);
     ASSERT_EQ(piped.code, r::kOk) << piped.output;
     EXPECT_TRUE(contains(piped.output, "  \x95\x5C.txt    ")) << piped.output;  // CP932 bytes
     EXPECT_TRUE(contains(piped.output, "\t\x95\\x5C.txt\t1\n")) << piped.output;
     EXPECT_TRUE(contains(piped.output, "\t\\u{1F600}.txt\t2\n")) << piped.output;
 
-    const Outcome shown = viaTool({"l", archive}, dir.path(), true);
+    const Outcome shown = lha::test::runUnlha({"l", archive}, dir.path(), true);
     ASSERT_EQ(shown.code, r::kOk) << shown.output;
     EXPECT_TRUE(contains(shown.output, "  \u8868.txt    ")) << shown.output;
     EXPECT_TRUE(contains(shown.output, "  \u8868.txt\n")) << shown.output;
@@ -284,7 +226,7 @@ TEST(UnlhaTool, TakesUtf8PathsAndShowsUtf8OnATerminalAndCp932InAPipe) {
     EXPECT_TRUE(lha::isValidUtf8(shown.output)) << shown.output;
 
     // Destinations named in Hangul and with an emoji, new and existing; a name typed in UTF-8.
-    const Outcome hangul = viaTool({"x", archive, "\uD55C\uAE00/"}, dir.path(), true);
+    const Outcome hangul = lha::test::runUnlha({"x", archive, "\uD55C\uAE00/"}, dir.path(), true);
     ASSERT_EQ(hangul.code, r::kOk) << hangul.output;
     EXPECT_TRUE(contains(hangul.output, "\u8868.txt: extracted\n")) << hangul.output;
     EXPECT_EQ(lha::test::readFile(dir / "\uD55C\uAE00/\u8868.txt"), lha::test::toBytes("kanji\n"));
@@ -292,7 +234,7 @@ TEST(UnlhaTool, TakesUtf8PathsAndShowsUtf8OnATerminalAndCp932InAPipe) {
               lha::test::toBytes("emoji\n"));
     fs::create_directory(dir / "\U0001F4E6 box");
     const Outcome one =
-        viaTool({"e", archive, "\U0001F4E6 box/", "\U0001F600.txt"}, dir.path(), false);
+        lha::test::runUnlha({"e", archive, "\U0001F4E6 box/", "\U0001F600.txt"}, dir.path(), false);
     ASSERT_EQ(one.code, r::kOk) << one.output;
     EXPECT_EQ(one.output, "\\u{1F600}.txt: extracted\n");
     EXPECT_EQ(lha::test::readFile(dir / "\U0001F4E6 box/\U0001F600.txt"),
@@ -300,9 +242,10 @@ TEST(UnlhaTool, TakesUtf8PathsAndShowsUtf8OnATerminalAndCp932InAPipe) {
     EXPECT_FALSE(fs::exists(dir / "\U0001F4E6 box/\u8868.txt"));
 
     // Files added from a folder named in Hangul come back under that name.
-    const Outcome add = viaTool({"a", "caf\u00E9/new.lzh", "\uD55C\uAE00"}, dir.path(), false);
+    const Outcome add =
+        lha::test::runUnlha({"a", "caf\u00E9/new.lzh", "\uD55C\uAE00"}, dir.path(), false);
     ASSERT_EQ(add.code, r::kOk) << add.output;
-    const Outcome listed = viaTool({"l", "caf\u00E9/new.lzh"}, dir.path(), false);
+    const Outcome listed = lha::test::runUnlha({"l", "caf\u00E9/new.lzh"}, dir.path(), false);
     EXPECT_TRUE(contains(listed.output, "\t\\u{D55C}\\u{AE00}/\x95\\x5C.txt\t")) << listed.output;
 }
 #endif

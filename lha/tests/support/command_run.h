@@ -1,8 +1,10 @@
-// One engine command run in the test's own process, for tests that look at its result and text.
+// One engine command run in the test's own process, or the unlha tool in a process of its own,
+// for tests that look at its result and text.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace lha::test {
 
@@ -13,5 +15,13 @@ struct CommandRun {
 
 // UnLha(command) with its whole output.
 CommandRun runCommand(const std::string& command);
+
+#ifdef UNLHA_PATH
+// The unlha tool with `args` (UTF-8, as a shell passes them) run in `workDir`, its output
+// (stdout and stderr) read from a pipe or, with `terminal`, from a pseudo-terminal in raw mode
+// (so that the bytes are the tool's own, no CR added).
+CommandRun runUnlha(const std::vector<std::string>& args, const std::string& workDir,
+                    bool terminal = false);
+#endif
 
 }  // namespace lha::test
