@@ -452,6 +452,61 @@ TEST_F(NamesEndToEnd, AnUnnamedFolderEntryIsTheDestinationItself) {
     EXPECT_EQ(listedPaths(), Strings{"hello.txt"});
 }
 
+// A folder entry "doc/" and a file "doc" in one archive: each line's command acts on its own
+// entry alone, and the other line's entry stays.
+TEST_F(NamesEndToEnd, AFolderLineAndAFileLineOfOneNameEachActAlone) {
+    const fs::path archive = root / "doc.lzh";
+    const auto build = [&] {
+        fs::create_directories(root / "p1" / "doc");
+        pack(root / "p1" / "one.lzh", root / "p1", {"doc"});
+        fs::create_directories(root / "p2");
+        writeFile(root / "p2" / "doc", "file");
+        pack(root / "p2" / "one.lzh", root / "p2", {"doc"});
+        std::string folder = readFile(root / "p1" / "one.lzh");
+        folder.pop_back();  // the end marker
+        writeFile(archive, folder + readFile(root / "p2" / "one.lzh"));
+        fs::remove_all(root / "p1");
+        fs::remove_all(root / "p2");
+        list(archive);
+    };
+    build();
+    ASSERT_EQ(listedPaths(), (Strings{"doc/", "doc"}));
+    for (const auto& [line, left] : {std::pair{0, "doc"}, std::pair{1, "doc/"}}) {
+        SCOPED_TRACE(line);
+        build();
+        selectOnly({line});
+        form.DeleteSelected();
+        EXPECT_TRUE(window.messages.empty());
+        EXPECT_EQ(listedPaths(), Strings{left});
+        list(archive);
+        EXPECT_EQ(listedPaths(), Strings{left});
+    }
+    build();
+    fs::create_directories(root / "out");
+    selectOnly({1});
+    window.answerDialog(programPath(root / "out" / "x"));
+    form.ExtractSelected();
+    EXPECT_TRUE(window.messages.empty());
+    EXPECT_EQ(readFile(root / "out" / "doc"), "file");
+}
+
+// A name given on the command line whose CP932 bytes it shares with a twin (～ and 〜) reaches
+// that very file, existing or not.
+TEST_F(NamesEndToEnd, ANameThatHasACp932TwinComesInAsItself) {
+    const fs::path twin = root / "a\u301C.lzh";   // 〜
+    const fs::path named = root / "a\uFF5E.lzh";  // ～, which CP932 holds as 0x8160
+    writeFile(twin, "twin");
+    PosixPlatform before({named.string()});
+    ASSERT_EQ(before.commandLineWords().size(), 1u);
+    EXPECT_FALSE(platform.fileExists(before.commandLineWords()[0]));
+    writeFile(named, "named");
+    PosixPlatform after({named.string(), twin.string()});
+    ASSERT_EQ(after.commandLineWords().size(), 2u);
+    EXPECT_EQ(after.commandLineWords()[0], before.commandLineWords()[0]);
+    for (const std::string& word : after.commandLineWords()) EXPECT_TRUE(platform.fileExists(word));
+    EXPECT_NE(after.commandLineWords()[0], after.commandLineWords()[1]);
+}
+
 // An archive cut inside its last entry's data: the list still shows that entry, then "err";
 // only that entry fails to extract.
 TEST_F(NamesEndToEnd, AnEntryWithCutOffDataIsListedAndFailsAlone) {

@@ -77,20 +77,26 @@ TEST(CodePage, FallbackComposesWhatCp932Holds) {
     EXPECT_EQ(lha::utf8ToCp932Fallback("a\\b\xFF"), "a_b_");
 }
 
-// Names from Unix tools in EUC-JP reach the same characters in CP932 as in UTF-8.
-TEST(CodePage, EucJpNamesBecomeTheirCp932Characters) {
+// Names from Unix tools in EUC-JP reach the characters the EUC-JP standard gives them (as
+// iconv's EUC-JP does), in exact CP932 text; the NEC and IBM rows only Microsoft's form holds.
+TEST(CodePage, EucJpNamesBecomeTheirCharacters) {
     const std::pair<const char*, const char*> cases[] = {
-        {"\xC9\xBD\xBC\xA8.txt", "\x95\x5C\x8E\xA6.txt"},  // 表示, a 0x5C second byte
-        {"\xA5\xBD", "\x83\x5C"},                          // ソ
-        {"\xAD\xA1", "\x87\x40"},                          // ①, NEC's row
-        {"\xA1\xC1", "\x81\x60"},                          // 〜
-        {"\x8E\xB1", "\xB1"},                              // half-width ｱ
+        {"\xC9\xBD\xBC\xA8.txt", "\x95\x5C\x8E\xA6.txt"},             // 表示, a 0x5C second byte
+        {"\xA5\xBD", "\x83\x5C"},                                     // ソ
+        {"\xAD\xA1", "\x87\x40"},                                     // ①, NEC's row
+        {"\xA1\xC1", "\\u{301C}"},                                    // 〜, not ～
+        {"\xA1\xDD", "\\u{2212}"},                                    // −, not －
+        {"\xA1\xC2", "\\u{2016}"},                                    // ‖, not ∥
+        {"\xA1\xF1\xA1\xF2\xA2\xCC", "\\u{00A2}\\u{00A3}\\u{00AC}"},  // ¢ £ ¬
+        {"\xC2\xE8\x31\xA1\xC1\x33\xCF\xC3", "\x91\xE6\x31\\u{301C}\x33\x98\x62"},  // 第1〜3話
+        {"\xAD\xA1\xA1\xC1", "\x87\x40\\u{301C}"},  // both forms in one name
+        {"\x8E\xB1", "\xB1"},                       // half-width ｱ
         {"plain", "plain"},
     };
     for (const auto& [eucJp, cp932] : cases) {
         SCOPED_TRACE(cp932);
         EXPECT_EQ(lha::eucJpToCp932(eucJp), cp932);
-        EXPECT_EQ(lha::cp932ToUtf8(cp932), lha::codePageToUtf8(20932, eucJp));
+        EXPECT_EQ(lha::cp932ExactToUtf8(cp932), lha::codePageToUtf8(20932, eucJp));
     }
     EXPECT_FALSE(lha::eucJpToCp932("\xA1"));  // a character cut short
 }

@@ -354,8 +354,8 @@ TEST(HeaderRead, PathReconstruction) {
          "\x93\xFA\x96\x7B.txt", "\xC6\xFC\xCB\xDC.txt"},
         {"Shift-JIS from a Unix tool", "\x93\xFA\x96\x7B.txt", std::nullopt, 'U', 2,
          "\x93\xFA\x96\x7B.txt", "\x93\xFA\x96\x7B.txt"},
-        {"invalid bytes are kept", "\x81\xFF\x80.txt", std::nullopt, 'M', 2, "\x81/\x80.txt",
-         "\x81/\x80.txt"},
+        {"bytes that are not text take their fallback form", "\x81\xFF\x80.txt", std::nullopt, 'M',
+         2, "%81/%80.txt", "\x81/\x80.txt"},
     };
     for (const PathCase& c : cases) {
         SCOPED_TRACE(c.what);

@@ -80,6 +80,11 @@ std::string cp932ExactToDisplay(std::string_view text);
 // composed with its base where CP932 has the composed character (か + ゛ = が).
 std::string utf8ToCp932Fallback(std::string_view utf8);
 
+// The name of stored bytes that are not valid text in their code page (a Latin-1 "caf\xE9.txt"):
+// each valid CP932 character as it is, each other byte, '%' and a lone '\' as "%XX" (two
+// upper-case hexadecimal digits), so "caf%E9.txt". Readable, and the bytes read back from it.
+std::string cp932ByteFallback(std::string_view bytes);
+
 // True for a CP932 lead byte (0x81-0x9F, 0xE0-0xFC): the next byte belongs to the character.
 constexpr bool isCp932LeadByte(std::uint8_t byte) noexcept {
     return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "header/entry_path.h"
 #include "lha/codepage.h"
@@ -13,8 +14,9 @@ namespace {
 // The name as entry paths spell it: separators made '/', each \u{X} written as exact CP932
 // text writes that character (the character itself where CP932 holds it exactly, else its
 // canonical escape; an escaped '/' or '\' stays escaped and so never separates). `literal` is
-// set when an escaped '*' or '?' asks for the character itself.
-std::string normalizeName(std::string_view name, bool& literal) {
+// set when an escaped '*' or '?' asks for the character itself, `folder` when the name ends in a
+// separator (it names a folder entry).
+std::string normalizeName(std::string_view name, bool& literal, bool& folder) {
     std::string n;
     n.reserve(name.size());
     literal = false;
@@ -44,6 +46,7 @@ std::string normalizeName(std::string_view name, bool& literal) {
         n += b == '\\' || b == 0xFF ? '/' : static_cast<char>(b);
         ++i;
     }
+    folder = n.size() > 1 && n.back() == '/';
     while (n.size() > 1 && n.back() == '/') n.pop_back();
     return n;
 }
@@ -104,12 +107,21 @@ bool wildcardMatch(std::string_view pattern, std::string_view text) {
 }
 
 Result<Selection> selectEntries(const std::vector<Entry>& entries, std::string_view name) {
-    bool literal = false;
-    const std::string wanted = normalizeName(name, literal);
+    bool literal = false, folder = false;
+    const std::string wanted = normalizeName(name, literal, folder);
     Selection selection;
+    // A folder entry "doc/" and a file "doc" both answer to "doc": "doc/" is only the folder's,
+    // and "doc" the file's where there is one (the list shows the folder as "doc/"), so that a
+    // command meant for one never acts on the other.
     auto collect = [&](auto&& matches, MatchKind kind) {
-        for (std::size_t i = 0; i < entries.size(); ++i)
-            if (matches(entries[i])) selection.indices.push_back(i);
+        bool files = false;
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            if (!matches(entries[i]) || (folder && !entries[i].isDirectory)) continue;
+            selection.indices.push_back(i);
+            files = files || !entries[i].isDirectory;
+        }
+        if (files && kind != MatchKind::Wildcard)
+            std::erase_if(selection.indices, [&](std::size_t i) { return entries[i].isDirectory; });
         selection.kind = kind;
         return !selection.indices.empty();
     };

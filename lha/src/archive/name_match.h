@@ -25,10 +25,11 @@ struct Selection {
 };
 
 // Byte-for-byte, case-sensitive. A name matches an entry's exact CP932 path (Entry::namedPath()) or
-// its path as stored (Entry::storedPath); a trailing '/' of a directory is ignored, '\' in the
-// name is taken as a folder separator where it is neither the second byte of a CP932 character
-// nor the start of a \u{X} escape, and an escape stands for its character. "*" and "*.*"
-// select every entry; a name holding an escaped '*' or '?' is matched literally only.
+// its path as stored (Entry::storedPath). A name ending in '/' selects folder entries only; one
+// without it selects a folder entry only where no other entry answers to it (wildcards aside).
+// '\' in the name is taken as a folder separator where it is neither the second byte of a CP932
+// character nor the start of a \u{X} escape, and an escape stands for its character. "*" and
+// "*.*" select every entry; a name holding an escaped '*' or '?' is matched literally only.
 // Error::NoMatch when nothing is selected.
 Result<Selection> selectEntries(const std::vector<Entry>& entries, std::string_view name);
 

@@ -109,9 +109,9 @@ std::int16_t addToArchive(const std::string& archive, const std::vector<std::str
     if (reader) {
         std::vector<bool> keep;
         for (const auto& e : reader->entries()) {
-            bool replaced = plan.storedPaths.count(stripTrailingSlash(e.path)) > 0 ||
-                            plan.storedPaths.count(stripTrailingSlash(e.storedPath)) > 0;
-            keep.push_back(!replaced);
+            // Only the exact name: the stored bytes may be a fallback that a look-alike of the
+            // name ("caf_.txt" for "café.txt", "～" for "〜") shares.
+            keep.push_back(plan.storedPaths.count(stripTrailingSlash(e.path)) == 0);
         }
         // The kept entries are no part of the figures, but a long copy still reports (and
         // may be stopped) now and then.

@@ -88,7 +88,11 @@ std::int16_t extractVerb(const Request& request, CommandOutput& output, bool kee
         } else if (*outcome == ExtractOutcome::SkippedExisting) {
             output.fail(result::kCannotWrite, entry.path + ": exists, not overwritten");
         } else if (*outcome == ExtractOutcome::Written) {
-            output.line(entry.path + (entry.isDirectory ? "/" : "") + ": extracted");
+            // Say where the stored name was not text, so the name written is no surprise.
+            output.line(entry.path + (entry.isDirectory ? "/" : "") +
+                        (entry.byteFallback
+                             ? ": extracted (the stored name is not text: its bytes as %XX)"
+                             : ": extracted"));
         }
     };
     const std::vector<bool> folderAttributes = folderAttributeFiles(entries);

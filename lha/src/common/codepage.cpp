@@ -452,12 +452,52 @@ bool roundTripsThroughCp932(std::string_view utf8) {
     return utf8ToCp932(utf8).has_value();
 }
 
+namespace {
+
+// The bytes of the EUC-JP character at text[i]: ASCII, 0x8E with a half-width kana, 0x8F with a
+// JIS X 0212 pair, or a JIS X 0208 pair; 0 for a byte that starts none (iconv's EUC-JP also
+// takes the C1 controls 0x80-0x9F, which no name holds).
+std::size_t eucJpWidth(std::string_view text, std::size_t i) {
+    const auto b = static_cast<std::uint8_t>(text[i]);
+    if (b < 0x80) return 1;
+    if (b == 0x8E) return 2;
+    if (b == 0x8F) return 3;
+    if (b >= 0xA1 && b <= 0xFE) return 2;
+    return 0;
+}
+
+// EUC-JP as the standard reads it (〜 − ‖ ¢ £ ¬ where EUC-JP-MS gives their full-width
+// twins); a character only the Microsoft form holds (the NEC and IBM rows, ① among them) is
+// read with it.
+std::optional<std::string> eucJpToUtf8(std::string_view eucJp) {
+    for (std::size_t i = 0; i < eucJp.size();) {
+        const std::size_t width = eucJpWidth(eucJp, i);
+        if (width == 0 || i + width > eucJp.size()) return std::nullopt;
+        i += width;
+    }
+    thread_local Converter standard("UTF-8", "EUC-JP");
+    if (auto whole = standard.run(eucJp)) return whole;
+    thread_local Converter microsoft("UTF-8", "EUC-JP-MS");
+    std::string out;
+    for (std::size_t i = 0; i < eucJp.size();) {
+        const std::size_t width = eucJpWidth(eucJp, i);
+        const std::string_view one = eucJp.substr(i, width);
+        auto utf8 = standard.run(one);
+        if (!utf8) utf8 = microsoft.run(one);
+        if (!utf8) return std::nullopt;
+        out += *utf8;
+        i += width;
+    }
+    return out;
+}
+
+}  // namespace
+
 std::optional<std::string> eucJpToCp932(std::string_view eucJp) {
     if (isAscii(eucJp)) return std::string(eucJp);
-    // EUC-JP-MS holds the same extensions as CP932 (NEC and IBM rows).
-    auto result = convertOnce("CP932", "EUC-JP-MS", eucJp);
-    if (!result) result = convertOnce("CP932", "EUC-JP", eucJp);
-    return result;
+    auto utf8 = eucJpToUtf8(eucJp);
+    if (!utf8) return std::nullopt;
+    return utf8ToCp932Exact(*utf8);
 }
 
 std::optional<std::string> utf16LeToUtf8(std::string_view utf16le) {
@@ -483,11 +523,7 @@ std::optional<std::string> codePageToUtf8(std::uint32_t codePage, std::string_vi
         if (!isValidUtf8(text)) return std::nullopt;
         return std::string(text);
     }
-    if (codePage == 20932 || codePage == 51932) {
-        auto result = convertOnce("UTF-8", "EUC-JP-MS", text);
-        if (!result) result = convertOnce("UTF-8", "EUC-JP", text);
-        return result;
-    }
+    if (codePage == 20932 || codePage == 51932) return eucJpToUtf8(text);
     if (codePage == 1200) return utf16LeToUtf8(text);
     std::string from = "CP" + std::to_string(codePage);
     return convertOnce("UTF-8", from.c_str(), text);
@@ -661,6 +697,31 @@ bool isValidUtf8(std::string_view text) noexcept {
 bool isValidCp932(std::string_view text) {
     if (isAscii(text)) return true;
     return toUtf8FromCp932().run(text).has_value();
+}
+
+std::string cp932ByteFallback(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        const auto b = static_cast<std::uint8_t>(bytes[i]);
+        if (b < 0x80 && b != '%' && b != '\\') {
+            out += static_cast<char>(b);
+            ++i;
+            continue;
+        }
+        const std::size_t width = isCp932LeadByte(b) && i + 1 < bytes.size() ? 2 : 1;
+        if (b >= 0x80 && cp932ToUtf8(bytes.substr(i, width))) {
+            out.append(bytes.substr(i, width));
+            i += width;
+            continue;
+        }
+        char hex[4];
+        std::snprintf(hex, sizeof hex, "%%%02X", static_cast<unsigned>(b));
+        out += hex;
+        ++i;
+    }
+    return out;
 }
 
 std::size_t cp932PrefixLength(std::string_view text, std::size_t maxBytes) noexcept {

@@ -28,7 +28,8 @@ struct Entry {
 
     // Full stored path: folders and file name joined with '/', in exact CP932 text
     // (lha/codepage.h): names in UTF-16, UTF-8, EUC-JP or another code page are converted, a
-    // character CP932 cannot hold written \u{X}; bytes that cannot be converted are kept.
+    // character CP932 cannot hold written \u{X}; names that are not text in their code page in
+    // their fallback form (cp932ByteFallback, `byteFallback` set).
     std::string path;
     // The path exactly as stored (separators normalised to '/'), before any conversion; commands
     // may name an entry by either.
@@ -36,6 +37,7 @@ struct Entry {
     // The path came from the UTF-16 names: storedPath is then only a lossy fallback, which other
     // entries may share, and names nothing.
     bool fromUtf16 = false;
+    bool byteFallback = false;
     std::string linkTarget;  // symlink target (exact CP932 text), when isSymlink
 
     bool isDirectory = false;

@@ -1,5 +1,5 @@
-// Path reconstruction. Conversions that fail keep the stored bytes: listing never fails on a
-// name, extraction decides later whether the name can be written.
+// Path reconstruction. Listing never fails on a name: bytes that cannot be converted are shown
+// in a fallback form, and extraction decides later whether the name can be written.
 #include "header/entry_path.h"
 
 #include "lha/codepage.h"
@@ -29,9 +29,7 @@ std::optional<std::string> toCp932(std::string_view bytes, NameEncoding encoding
         case NameEncoding::Utf8:
             return utf8ToCp932Exact(bytes);
         case NameEncoding::EucJp:
-            if (auto cp932 = eucJpToCp932(bytes)) return cp932;
-            utf8 = codePageToUtf8(20932, bytes);
-            break;
+            return eucJpToCp932(bytes);
         case NameEncoding::CodePage:
             utf8 = codePageToUtf8(codePage.value_or(932), bytes);
             break;
@@ -123,15 +121,24 @@ EntryPaths buildEntryPaths(const RawNames& raw) {
     result.nameEmpty = storedName.empty();
     stored += storedName;
 
+    // The 8-bit names as text. Bytes that are not text in their code page (a Latin-1 name from a
+    // Java or Unix tool) take a name that keeps them readable and recoverable, the one the list
+    // shows and extraction writes.
+    auto asText = [&](const std::string& bytes) {
+        auto c = toCp932(bytes, encoding, raw.codePage);
+        if (c && (encoding != NameEncoding::Cp932 || isValidCp932(*c))) return std::move(*c);
+        result.byteFallback = true;
+        return cp932ByteFallback(bytes);
+    };
     std::string converted;
     bool fromUtf16 = false;
     if (raw.utf16Name || raw.utf16Directory) {
         // Windows tools put the exact name in UTF-16 and a lossy one in the 8-bit fields.
         const std::string storedDir = stored.substr(0, stored.size() - storedName.size());
         auto dirPart = raw.utf16Directory ? utf16ToCp932(utf16Separators(*raw.utf16Directory))
-                                          : toCp932(storedDir, encoding, raw.codePage);
-        auto namePart = raw.utf16Name ? utf16ToCp932(utf16Separators(*raw.utf16Name))
-                                      : toCp932(storedName, encoding, raw.codePage);
+                                          : asText(storedDir);
+        auto namePart =
+            raw.utf16Name ? utf16ToCp932(utf16Separators(*raw.utf16Name)) : asText(storedName);
         if (dirPart && namePart) {
             if (!dirPart->empty() && dirPart->back() != '/') *dirPart += '/';
             converted = *dirPart + *namePart;
@@ -139,8 +146,8 @@ EntryPaths buildEntryPaths(const RawNames& raw) {
         }
     }
     if (!fromUtf16) {
-        auto c = toCp932(stored, encoding, raw.codePage);
-        converted = c ? *c : stored;
+        result.byteFallback = false;
+        converted = asText(stored);
     }
 
     // Unix symlinks store "link|target" across the whole path.

@@ -29,6 +29,8 @@ struct EntryPaths {
     bool nameEmpty = false;  // the file-name part was empty (a directory header)
     NameEncoding encoding = NameEncoding::Cp932;  // of the 8-bit names
     bool fromUtf16 = false;                       // path came from the UTF-16 names
+    // The names are not text in their code page: path is their cp932ByteFallback() form.
+    bool byteFallback = false;
 };
 
 // Replaces 0xFF, '/' and '\' by '/'. With `cp932Aware`, a '\' that is the second byte of a

@@ -84,6 +84,7 @@ void finishEntry(Entry& entry, const RawNames& names) {
     entry.path = std::move(paths.path);
     entry.storedPath = std::move(paths.storedPath);
     entry.fromUtf16 = paths.fromUtf16;
+    entry.byteFallback = paths.byteFallback;
     const bool modeSaysLink = entry.unixMode && (*entry.unixMode & kModeTypeMask) == kModeSymlink;
     const bool modeSaysDir = entry.unixMode && (*entry.unixMode & kModeTypeMask) == kModeDirectory;
     // A link mode without a "|target" is still a link (one without target, refused later), not

@@ -37,6 +37,15 @@ std::optional<std::string> exactName(const std::string& utf8) {
     }
 }
 
+// A file-system path: the CP932 text that leads back to that very file or folder, or, for one
+// about to be created, to exactly this name. The plain exact form would not do: "～" (U+FF5E)
+// is exact in CP932, and its bytes also reach an existing "〜" (U+301C).
+std::optional<std::string> pathArgument(const std::string& utf8) {
+    lha::PathConversion cp932 = lha::cp932PathFromSystem(utf8, true);
+    if (!cp932) return std::nullopt;
+    return std::move(cp932.path);
+}
+
 volatile std::sig_atomic_t gInterrupted = 0;
 
 extern "C" void onInterrupt(int) {
@@ -94,7 +103,7 @@ int main(int argc, char** argv) {
         ++nonSwitches;
         const bool isPath =
             nonSwitches == 1 || verb == "a" || (nonSwitches == 2 && argument.back() == '/');
-        auto cp932 = isPath ? lha::utf8ToCp932Exact(argument) : exactName(argument);
+        auto cp932 = isPath ? pathArgument(argument) : exactName(argument);
         if (!cp932) {
             std::fprintf(stderr, "unlha: argument %d is not valid UTF-8\n", i - 1);
             return lha::result::kNameEncoding;
