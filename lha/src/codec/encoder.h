@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "codec/method.h"
+#include "codec/piece_joiner.h"
 #include "codec/sink.h"
 #include "common/error.h"
 
@@ -65,13 +66,6 @@ struct PieceScan {
 // Scans view[history, end) (the history is indexed first), fast: a few hundred MB/s.
 PieceScan scanPiece(std::span<const std::uint8_t> view, std::size_t history, Method method);
 
-struct EncodedPiece {
-    std::vector<std::uint8_t> bytes;  // `bits` bits, most significant first, zero-padded
-    std::uint64_t bits = 0;
-    std::uint64_t unparsedRepeats = 0;  // PieceScan::repeats of an unparsed piece
-    bool unparsed = false;
-};
-
 // Encodes the bytes of a piece: view[history, end) after the `history` bytes before it, as
 // `scan` (of the same bytes) says: as literals when unparsed. `last`: the piece ends the
 // stream. With `sizeOnly` only `bits` is found, and `bytes` stays empty. The bytes are written
@@ -88,24 +82,6 @@ struct EncodedPiece {
                                                std::size_t history, bool last,
                                                const EncoderOptions& options,
                                                bool allowUnparsed = true);
-
-// Joins encoded pieces into one stream, bit after bit.
-class PieceJoiner {
-  public:
-    void append(const EncodedPiece& piece);
-    // The whole bytes so far; the caller may hand them on and then call dropBytes().
-    std::span<const std::uint8_t> bytes() const { return bytes_; }
-    void dropBytes() { bytes_.clear(); }
-    // Moves the last partial byte into bytes().
-    void finish();
-    std::uint64_t bits() const { return bits_; }
-
-  private:
-    std::vector<std::uint8_t> bytes_;
-    std::uint8_t partial_ = 0;  // the top `pending_` bits
-    unsigned pending_ = 0;
-    std::uint64_t bits_ = 0;
-};
 
 // Writes the packed stream of `input` to `sink`, piece after piece. The stream is exactly what
 // every reader accepts (no trailing byte; see the format note). A sink error (e.g. Error::Aborted
