@@ -92,66 +92,106 @@ Status readRange(const std::string& path, std::uint64_t from, std::uint64_t to,
     return {};
 }
 
-// Piece `index` of `entry`. With `mode` (the entry's, shared by its pieces' jobs) the first
-// piece decides it and the others wait for that; without it the piece is packed, parsed when
-// `allowUnparsed` is false.
-PieceOutput encodeJob(const EntryToWrite& entry, std::uint64_t index, std::uint64_t pieces,
-                      const EncoderOptions& options, std::atomic<EntryMode>* mode, Buffers* pool,
-                      bool allowUnparsed = true) {
-    PieceOutput out;
-    auto decide = [&](EntryMode m) {
-        mode->store(m, std::memory_order_release);
-        mode->notify_all();
-    };
-    const PieceRange r = pieceRange(entry.size, index, options);
-    // A piece short of a whole one (a small file, or a file's last piece) keeps only its own
-    // bytes, read and packed, while it waits to be written: small files wait by the hundred, and
-    // in the pools' buffers each would hold the room of a whole piece. A whole piece takes room
-    // for any piece with its window, so that the buffer need not grow (be copied, and leave a
-    // hole in the heap) for the next one.
-    const bool partial = r.end - r.begin < pieceBytes(options);
-    std::vector<std::uint8_t> buffer = pool ? pool->reads.get() : std::vector<std::uint8_t>{};
-    buffer.reserve(partial ? static_cast<std::size_t>(r.end - r.viewBegin) : maxPieceView(options));
-    if (auto s = readRange(entry.fsPath, r.viewBegin, r.end, buffer); !s) {
-        if (mode && index == 0) decide(EntryMode::Packed);  // the entry fails: nobody may wait
+// Piece `index` of `entry` with the window before it, and where the piece starts in it.
+struct PieceView {
+    PieceRange range;
+    std::size_t history = 0;  // the window's bytes before the piece's own
+    // Short of a whole piece (a small file, or a file's last piece): keeps only its own bytes,
+    // read and packed, while it waits to be written. Small files wait by the hundred, and in the
+    // pools' buffers each would hold the room of a whole piece. A whole piece takes room for any
+    // piece with its window, so that the buffer need not grow (be copied, and leave a hole in
+    // the heap) for the next one.
+    bool partial = false;
+};
+
+PieceView viewOf(const EntryToWrite& entry, std::uint64_t index, const EncoderOptions& options) {
+    PieceView v;
+    v.range = pieceRange(entry.size, index, options);
+    v.history = static_cast<std::size_t>(v.range.begin - v.range.viewBegin);
+    v.partial = v.range.end - v.range.begin < pieceBytes(options);
+    return v;
+}
+
+// Reads the view into `buffer` and gives `out` the piece's length and CRC, or the read error.
+bool readPiece(const EntryToWrite& entry, const PieceView& v, const EncoderOptions& options,
+               std::vector<std::uint8_t>& buffer, PieceOutput& out) {
+    buffer.reserve(v.partial ? static_cast<std::size_t>(v.range.end - v.range.viewBegin)
+                             : maxPieceView(options));
+    if (auto s = readRange(entry.fsPath, v.range.viewBegin, v.range.end, buffer); !s) {
         out.error = s.error();
         out.reading = true;
+        return false;
+    }
+    out.length = v.range.end - v.range.begin;
+    out.crc = crc16(std::span<const std::uint8_t>(buffer).subspan(v.history));
+    return true;
+}
+
+// The first pass over piece `index` of `entry`, on a worker. The entry's `mode` is decided by
+// the job of its first piece and waited for by the jobs of the others (see writeEntries for
+// why that wait always ends); a stored piece is only measured, and keeps what was read.
+PieceOutput encodeFirstPass(const EntryToWrite& entry, std::uint64_t index, std::uint64_t pieces,
+                            const EncoderOptions& options, std::atomic<EntryMode>& mode,
+                            Buffers& pool) {
+    PieceOutput out;
+    auto decide = [&](EntryMode m) {
+        mode.store(m, std::memory_order_release);
+        mode.notify_all();
+    };
+    const PieceView v = viewOf(entry, index, options);
+    std::vector<std::uint8_t> buffer = pool.reads.get();
+    if (!readPiece(entry, v, options, buffer, out)) {
+        if (index == 0) decide(EntryMode::Packed);  // the entry fails: nobody may wait
         return out;
     }
     const std::span<const std::uint8_t> view = buffer;
-    const auto history = static_cast<std::size_t>(r.begin - r.viewBegin);
-    out.length = r.end - r.begin;
-    out.crc = crc16(view.subspan(history));
-    const PieceScan scan = allowUnparsed ? scanPiece(view, history, options.method) : PieceScan{};
+    const PieceScan scan = scanPiece(view, v.history, options.method);
     EntryMode m = EntryMode::Packed;
-    if (mode && index == 0) {
+    if (index == 0) {
         m = scan.incompressible(out.length) ? EntryMode::Stored : EntryMode::Packed;
         decide(m);
-    } else if (mode) {
-        // The first piece was taken before this one and decides after its quick scan.
-        mode->wait(EntryMode::Unknown, std::memory_order_acquire);
-        m = mode->load(std::memory_order_acquire);
+    } else {
+        mode.wait(EntryMode::Unknown, std::memory_order_acquire);
+        m = mode.load(std::memory_order_acquire);
     }
     const bool stored = m == EntryMode::Stored;
     // A stored piece is only measured: no bytes to write.
-    auto packed =
-        encodeScannedPiece(view, history, index + 1 == pieces, options, scan, stored,
-                           pool && !stored ? pool->packed.get() : std::vector<std::uint8_t>{});
+    auto packed = encodeScannedPiece(view, v.history, index + 1 == pieces, options, scan, stored,
+                                     stored ? std::vector<std::uint8_t>{} : pool.packed.get());
     if (packed) out.packed = std::move(*packed);
     if (!packed) {
         out.error = packed.error();
-    } else if (stored && partial) {
-        out.raw.assign(buffer.begin() + static_cast<std::ptrdiff_t>(history), buffer.end());
+    } else if (stored && v.partial) {
+        out.raw.assign(buffer.begin() + static_cast<std::ptrdiff_t>(v.history), buffer.end());
     } else if (stored) {
         out.raw = std::move(buffer);
-        out.rawFrom = history;
+        out.rawFrom = v.history;
     }
-    if (partial && !out.packed.bytes.empty()) {
+    if (v.partial && !out.packed.bytes.empty()) {
         std::vector<std::uint8_t> own(out.packed.bytes.begin(), out.packed.bytes.end());
-        if (pool) pool->packed.put(std::move(out.packed.bytes));
+        pool.packed.put(std::move(out.packed.bytes));
         out.packed.bytes = std::move(own);
     }
-    if (pool) pool->reads.put(std::move(buffer));
+    pool.reads.put(std::move(buffer));
+    return out;
+}
+
+// Piece `index` of an entry written again, packed, on the calling thread as it is joined:
+// unparsed pieces allowed, or every piece parsed.
+PieceOutput encodeAgain(const EntryToWrite& entry, std::uint64_t index, std::uint64_t pieces,
+                        const EncoderOptions& options, bool allowUnparsed) {
+    PieceOutput out;
+    const PieceView v = viewOf(entry, index, options);
+    std::vector<std::uint8_t> buffer;
+    if (!readPiece(entry, v, options, buffer, out)) return out;
+    const std::span<const std::uint8_t> view = buffer;
+    const PieceScan scan = allowUnparsed ? scanPiece(view, v.history, options.method) : PieceScan{};
+    auto packed =
+        encodeScannedPiece(view, v.history, index + 1 == pieces, options, scan, false, {});
+    if (packed)
+        out.packed = std::move(*packed);
+    else
+        out.error = packed.error();
     return out;
 }
 
@@ -321,6 +361,25 @@ std::vector<std::size_t> groupJobs(const std::vector<Job>& jobs,
     return starts;
 }
 
+// Threads encoding at once: few enough that "a" stays under 32 MB resident however many cores
+// there are, the threads within kEncodingBudget of it. Each with its piece, tables and packed
+// bytes takes about (measured on programs) the figure below; half as many pieces again may
+// wait to be written (their packed bytes only), so that a slow piece does not stop the others
+// at once.
+unsigned encodingThreads(const EncoderOptions& options, unsigned threads) {
+    constexpr std::size_t kEncodingBudget = std::size_t{24} << 20;
+    constexpr std::size_t kKiB = 1024;
+    // -lh5-'s smaller pieces, the larger windows' chains and pieces, the near-optimal parse's
+    // matches, and its trees for the larger windows.
+    constexpr std::size_t kLazyLh5 = 1600 * kKiB, kLazy = 3072 * kKiB;
+    constexpr std::size_t kOptimalLh5 = 5120 * kKiB, kOptimal = 7168 * kKiB;
+    const bool lh5 = options.method == Method::Lh5;
+    const std::size_t perThread =
+        options.level < 8 ? (lh5 ? kLazyLh5 : kLazy) : (lh5 ? kOptimalLh5 : kOptimal);
+    return static_cast<unsigned>(
+        std::min<std::size_t>(threads, std::max<std::size_t>(2, kEncodingBudget / perThread)));
+}
+
 }  // namespace
 
 std::optional<BatchFailure> writeEntries(AtomicFile& out, std::span<const EntryToWrite> entries,
@@ -343,20 +402,17 @@ std::optional<BatchFailure> writeEntries(AtomicFile& out, std::span<const EntryT
             return fail(index, Error::Aborted);
         return true;
     };
-    // Threads encoding at once: few enough that "a" stays under 32 MB resident however many
-    // cores there are. Each with its piece, tables and packed bytes takes about (measured on
-    // programs) 1.6 MiB with -lh5-'s smaller pieces, 3 MiB with the larger windows' chains and
-    // pieces, 5 MiB with the near-optimal parse's matches and 7 MiB with its trees for the
-    // larger windows. Half as many pieces again may wait to be written (their packed bytes
-    // only), so that a slow piece does not stop the others at once.
-    constexpr std::size_t kBudget = std::size_t{24} << 20;
-    constexpr std::size_t kKiB = 1024;
-    const bool small = options.method == Method::Lh5;
-    const std::size_t perPiece =
-        kKiB * (options.level < 8 ? (small ? 1600 : 3072) : (small ? 5120 : 7168));
-    const auto workers = static_cast<unsigned>(
-        std::min<std::size_t>(threads, std::max<std::size_t>(2, kBudget / perPiece)));
-    // Each entry's mode, decided by the job of its first piece.
+    const unsigned workers = encodingThreads(options, threads);
+    // Shared by the workers and this thread (the rest is this thread's alone):
+    // - jobs, groups, entries, options: written before the workers start, then only read.
+    // - modes[e]: written once, by the job of entry e's first piece, on a worker; read by the
+    //   jobs of e's other pieces (which wait for it) and here, when e's first piece is joined.
+    //   The wait always ends: jobs start in job order, so the first piece's job has started by
+    //   the time a later piece's does, and it waits for nothing before it decides (a read
+    //   failure decides too). On one thread the jobs run in order, the first one first.
+    // - pool: its own mutex; workers take buffers from it, both sides give them back.
+    // - the PieceOutputs: made by a worker, handed here by runInOrder (under its mutex), read
+    //   only here.
     std::vector<std::atomic<EntryMode>> modes(entries.size());
     // At most `ahead` pieces are in hand at a time, each with its packed bytes; only the workers'
     // are being read.
@@ -365,8 +421,8 @@ std::optional<BatchFailure> writeEntries(AtomicFile& out, std::span<const EntryT
     auto produceJob = [&](std::size_t j) {
         const Job& job = jobs[j];
         if (job.pieces == 0) return PieceOutput{};
-        return encodeJob(entries[job.entry], job.piece, job.pieces, options, &modes[job.entry],
-                         &pool);
+        return encodeFirstPass(entries[job.entry], job.piece, job.pieces, options, modes[job.entry],
+                               pool);
     };
     auto consumeJob = [&](std::size_t j, PieceOutput& piece) {
         const Job& job = jobs[j];
@@ -400,8 +456,7 @@ std::optional<BatchFailure> writeEntries(AtomicFile& out, std::span<const EntryT
             const bool allowUnparsed = file->again() == FileEntry::Again::Unparsed;
             if (auto s = file->restart(); !s) return fail(job.entry, s.error());
             for (std::uint64_t k = 0; k < job.pieces; ++k) {
-                PieceOutput again =
-                    encodeJob(entry, k, job.pieces, options, nullptr, nullptr, allowUnparsed);
+                PieceOutput again = encodeAgain(entry, k, job.pieces, options, allowUnparsed);
                 if (again.error) return fail(job.entry, *again.error, again.reading);
                 if (auto s = file->add(again, k + 1 == job.pieces); !s)
                     return fail(job.entry, s.error());
