@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "archive/atomic_file.h"
+#include "archive/extractor.h"
 #include "codec/encoder.h"
 #include "codec/method.h"
 #include "lha/command_text.h"
@@ -273,6 +274,39 @@ TEST_F(ExtractThreads, ALargeEntryWithASecondThread) {
         EXPECT_EQ(rc, result::kCancelled) << output;
         EXPECT_TRUE(fs::is_empty(dir / "stopped"));
         fs::remove_all(dir / "stopped");
+    }
+}
+
+}  // namespace
+}  // namespace lha
+
+namespace lha {
+namespace {
+
+// A file and a folder of the same path never run at once: which of them fails would depend on
+// timing. Paths are compared as extraction folds them.
+TEST(ExtractPlanner, AFileWhereAnotherEntryNeedsAFolderKeepsOneThread) {
+    struct PlanCase {
+        std::vector<std::string> paths;
+        bool parallel;
+    };
+    const PlanCase cases[] = {
+        {{"a/b/c", "a/b"}, false}, {{"a/b", "a/b/c"}, false}, {{"A/B/c", "a/b"}, false},
+        {{"a/x", "b/y"}, true},    {{"a/b", "a/bc/d"}, true},
+    };
+    test::TempDir dir;
+    auto extractor = Extractor::open(dir.path(), {});
+    ASSERT_TRUE(extractor);
+    for (const PlanCase& c : cases) {
+        SCOPED_TRACE(c.paths[0] + ", " + c.paths[1]);
+        std::vector<Entry> entries(c.paths.size());
+        std::vector<const Entry*> pointers;
+        for (std::size_t i = 0; i < c.paths.size(); ++i) {
+            entries[i].path = c.paths[i];
+            entries[i].originalSize = 1000;
+            pointers.push_back(&entries[i]);
+        }
+        EXPECT_EQ(extractor->plan(pointers).parallel, c.parallel);
     }
 }
 
