@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <random>
 #include <set>
@@ -20,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "archive/add.h"
 #include "archive/archive_reader.h"
 #include "archive/atomic_file.h"
 #include "archive/entry_data.h"
@@ -262,5 +264,77 @@ TEST(ChangingArchive, AWriterThatCannotGetTheLockIsBusy) {
     EXPECT_TRUE(tempFilesIn(dir.path()).empty());
 }
 #endif
+
+// Another program that replaces the archive while "a" or "d" rewrites it (renaming another
+// archive over it, or changing one byte of it in place, which leaves its size as it was): the
+// rewrite gives "archive busy" and the other program's bytes stay. The change comes from the
+// progress callback, once the rewrite has its lock and has read the archive.
+TEST(ChangingArchive, ARewriteKeepsWhatAnotherProgramPutThereMeanwhile) {
+    TempDir dir;
+    for (const char* name : {"one.txt", "two.txt", "three.txt"})
+        writeFile(dir / name, textBytes(5000, static_cast<std::uint32_t>(name[1])));
+    const std::string archive = dir / "A.LZH";
+    const std::string other = dir / "OTHER.LZH";
+    ASSERT_EQ(unlha("a " + quoted(archive) + " " + quoted(dir / "one.txt") + " " +
+                    quoted(dir / "two.txt")),
+              r::kOk);
+    ASSERT_EQ(unlha("a " + quoted(other) + " " + quoted(dir / "three.txt")), r::kOk);
+    const Bytes original = readFile(archive);
+    const Bytes replacement = readFile(other);
+    // The archive as the byte change leaves it: one byte of one.txt's data.
+    Bytes changed = original;
+    changed[original.size() / 2] ^= 0x20;
+
+    struct Interference {
+        const char* what;
+        std::function<void()> act;
+        const Bytes& after;
+    };
+    const Interference interferences[] = {
+        {"another archive renamed over it",
+         [&] {
+             writeFile(other, replacement);
+             ASSERT_EQ(::rename(other.c_str(), archive.c_str()), 0);
+         },
+         replacement},
+        {"one byte changed in place",
+         [&] {
+             const int fd = ::open(archive.c_str(), O_WRONLY);
+             ASSERT_GE(fd, 0);
+             const std::uint8_t byte = changed[original.size() / 2];
+             ASSERT_EQ(::pwrite(fd, &byte, 1, static_cast<off_t>(original.size() / 2)), 1);
+             ::close(fd);
+         },
+         changed},
+    };
+    const std::string commands[] = {
+        "a " + quoted(archive) + " " + quoted(dir / "three.txt"),
+        "d " + quoted(archive) + " " + quoted(lha::storedPathOf(dir / "one.txt")),
+    };
+    for (const std::string& command : commands) {
+        for (const Interference& interference : interferences) {
+            SCOPED_TRACE(command + ": " + interference.what);
+            writeFile(archive, original);
+            // An old time, so that a change within the same clock tick still shows in it.
+            const timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+            ASSERT_EQ(::utimensat(AT_FDCWD, archive.c_str(), old, 0), 0);
+            bool done = false;
+            lha::UnLhaSetProgressCallback([&](const lha::Progress&) {
+                if (!done) interference.act();
+                done = true;
+                return true;
+            });
+            const std::int16_t previous = UnLhaSetCursorMode(1);
+            std::string output;
+            const std::int16_t code = UnLha(command, output);
+            UnLhaSetCursorMode(previous);
+            lha::UnLhaSetProgressCallback({});
+            ASSERT_TRUE(done);
+            EXPECT_EQ(code, r::kArchiveBusy) << output;
+            EXPECT_EQ(readFile(archive), interference.after);
+            EXPECT_TRUE(tempFilesIn(dir.path()).empty());
+        }
+    }
+}
 
 }  // namespace
