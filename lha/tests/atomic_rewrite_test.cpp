@@ -10,9 +10,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
+#include "archive/add.h"
 #include "archive/archive_reader.h"
 #include "command/writing_verbs.h"
 #include "support/write_fixture.h"
@@ -163,6 +165,75 @@ TEST(AtomicRewrite, KilledDuringALargeAddLeavesOldOrCompleteArchive) {
     ASSERT_EQ(add(archive, {dir / "next.txt"}), 0);
     EXPECT_TRUE(tempFilesIn(dir.path()).empty());
     decodeArchive(archive);
+}
+#endif
+
+#if defined(UNLHA_PATH) && defined(SYNC_RECORDER_PATH)
+std::string fileId(const struct stat& st) {
+    return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+}
+
+// A rewrite is durable in this order: the new file flushed, then renamed over the old one,
+// then its folder flushed (which makes the rename itself durable). Any other order can leave a
+// crash with an empty or old archive under the name. The calls are recorded by a preloaded
+// library, for a, d and s.
+TEST(AtomicRewrite, FlushesTheNewFileBeforeItsRenameAndTheFolderAfter) {
+    TempDir dir;
+    for (const char* name : {"one.txt", "two.txt", "three.txt"})
+        writeFile(dir / name, textBytes(30000, static_cast<std::uint32_t>(name[1])));
+    const std::string archive = dir / "A.LZH";
+    ASSERT_EQ(
+        unlha("a \"" + archive + "\" \"" + (dir / "one.txt") + "\" \"" + (dir / "two.txt") + "\""),
+        0);
+    makeDirs(dir / "out");
+    struct Rewrite {
+        std::vector<std::string> args;
+        std::string target;
+    };
+    const Rewrite rewrites[] = {
+        {{"a", archive, dir / "three.txt"}, archive},
+        {{"d", archive, lha::storedPathOf(dir / "one.txt")}, archive},
+        {{"s", archive, dir / "out/"}, dir / "out/A.EXE"},
+    };
+    const std::string log = dir / "sync.log";
+    for (const Rewrite& rewrite : rewrites) {
+        SCOPED_TRACE(rewrite.args[0]);
+        ::unlink(log.c_str());
+        std::vector<std::string> argv{"env", "SYNC_RECORDER_LOG=" + log,
+                                      std::string("LD_PRELOAD=") + SYNC_RECORDER_PATH,
+                                      "ASAN_OPTIONS=verify_asan_link_order=0", UNLHA_PATH};
+        argv.insert(argv.end(), rewrite.args.begin(), rewrite.args.end());
+        std::string output;
+        ASSERT_EQ(runProgram(argv, "", &output), 0) << output;
+        struct stat file {
+        }, folder{};
+        ASSERT_EQ(::stat(rewrite.target.c_str(), &file), 0);
+        const std::string name = rewrite.target.substr(rewrite.target.rfind('/') + 1);
+        ASSERT_EQ(::stat(rewrite.target.substr(0, rewrite.target.rfind('/')).c_str(), &folder), 0);
+
+        const Bytes bytes = readFile(log);
+        std::vector<std::string> calls;
+        std::string line;
+        for (std::uint8_t b : bytes) {
+            if (b != '\n') {
+                line += static_cast<char>(b);
+                continue;
+            }
+            calls.push_back(line);
+            line.clear();
+        }
+        const auto at = [&](const std::string& call) {
+            return std::find(calls.begin(), calls.end(), call) - calls.begin();
+        };
+        const auto placed = at("place " + fileId(file) + " " + name);
+        ASSERT_LT(placed, std::ssize(calls)) << "never put under its name:\n" << output;
+        const auto flushed = at("sync reg " + fileId(file));
+        EXPECT_LT(flushed, placed) << "the new file was not flushed before its rename";
+        const auto afterPlace =
+            std::find(calls.begin() + placed, calls.end(), "sync dir " + fileId(folder)) -
+            calls.begin();
+        EXPECT_LT(afterPlace, std::ssize(calls)) << "the folder was not flushed after the rename";
+    }
 }
 #endif
 
