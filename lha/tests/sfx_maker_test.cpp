@@ -4,11 +4,16 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+#include <cstdio>
 
 #include "archive/add.h"
 #include "archive/archive_reader.h"
 #include "command/writing_verbs.h"
+#include "lha/unlha.h"
 #include "sfx/sfx_stub_image.h"
+#include "support/hostile_harness.h"
 #include "support/write_fixture.h"
 
 namespace {
@@ -141,6 +146,36 @@ TEST_F(SelfExtractor, AddAndDeleteKeepTheStubAndReplaceIsAtomic) {
     EXPECT_TRUE(tempFilesIn(dir / "out").empty());
     EXPECT_NE(unlha("s " + dir / "missing.lzh" + " " + dir / "again/ -jw2"), 0);
     EXPECT_NE(unlha("s " + dir / "DOCS.LZH" + " " + dir / "no/such/folder/ -jw2"), 0);
+}
+
+// A FIFO or a device where the program would go is left what it is: the program is never
+// written into it (a FIFO would block) nor put in its place.
+TEST_F(SelfExtractor, AFifoOrDeviceAtTheProgramsNameIsNotReplaced) {
+    struct Node {
+        const char* what;
+        mode_t type;
+    };
+    for (const Node node : {Node{"fifo", S_IFIFO}, Node{"character device", S_IFCHR}}) {
+        SCOPED_TRACE(node.what);
+        ASSERT_EQ(::unlink(program.c_str()), 0);
+        // A null device of our own (as root): never the system's /dev/null.
+        const int made = node.type == S_IFIFO
+                             ? ::mkfifo(program.c_str(), 0644)
+                             : ::mknod(program.c_str(), S_IFCHR | 0666, makedev(1, 3));
+        if (made != 0 && node.type == S_IFCHR) {
+            std::printf("  (cannot make a device here: device case skipped)\n");
+            continue;
+        }
+        ASSERT_EQ(made, 0);
+        const auto run = runGuarded("s " + dir / "DOCS.LZH" + " " + dir / "out/ -jw2", 20);
+        ASSERT_TRUE(run.ended) << "blocked or crashed";
+        EXPECT_EQ(run.code, lha::result::kCannotOpen) << run.output;
+        EXPECT_NE(run.output.find("not a regular file"), std::string::npos) << run.output;
+        struct stat st {};
+        ASSERT_EQ(::lstat(program.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & S_IFMT, node.type) << "replaced";
+        EXPECT_TRUE(tempFilesIn(dir / "out").empty());
+    }
 }
 
 }  // namespace
