@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "archive/archive_reader.h"
+#include "support/archive_builder.h"
 #include "support/write_fixture.h"
 
 namespace {
@@ -120,6 +121,25 @@ TEST_F(DeleteEntries, ADamagedArchiveIsNotRewritten) {
 TEST_F(DeleteEntries, DeletingEverythingLeavesAnEmptyArchive) {
     ASSERT_EQ(remove({"*"}), 0);
     EXPECT_EQ(readFile(archive), std::vector<std::uint8_t>{0});
+}
+
+// "*" gives back whole characters when it backtracks: "*A.txt" does not end inside the
+// two-byte "\x83\x41" (katakana A, whose second byte is "A").
+TEST(DeleteByWildcard, StarBacktracksOverWholeCp932Characters) {
+    TempDir dir;
+    const std::string archive = dir / "K.LZH";
+    ArchiveBuilder()
+        .add(storedFile("\x83\x41.txt", "katakana a\n"))
+        .add(storedFile("xA.txt", "latin\n"))
+        .add(storedFile("\x82\xA0\x83\x41.txt", "hiragana and katakana\n"))
+        .writeTo(archive);
+    std::string out;
+    ASSERT_EQ(unlha("d \"" + archive + "\" \"*A.txt\"", &out), 0) << out;
+    std::vector<std::string> left;
+    auto reader = lha::ArchiveReader::open(archive);
+    ASSERT_TRUE(reader.ok());
+    for (const auto& e : reader->entries()) left.push_back(e.path);
+    EXPECT_EQ(left, (std::vector<std::string>{"\x83\x41.txt", "\x82\xA0\x83\x41.txt"})) << out;
 }
 
 }  // namespace
