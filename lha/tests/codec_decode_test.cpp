@@ -209,6 +209,31 @@ TEST(LhDecode, PreTableSkipFollowsTheThirdLengthAlsoWhenThereAreThree) {
     EXPECT_EQ(d.bytes, text("Z"));
 }
 
+// A zero run in the C lengths that goes past their count is damage, even where the lengths it
+// leaves would make a sound table: here 97 zeros, 'a' and 'b' of one bit, then a run of 20 zeros
+// with one place left.
+TEST(LhDecode, AZeroRunPastTheCLengthCountIsBadData) {
+    LhBlockWriter w(test::kLh5);
+    const auto pre = test::flatLengths(19);
+    const auto preCodes = test::canonicalCodes(pre);
+    auto preSymbol = [&](unsigned sym) { w.bits().put(preCodes[sym], pre[sym]); };
+    w.bits().put(1, 16);
+    w.putPt(pre, 5, true);
+    w.bits().put(100, 9);  // C lengths
+    preSymbol(2);          // 20 + 77 zeros
+    w.bits().put(77, 9);
+    preSymbol(3);  // length 1: 'a'
+    preSymbol(3);  // length 1: 'b'
+    preSymbol(2);  // 20 + 0 zeros, 19 past the count
+    w.bits().put(0, 9);
+    w.bits().put(0, 4);  // P shortcut
+    w.bits().put(0, 4);
+    w.bits().put(0, 1);  // 'a'
+    const Decoded d = decodeAll(Method::Lh5, w.finish(), 1);
+    ASSERT_FALSE(d.status.ok()) << "decoded " << d.bytes.size() << " bytes";
+    EXPECT_EQ(d.status.error(), Error::BadData) << errorName(d.status);
+}
+
 // A position table of one code takes no bits for it, but the distances' extra bits still follow
 // each match: distances 17..32 (symbol 5, 4 extra bits), the last one near the output's end.
 TEST(LhDecode, OnePositionCodeStillReadsTheExtraBits) {

@@ -269,6 +269,11 @@ std::vector<BrokenCase> brokenCases() {
     add(
         "level 3 claims 3 GiB of header", [](EntrySpec& s) { s.totalHeaderSize = 3u << 30; },
         Error::HeaderTooLarge, std::nullopt, 3);
+    // Only level 2 has a writer that states its size 2 short of the chain.
+    add(
+        "level 3 chain 2 past its total size",
+        [](EntrySpec& s) { s.totalHeaderSize = test::buildEntry(s).size() - s.packed.size() - 2; },
+        Error::BadHeader, std::nullopt, 3);
     add(
         "level 3 extended header claims 2 GiB",
         [](EntrySpec& s) {

@@ -374,6 +374,29 @@ TEST(HostileHeader, EveryCutOfAValidArchiveFailsCleanly) {
     }
 }
 
+// An archive cut one byte into its last entry's data: the list ends with that entry's header
+// offset, and "t" names the entry; at every header level.
+TEST(HostileHeader, ACutInTheLastDataNamesThatEntry) {
+    lha::test::TempDir dir;
+    const std::string path = dir / "cut.lzh";
+    for (int level = 0; level <= 3; ++level) {
+        SCOPED_TRACE("level " + std::to_string(level));
+        const EntrySpec first = storedFile("a.txt", "first entry\n", level);
+        const EntrySpec last = compressedFile("b.txt", someText(3000), lha::Method::Lh5, level);
+        const std::size_t lastAt = lha::test::buildEntry(first).size();
+        const std::size_t lastHeader = lha::test::buildEntry(last).size() - last.packed.size();
+        ArchiveBuilder().add(first).add(last).truncateTo(lastAt + lastHeader + 1).writeTo(path);
+        std::string output;
+        EXPECT_EQ(UnLha("l \"" + path + "\"", output), r::kBrokenArchive) << output;
+        EXPECT_NE(output.find("b.txt"), std::string::npos) << "the cut entry is listed\n" << output;
+        EXPECT_NE(output.find("cut.lzh: truncated at offset " + std::to_string(lastAt) + "\n"),
+                  std::string::npos)
+            << output;
+        EXPECT_EQ(UnLha("t \"" + path + "\"", output), r::kBrokenArchive) << output;
+        EXPECT_NE(output.find("a.txt: OK\nb.txt: truncated\n"), std::string::npos) << output;
+    }
+}
+
 // One flipped bit in the first header: the damage is reported (result 9) and the entries after
 // it are still listed and extracted; before, the broken header passed for a self-extractor's
 // stub and l, t and x exited 0 with the entry silently missing. In front of a known program the
