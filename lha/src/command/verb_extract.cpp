@@ -1,10 +1,9 @@
 // "x [-c] [-mb] ARCHIVE [DIR/] [NAME...]", "e" (without folders) and "t ARCHIVE [NAME...]".
 #include <algorithm>
 #include <atomic>
-#include <chrono>
-#include <optional>
 #include <vector>
 
+#include "archive/extract_batch.h"
 #include "archive/extractor.h"
 #include "archive/folder_attributes.h"
 #include "archive/name_match.h"
@@ -78,7 +77,6 @@ std::int16_t extractVerb(const Request& request, CommandOutput& output, bool kee
         return output.result();
     }
     output.progressStart(indices.size(), totalBytes(entries, indices));
-    const ByteProgress progress = [&](std::uint64_t n) { return output.progressBytes(n); };
     const auto report = [&](const Entry& entry, const Result<ExtractOutcome>& outcome) {
         // A stopped entry is no failure: its file is discarded, and the command says "cancelled".
         if (!outcome && outcome.error() == Error::Cancelled) return;
@@ -98,81 +96,19 @@ std::int16_t extractVerb(const Request& request, CommandOutput& output, bool kee
     const std::vector<bool> folderAttributes = folderAttributeFiles(entries);
     std::vector<const Entry*> targets;
     for (std::size_t i : indices) targets.push_back(folderAttributes[i] ? nullptr : &entries[i]);
-    // An entry in archive order, on this thread.
-    const auto extractHere = [&](std::size_t k) {
-        const Entry& entry = entries[indices[k]];
-        if (!targets[k])
-            output.line(entry.path + ": attributes of the folder of that name, not extracted");
-        else
-            report(entry, extractor->extract(*reader, entry, progress));
+    ExtractProgress steps;
+    steps.cancelled = [&] { return output.cancelled(); };
+    steps.bytesDone = [&](std::uint64_t n) { return output.progressBytes(n); };
+    steps.entryStarts = [&](std::size_t k) { output.progressEntry(entries[indices[k]].path); };
+    steps.outcome = [&](std::size_t k, const Result<ExtractOutcome>& outcome) {
+        report(entries[indices[k]], outcome);
     };
-
-    const ExtractPlan plan = extractor->plan(targets);
-    const unsigned allowed = threadCount(request);
-    const unsigned threads =
-        plan.parallel ? static_cast<unsigned>(std::min<std::size_t>(allowed, plan.runs())) : 1;
-    // Threads that no run needs write the large files beside their decoding.
-    extractor->useSecondThread(allowed >= 2 * threads);
-    if (threads <= 1) {
-        for (std::size_t k = 0; k < indices.size(); ++k) {
-            if (output.cancelled()) break;
-            output.progressEntry(entries[indices[k]].path);
-            extractHere(k);
-            output.progressEntryDone();
-        }
-    } else {
-        // Runs of files are written on every thread; everything said about them, the progress
-        // and the entries the plan keeps here come from this thread, in archive order. A stop
-        // reaches the other threads through `stop`: what they had finished is still reported,
-        // what they were writing is discarded, and they start nothing more.
-        std::atomic<bool> stop{false};
-        std::atomic<std::uint64_t> written{0};
-        std::uint64_t reported = 0;
-        const auto reportBytes = [&] {
-            const std::uint64_t now = written.load(std::memory_order_relaxed);
-            if (now > reported) output.progressBytes(now - reported);
-            reported = now;
-            if (output.cancelled()) stop.store(true, std::memory_order_relaxed);
-        };
-        const ByteProgress counted = [&](std::uint64_t n) {
-            written.fetch_add(n, std::memory_order_relaxed);
-            return !stop.load(std::memory_order_relaxed);
-        };
-        using Outcomes = std::vector<std::optional<Result<ExtractOutcome>>>;
-        const auto produce = [&](std::size_t run) {
-            const std::size_t begin = plan.runStarts[run], end = plan.runEnd(run, indices.size());
-            Outcomes outcomes(end - begin);
-            FolderCache folders = extractor->folderCache();
-            for (std::size_t k = begin; k < end; ++k) {
-                if (plan.onCallingThread[k]) continue;
-                if (stop.load(std::memory_order_relaxed)) break;
-                outcomes[k - begin] =
-                    extractor->extractFile(folders, *reader, entries[indices[k]], counted);
-            }
-            return outcomes;
-        };
-        const auto consume = [&](std::size_t run, Outcomes& outcomes) {
-            const std::size_t begin = plan.runStarts[run];
-            for (std::size_t k = begin; k < begin + outcomes.size(); ++k) {
-                const Entry& entry = entries[indices[k]];
-                reportBytes();
-                if (output.cancelled()) {
-                    if (outcomes[k - begin]) report(entry, *outcomes[k - begin]);
-                    continue;
-                }
-                output.progressEntry(entry.path);
-                if (plan.onCallingThread[k])
-                    extractHere(k);
-                else
-                    report(entry, *outcomes[k - begin]);
-                output.progressEntryDone();
-            }
-            reportBytes();
-            return true;  // after a stop, on to report what the other threads finished
-        };
-        runInOrder<Outcomes>(plan.runs(), threads, 2 * std::size_t{threads}, produce, consume,
-                             reportBytes, std::chrono::milliseconds(20));
-    }
+    steps.callerEntry = [&](std::size_t k) {
+        output.line(entries[indices[k]].path +
+                    ": attributes of the folder of that name, not extracted");
+    };
+    steps.entryEnds = [&](std::size_t) { output.progressEntryDone(); };
+    extractEntries(*extractor, *reader, targets, threadCount(request), steps);
     // What was made before a stop still gets its folder times and modes and its links.
     if (auto s = extractor->finish(report); !s)
         output.fail(resultFor(s.error()),

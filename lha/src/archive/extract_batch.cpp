@@ -1,0 +1,89 @@
+// The threaded extraction's schedule: see extract_batch.h.
+#include "archive/extract_batch.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <optional>
+
+#include "common/ordered_jobs.h"
+
+namespace lha {
+
+void extractEntries(Extractor& extractor, const ArchiveReader& reader,
+                    const std::vector<const Entry*>& targets, unsigned allowed,
+                    const ExtractProgress& progress) {
+    // An entry in archive order, on this thread.
+    const ByteProgress bytes = [&](std::uint64_t n) { return progress.bytesDone(n); };
+    const auto extractHere = [&](std::size_t k) {
+        if (!targets[k])
+            progress.callerEntry(k);
+        else
+            progress.outcome(k, extractor.extract(reader, *targets[k], bytes));
+    };
+
+    const ExtractPlan plan = extractor.plan(targets);
+    const unsigned threads =
+        plan.parallel ? static_cast<unsigned>(std::min<std::size_t>(allowed, plan.runs())) : 1;
+    // Threads that no run needs write the large files beside their decoding.
+    extractor.useSecondThread(allowed >= 2 * threads);
+    if (threads <= 1) {
+        for (std::size_t k = 0; k < targets.size(); ++k) {
+            if (progress.cancelled()) break;
+            progress.entryStarts(k);
+            extractHere(k);
+            progress.entryEnds(k);
+        }
+        return;
+    }
+    // Runs of files are written on every thread. A stop reaches the other threads through
+    // `stop`: what they had finished is still reported, what they were writing is discarded,
+    // and they start nothing more.
+    std::atomic<bool> stop{false};
+    std::atomic<std::uint64_t> written{0};
+    std::uint64_t reported = 0;
+    const auto reportBytes = [&] {
+        const std::uint64_t now = written.load(std::memory_order_relaxed);
+        if (now > reported) progress.bytesDone(now - reported);
+        reported = now;
+        if (progress.cancelled()) stop.store(true, std::memory_order_relaxed);
+    };
+    const ByteProgress counted = [&](std::uint64_t n) {
+        written.fetch_add(n, std::memory_order_relaxed);
+        return !stop.load(std::memory_order_relaxed);
+    };
+    using Outcomes = std::vector<std::optional<Result<ExtractOutcome>>>;
+    const auto produce = [&](std::size_t run) {
+        const std::size_t begin = plan.runStarts[run], end = plan.runEnd(run, targets.size());
+        Outcomes outcomes(end - begin);
+        FolderCache folders = extractor.folderCache();
+        for (std::size_t k = begin; k < end; ++k) {
+            if (plan.onCallingThread[k]) continue;
+            if (stop.load(std::memory_order_relaxed)) break;
+            outcomes[k - begin] = extractor.extractFile(folders, reader, *targets[k], counted);
+        }
+        return outcomes;
+    };
+    const auto consume = [&](std::size_t run, Outcomes& outcomes) {
+        const std::size_t begin = plan.runStarts[run];
+        for (std::size_t k = begin; k < begin + outcomes.size(); ++k) {
+            reportBytes();
+            if (progress.cancelled()) {
+                if (outcomes[k - begin]) progress.outcome(k, *outcomes[k - begin]);
+                continue;
+            }
+            progress.entryStarts(k);
+            if (plan.onCallingThread[k])
+                extractHere(k);
+            else
+                progress.outcome(k, *outcomes[k - begin]);
+            progress.entryEnds(k);
+        }
+        reportBytes();
+        return true;  // after a stop, on to report what the other threads finished
+    };
+    runInOrder<Outcomes>(plan.runs(), threads, 2 * std::size_t{threads}, produce, consume,
+                         reportBytes, std::chrono::milliseconds(20));
+}
+
+}  // namespace lha
