@@ -1,10 +1,13 @@
 // The entry points' contract with a program that has threads: commands from several threads at
 // once give each caller its own correct result, files keep the caller's umask, and a command
-// from inside the progress callback is refused instead of waiting for itself.
+// from inside the progress callback is refused instead of waiting for itself; UnLhaRun gives
+// the same text in pieces, its messages told apart.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -98,6 +101,100 @@ TEST(EntryPointsTest, ACommandFromInsideTheProgressCallbackIsRefused) {
     EXPECT_NE(std::string(buffer.data()).find("progress callback"), std::string::npos);
     // Outside the callback the same thread runs commands again.
     EXPECT_EQ(UnLha("l " + quoted(archive), text), result::kOk);
+}
+
+struct Pieces {
+    std::string all, messages;
+    std::size_t textPieces = 0;
+};
+
+extern "C" void collect(void* context, int kind, const char* text, std::size_t size) {
+    auto& pieces = *static_cast<Pieces*>(context);
+    pieces.all.append(text, size);
+    if (kind == UNLHA_OUTPUT_MESSAGE)
+        pieces.messages.append(text, size);
+    else
+        ++pieces.textPieces;
+    // Whole lines only.
+    EXPECT_TRUE(size > 0 && text[size - 1] == '\n') << std::string(text, size);
+}
+
+TEST(EntryPointsTest, RunHandsOverTheSameTextInPiecesWithItsMessagesApart) {
+    TempDir dir;
+    test::makeDirs(dir / "in");
+    // Enough entries for a list longer than one piece.
+    for (int i = 0; i < 1500; ++i)
+        test::writeFile(dir / ("in/file" + std::to_string(i) + ".txt"), std::to_string(i));
+    std::string text;
+    const std::string archive = quoted(dir / "A.LZH");
+    ASSERT_EQ(UnLha("a " + archive + " " + quoted(dir / "in"), text), result::kOk) << text;
+    ASSERT_EQ(UnLha("x " + archive + " " + quoted(dir / "out/"), text), result::kOk) << text;
+    struct Case {
+        std::string command;
+        std::vector<std::string> messages;  // the message lines, by how each ends
+    };
+    const std::vector<Case> cases = {
+        {"l " + archive, {}},
+        {"x " + archive + " " + quoted(dir / "out/") + " file7.txt none",
+         {"none: no such entry", "/file7.txt: exists, not overwritten"}},
+        {"x -c " + archive + " " + quoted(dir / "out/") + " file7.txt", {}},
+        {"l " + quoted(dir / "none.lzh"), {dir / "none.lzh: cannot open archive"}},
+        {"q " + archive, {"bad command: unknown verb \"q\""}},
+    };
+    for (const Case& c : cases) {
+        Pieces pieces;
+        const std::int16_t code = UnLhaRun(c.command.c_str(), collect, &pieces);
+        EXPECT_EQ(code, UnLha(c.command, text)) << c.command;
+        EXPECT_EQ(pieces.all, text) << c.command;
+        std::size_t start = 0;
+        for (const std::string& end : c.messages) {
+            const std::size_t next = pieces.messages.find('\n', start);
+            ASSERT_NE(next, std::string::npos) << c.command << ": " << pieces.messages;
+            EXPECT_TRUE(
+                std::string_view(pieces.messages).substr(start, next - start).ends_with(end))
+                << c.command << ": " << pieces.messages;
+            start = next + 1;
+        }
+        EXPECT_EQ(start, pieces.messages.size()) << c.command << ": " << pieces.messages;
+    }
+    Pieces list;
+    UnLhaRun(("l " + archive).c_str(), collect, &list);
+    EXPECT_GT(list.textPieces, 1u) << "a long list comes in pieces";
+    EXPECT_EQ(UnLhaRun(("t " + archive).c_str(), nullptr, nullptr), result::kOk);
+}
+
+// What a signal handler calls before the process ends: the files being written go.
+TEST(EntryPointsTest, TemporaryFilesOfRunningCommandsCanBeRemoved) {
+    TempDir dir;
+    test::writeFile(dir / "big.txt", test::textBytes(8 << 20, 3));
+    std::string text;
+    ASSERT_EQ(UnLha("a " + quoted(dir / "A.LZH") + " " + quoted(dir / "big.txt"), text),
+              result::kOk)
+        << text;
+    test::makeDirs(dir / "out");
+    // The entry's folders repeat the path it was added from.
+    const auto tempFiles = [&] {
+        std::size_t count = 0;
+        for (const auto& file : std::filesystem::recursive_directory_iterator(dir / "out"))
+            count += file.path().filename().string().starts_with(".mokuren-tmp-");
+        return count;
+    };
+    std::size_t seen = 0, left = 0;
+    UnLhaSetProgressCallback([&](const Progress& p) {
+        if (p.bytesDone == 0 || p.bytesDone == p.bytesTotal) return true;
+        seen += tempFiles();
+        UnLhaRemoveTemporaryFiles();
+        left += tempFiles();
+        return false;
+    });
+    const std::int16_t previousMode = UnLhaSetCursorMode(1);
+    EXPECT_EQ(UnLha("x -j1 " + quoted(dir / "A.LZH") + " " + quoted(dir / "out/"), text),
+              result::kCancelled);
+    UnLhaSetCursorMode(previousMode);
+    UnLhaSetProgressCallback({});
+    EXPECT_GT(seen, 0u) << "no temporary file while the entry was written";
+    EXPECT_EQ(left, 0u);
+    EXPECT_EQ(tempFiles(), 0u);
 }
 
 }  // namespace

@@ -199,7 +199,7 @@ TEST(SelfExtractorList, ShowsEachNameAsTheListDoesWithoutEscapeDebris) {
 }
 
 #ifdef UNLHA_PATH
-TEST(UnlhaTool, TakesUtf8PathsAndShowsUtf8OnATerminalAndCp932InAPipe) {
+TEST(UnlhaTool, TakesUtf8PathsAndShowsUtf8OnATerminalAndInAPipe) {
     TempDir dir;
     fs::create_directory(dir / "caf\u00E9");
     EntrySpec emoji = storedFile("_.txt", "emoji\n");
@@ -211,19 +211,21 @@ TEST(UnlhaTool, TakesUtf8PathsAndShowsUtf8OnATerminalAndCp932InAPipe) {
         .writeTo(dir / "caf\u00E9/a.lzh");
     const std::string archive = "caf\u00E9/a.lzh";
 
-    const Outcome piped = lha::test::runUnlha({"l", archive}, dir.path(), false);
+    const Outcome piped = lha::test::runUnlha({"--cp932", "l", archive}, dir.path(), false);
     ASSERT_EQ(piped.code, r::kOk) << piped.output;
     EXPECT_TRUE(contains(piped.output, "  \x95\x5C.txt    ")) << piped.output;  // CP932 bytes
     EXPECT_TRUE(contains(piped.output, "\t\x95\\x5C.txt\t1\n")) << piped.output;
     EXPECT_TRUE(contains(piped.output, "\t\\u{1F600}.txt\t2\n")) << piped.output;
 
-    const Outcome shown = lha::test::runUnlha({"l", archive}, dir.path(), true);
-    ASSERT_EQ(shown.code, r::kOk) << shown.output;
-    EXPECT_TRUE(contains(shown.output, "  \u8868.txt    ")) << shown.output;
-    EXPECT_TRUE(contains(shown.output, "  \u8868.txt\n")) << shown.output;
-    EXPECT_TRUE(contains(shown.output, "  ?.txt  ")) << shown.output;  // CP932 cannot show it
-    EXPECT_TRUE(contains(shown.output, "  \U0001F600.txt\n")) << shown.output;
-    EXPECT_TRUE(lha::isValidUtf8(shown.output)) << shown.output;
+    for (const bool terminal : {true, false}) {
+        const Outcome shown = lha::test::runUnlha({"l", archive}, dir.path(), terminal);
+        ASSERT_EQ(shown.code, r::kOk) << shown.output;
+        EXPECT_TRUE(contains(shown.output, "  \u8868.txt    ")) << shown.output;
+        EXPECT_TRUE(contains(shown.output, "  \u8868.txt\n")) << shown.output;
+        EXPECT_TRUE(contains(shown.output, "  ?.txt  ")) << shown.output;  // CP932 cannot show it
+        EXPECT_TRUE(contains(shown.output, "  \U0001F600.txt\n")) << shown.output;
+        EXPECT_TRUE(lha::isValidUtf8(shown.output)) << shown.output;
+    }
 
     // Destinations named in Hangul and with an emoji, new and existing; a name typed in UTF-8.
     const Outcome hangul = lha::test::runUnlha({"x", archive, "\uD55C\uAE00/"}, dir.path(), true);
@@ -236,7 +238,7 @@ TEST(UnlhaTool, TakesUtf8PathsAndShowsUtf8OnATerminalAndCp932InAPipe) {
     const Outcome one =
         lha::test::runUnlha({"e", archive, "\U0001F4E6 box/", "\U0001F600.txt"}, dir.path(), false);
     ASSERT_EQ(one.code, r::kOk) << one.output;
-    EXPECT_EQ(one.output, "\\u{1F600}.txt: extracted\n");
+    EXPECT_EQ(one.output, "\U0001F600.txt: extracted\n");
     EXPECT_EQ(lha::test::readFile(dir / "\U0001F4E6 box/\U0001F600.txt"),
               lha::test::toBytes("emoji\n"));
     EXPECT_FALSE(fs::exists(dir / "\U0001F4E6 box/\u8868.txt"));
@@ -245,7 +247,8 @@ TEST(UnlhaTool, TakesUtf8PathsAndShowsUtf8OnATerminalAndCp932InAPipe) {
     const Outcome add =
         lha::test::runUnlha({"a", "caf\u00E9/new.lzh", "\uD55C\uAE00"}, dir.path(), false);
     ASSERT_EQ(add.code, r::kOk) << add.output;
-    const Outcome listed = lha::test::runUnlha({"l", "caf\u00E9/new.lzh"}, dir.path(), false);
+    const Outcome listed =
+        lha::test::runUnlha({"--cp932", "l", "caf\u00E9/new.lzh"}, dir.path(), false);
     EXPECT_TRUE(contains(listed.output, "\t\\u{D55C}\\u{AE00}/\x95\\x5C.txt\t")) << listed.output;
 }
 #endif

@@ -13,6 +13,9 @@ namespace lha {
 // bidirectional controls), which stay escaped, so no name can move the cursor, retitle the
 // window or reorder what is shown. A line that is not CP932 stays as it is.
 std::string outputTextToUtf8(std::string_view output);
+// The same in ASCII, for a locale that is not UTF-8: every other character stays (or becomes)
+// its \u{X} escape, which names it in a command as well.
+std::string outputTextToAscii(std::string_view output);
 
 // A list text ("l") for reading: each entry line keeps its fixed columns and, in place of the
 // tail that the program reads, two spaces and the entry's full path written as every other

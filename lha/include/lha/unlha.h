@@ -3,7 +3,9 @@
 // UnLha, the named result codes and the progress callback. Thread safety: see UnLha.
 #pragma once
 
-#include <stdint.h>  // int16_t in the global namespace, for C and C++ alike
+// size_t and int16_t in the global namespace, for C and C++ alike
+#include <stddef.h>
+#include <stdint.h>
 
 #ifdef __cplusplus
 #include <cstdint>
@@ -47,6 +49,29 @@ int16_t UnLha(const char* command, char* output, int16_t size) LHA_NOEXCEPT;
 // Mode 1 turns on progress reports to the callback below (and the caller's hourglass); 0 turns
 // them off. Returns the previous mode. Any thread may call it at any time.
 int16_t UnLhaSetCursorMode(int16_t mode) LHA_NOEXCEPT;
+
+// What a piece of output text is. UNLHA_OUTPUT_TEXT: what the command was asked for (the list,
+// the line of each entry extracted, tested, added or deleted). UNLHA_OUTPUT_MESSAGE: the lines
+// that name a failure and its entry, or something left alone on purpose (a kept file, a
+// skipped link, "cancelled").
+enum UnLhaOutputKind { UNLHA_OUTPUT_TEXT = 0, UNLHA_OUTPUT_MESSAGE = 1 };
+
+// Receives output text: `size` bytes of CP932 (not NUL-terminated), one or more whole lines of
+// one kind, each ending in a line feed.
+typedef void (*UnLhaOutputSink)(void* context, int kind, const char* text, size_t size);
+
+// Runs one command as UnLha does, with the same result, handing its output to `sink` as it is
+// made instead of into a buffer: the pieces, joined in order, are exactly UnLha's text, with no
+// limit on its length. Each entry's line arrives as soon as the entry is done; a list arrives in
+// pieces of about 64 KiB. The sink is called on the calling thread, from inside this call (and
+// like the progress callback, it must not run a command itself). A null sink discards the text.
+int16_t UnLhaRun(const char* command, UnLhaOutputSink sink, void* context) LHA_NOEXCEPT;
+
+// Removes the temporary files that the commands running in this process are writing (new
+// files being extracted, new versions of archives), for a process that is about to end on a
+// signal: those commands cannot finish after it. Async-signal-safe; the archives and the files
+// already in place are not touched.
+void UnLhaRemoveTemporaryFiles(void) LHA_NOEXCEPT;
 
 #ifdef __cplusplus
 }  // extern "C"

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "archive/temp_registry.h"
+
 namespace lha {
 namespace {
 
@@ -140,10 +142,14 @@ Result<TempFile> TempFile::create(int folderFd, mode_t mode) {
     if (!file.folder_.valid()) return Error::Io;
     for (int attempt = 0; attempt < 16; ++attempt) {
         std::string name = newTempName();
+        // Remembered before it exists, so that no moment leaves it unknown to a signal handler.
+        const int slot = rememberTemp(file.folder(), name);
         UniqueFd fd(::openat(file.folder(), name.c_str(),
                              O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
         if (!fd.valid()) {
-            if (errno == EEXIST) continue;
+            const int error = errno;
+            forgetTemp(slot);
+            if (error == EEXIST) continue;
             return Error::Io;
         }
         struct stat mine {};
@@ -155,8 +161,10 @@ Result<TempFile> TempFile::create(int folderFd, mode_t mode) {
             sameFile(mine, there)) {
             file.fd_ = std::move(fd);
             file.name_ = std::move(name);
+            file.slot_ = slot;
             return file;
         }
+        forgetTemp(slot);
     }
     return Error::Io;
 }
@@ -164,6 +172,7 @@ Result<TempFile> TempFile::create(int folderFd, mode_t mode) {
 void TempFile::discard() noexcept {
     if (!fd_.valid()) return;
     ::unlinkat(folder(), name_.c_str(), 0);  // while still locked, so no cleaner can mistake it
+    forgetTemp(std::exchange(slot_, -1));
     fd_.reset();
 }
 
@@ -178,6 +187,7 @@ Result<bool> TempFile::renameTo(const std::string& name, bool replace) {
         if (existed) return false;
         return Error::Io;
     }
+    forgetTemp(std::exchange(slot_, -1));
     fd_.reset();  // releases the lock; the temporary name is gone already
     return true;
 }

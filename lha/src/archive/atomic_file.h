@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "archive/unique_fd.h"
 #include "common/error.h"
@@ -37,7 +38,11 @@ class TempFile {
     // with `mode` (the umask applies), locked.
     static Result<TempFile> create(int folderFd, mode_t mode = 0600);
 
-    TempFile(TempFile&&) noexcept = default;
+    TempFile(TempFile&& other) noexcept
+        : folder_(std::move(other.folder_)),
+          fd_(std::move(other.fd_)),
+          name_(std::move(other.name_)),
+          slot_(std::exchange(other.slot_, -1)) {}
     TempFile& operator=(TempFile&&) = delete;
     ~TempFile() { discard(); }
 
@@ -58,6 +63,7 @@ class TempFile {
     UniqueFd folder_;
     UniqueFd fd_;
     std::string name_;
+    int slot_ = -1;  // in the table of temporary files (archive/temp_registry.h)
 };
 
 // A new file being written in a folder for extraction, named only once complete. Where the file

@@ -91,8 +91,59 @@ std::string outputTextToUtf8(std::string_view output) {
     return shown;
 }
 
+void CommandOutput::appendLine(OutputKind kind, std::string_view text) {
+    std::string shown = escapeOutputText(text);
+    shown.push_back('\n');
+    append(kind, shown, true);
+}
+
+void CommandOutput::append(OutputKind kind, std::string_view text, bool wholeLine) {
+    constexpr std::size_t kPieceSize = 64 << 10;
+    if (sink_ && kind != kind_) flush();
+    kind_ = kind;
+    text_.append(text);
+    if (sink_ && (wholeLine || text_.size() >= kPieceSize)) flush();
+}
+
+void CommandOutput::flush() {
+    if (!sink_ || text_.empty()) return;
+    sink_(kind_, text_);
+    text_.clear();
+}
+
+std::string outputTextToAscii(std::string_view output) {
+    const std::string utf8 = outputTextToUtf8(output);
+    std::string ascii;
+    ascii.reserve(utf8.size() + utf8.size() / 2);
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto lead = static_cast<std::uint8_t>(utf8[i]);
+        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        bool whole = lead >= 0xC2 && lead < 0xF5 && i + length <= utf8.size();
+        for (std::size_t k = 1; whole && k < length; ++k)
+            whole = (static_cast<std::uint8_t>(utf8[i + k]) & 0xC0) == 0x80;
+        if (!whole) {
+            // ASCII, or a line left unconverted (not CP932): its bytes as the escapes of bytes.
+            if (lead < 0x80) {
+                ascii += utf8[i];
+            } else {
+                char hex[8];
+                std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned>(lead));
+                ascii += hex;
+            }
+            ++i;
+            continue;
+        }
+        char32_t c = lead & (length == 2 ? 0x1F : length == 3 ? 0x0F : 0x07);
+        for (std::size_t k = 1; k < length; ++k)
+            c = (c << 6) | (static_cast<std::uint8_t>(utf8[i + k]) & 0x3F);
+        ascii += codePointEscape(c);
+        i += length;
+    }
+    return ascii;
+}
+
 std::int16_t CommandOutput::fail(std::int16_t code, std::string_view message) {
-    line(message);
+    appendLine(OutputKind::Message, message);
     if (result_ == result::kOk) result_ = code;
     return result_;
 }
@@ -125,7 +176,7 @@ void CommandOutput::progressFinish() {
 }
 
 std::int16_t CommandOutput::stopCancelled() {
-    line("cancelled");
+    notice("cancelled");
     result_ = result::kCancelled;
     return result_;
 }

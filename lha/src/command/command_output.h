@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -17,21 +18,33 @@ namespace lha {
 // feeds in `text` are escaped too: callers add the ones that end lines.
 std::string escapeOutputText(std::string_view text, bool escapeBackslash = false);
 
+// What a piece of the output is (UnLhaOutputKind): the text the command was asked for (the list,
+// a line per entry handled) or a message: a failure, or something left alone.
+enum class OutputKind { Text = UNLHA_OUTPUT_TEXT, Message = UNLHA_OUTPUT_MESSAGE };
+// Receives the output in whole lines as it is made, when the caller wants it so.
+using TextSink = std::function<void(OutputKind kind, std::string_view text)>;
+
 class CommandOutput {
   public:
-    // Appends text (CP932 bytes) to the output.
-    void write(std::string_view text) { text_.append(text); }
+    CommandOutput() = default;
+    // The output goes to `sink` as it is made instead of collecting in text().
+    explicit CommandOutput(TextSink sink) : sink_(std::move(sink)) {}
+
+    // Appends text (CP932 bytes, whole lines) to the output.
+    void write(std::string_view text) { append(OutputKind::Text, text, false); }
     // Appends one line and a line feed; the line is shown with escapeOutputText().
-    void line(std::string_view text) {
-        text_.append(escapeOutputText(text));
-        text_.push_back('\n');
-    }
+    void line(std::string_view text) { appendLine(OutputKind::Text, text); }
+    // A message line that records no failure: an entry left alone on purpose, say.
+    void notice(std::string_view text) { appendLine(OutputKind::Message, text); }
     // Records a failure: `message` becomes a line of the output ("name: what failed"). The
     // command's result is the code of its first failure; later ones are only reported. Returns
     // that result, so a verb can end with `return output.fail(...)`.
     std::int16_t fail(std::int16_t code, std::string_view message);
+    // Hands what is still held to the sink (without one, nothing happens).
+    void flush();
 
     std::int16_t result() const { return result_; }
+    // The whole output; with a sink, only what it has not received yet.
     const std::string& text() const { return text_; }
     std::string& text() { return text_; }
 
@@ -50,7 +63,13 @@ class CommandOutput {
 
   private:
     void report(bool force);
+    void appendLine(OutputKind kind, std::string_view text);
+    // A line goes to the sink at once, so that a person sees each entry as it is done; the
+    // list's lines are gathered into pieces of about 64 KiB.
+    void append(OutputKind kind, std::string_view text, bool wholeLine);
 
+    TextSink sink_;
+    OutputKind kind_ = OutputKind::Text;
     std::string text_;
     std::int16_t result_ = result::kOk;
     Progress progress_;

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <new>
 
+#include "archive/temp_registry.h"
 #include "command/command_output.h"
 #include "command/progress_state.h"
 #include "command/request.h"
@@ -35,8 +36,7 @@ class RunningCommand {
     RunningCommand& operator=(const RunningCommand&) = delete;
 };
 
-std::int16_t run(std::string_view command, std::string& text) {
-    CommandOutput output;
+void run(std::string_view command, CommandOutput& output) {
     ParsedRequest parsed = parseRequest(command);
     if (!parsed.ok) {
         output.fail(result::kBadCommand, "bad command: " + parsed.problem);
@@ -58,8 +58,31 @@ std::int16_t run(std::string_view command, std::string& text) {
             if (code != result::kOk && output.result() == result::kOk) output.fail(code, "");
         }
     }
-    text = std::move(output.text());
-    return output.result();
+}
+
+// Every entry point: one command at a time, never from inside its own progress callback.
+// `threw` tells an exception from a result: the text it left may be half made.
+template <typename Fail>
+std::int16_t runLocked(std::string_view command, CommandOutput& output, Fail failOutside,
+                       bool& threw) {
+    threw = true;
+    try {
+        if (tRunningCommand) {
+            failOutside("bad command: UnLha called from inside its own progress callback\n");
+            threw = false;
+            return result::kBadCommand;
+        }
+        std::lock_guard lock(gCommandMutex);
+        const RunningCommand running;
+        run(command, output);
+        output.flush();
+        threw = false;
+        return output.result();
+    } catch (const std::bad_alloc&) {
+        return result::kLimitExceeded;
+    } catch (...) {
+        return result::kInternal;
+    }
 }
 
 }  // namespace
@@ -91,21 +114,25 @@ void UnLhaSetProgressCallback(ProgressCallback callback) noexcept {
 }  // namespace lha
 
 std::int16_t UnLha(std::string_view command, std::string& output) noexcept {
-    try {
-        if (lha::tRunningCommand) {
-            output = "bad command: UnLha called from inside its own progress callback\n";
-            return lha::result::kBadCommand;
-        }
-        std::lock_guard lock(lha::gCommandMutex);
-        const lha::RunningCommand running;
-        return lha::run(command, output);
-    } catch (const std::bad_alloc&) {
-        output.clear();
-        return lha::result::kLimitExceeded;
-    } catch (...) {
-        output.clear();
-        return lha::result::kInternal;
-    }
+    lha::CommandOutput collected;
+    bool threw = false;
+    const std::int16_t code = lha::runLocked(
+        command, collected, [&](const char* text) { collected.write(text); }, threw);
+    // None is better than a text half made.
+    if (threw) collected.text().clear();
+    output = std::move(collected.text());
+    return code;
+}
+
+std::int16_t UnLhaRun(const char* command, UnLhaOutputSink sink, void* context) noexcept {
+    const auto deliver = [&](lha::OutputKind kind, std::string_view text) {
+        if (sink) sink(context, static_cast<int>(kind), text.data(), text.size());
+    };
+    lha::CommandOutput streamed(deliver);
+    bool threw = false;
+    return lha::runLocked(
+        command ? std::string_view(command) : std::string_view(), streamed,
+        [&](const char* text) { deliver(lha::OutputKind::Message, text); }, threw);
 }
 
 std::int16_t UnLha(const char* command, char* output, std::int16_t size) noexcept {
@@ -123,4 +150,8 @@ std::int16_t UnLha(const char* command, char* output, std::int16_t size) noexcep
 
 std::int16_t UnLhaSetCursorMode(std::int16_t mode) noexcept {
     return lha::gCursorMode.exchange(mode);
+}
+
+void UnLhaRemoveTemporaryFiles() noexcept {
+    lha::removeRememberedTemps();
 }

@@ -89,7 +89,7 @@ std::int16_t addToArchive(const std::string& archive, const std::vector<std::str
     std::optional<Failure> planned;
     for (const auto& input : inputs)
         if ((planned = planInput(plan, input))) break;
-    for (const auto& line : plan.skipped) output.line(line);
+    for (const auto& line : plan.skipped) output.notice(line);
     for (const auto& line : plan.leftOut) output.fail(result::kNameEncoding, line);
     if (planned) return output.fail(resultFor(planned->error, Stage::Reading), planned->message);
     if (plan.items.empty()) return output.fail(result::kBadCommand, "a: nothing to add");

@@ -104,8 +104,8 @@ std::int16_t extractVerb(const Request& request, CommandOutput& output, bool kee
         report(entries[indices[k]], outcome);
     };
     steps.callerEntry = [&](std::size_t k) {
-        output.line(entries[indices[k]].path +
-                    ": attributes of the folder of that name, not extracted");
+        output.notice(entries[indices[k]].path +
+                      ": attributes of the folder of that name, not extracted");
     };
     steps.entryEnds = [&](std::size_t) { output.progressEntryDone(); };
     extractEntries(*extractor, *reader, targets, threadCount(request), steps);

@@ -15,12 +15,11 @@ std::int16_t runList(const Request& request, CommandOutput& output) {
     // Each line is written as the walk reads its entry and no entry is kept: memory grows with
     // the text alone. The heading waits for the first entry, so that an archive that cannot be
     // opened gives its failure line only.
-    std::string& text = output.text();
     bool headed = false;
     auto heading = [&] {
         if (headed) return;
-        text += formatListHeader();
-        text += formatSeparator();
+        output.write(formatListHeader());
+        output.write(formatSeparator());
         headed = true;
     };
     std::uint64_t originalTotal = 0, packedTotal = 0;
@@ -31,7 +30,7 @@ std::int16_t runList(const Request& request, CommandOutput& output) {
         request.archive,
         [&](const Entry& entry) {
             heading();
-            text += formatEntryLine(entry, ++count);
+            output.write(formatEntryLine(entry, ++count));
             originalTotal += entry.originalSize;
             packedTotal += entry.packedSize;
             newest = std::max(newest, entry.mtime);
@@ -40,8 +39,8 @@ std::int16_t runList(const Request& request, CommandOutput& output) {
         output);
     if (!reader) return output.result();
     heading();
-    text += formatSeparator();
-    text += formatTotalsLine(count, originalTotal, packedTotal, newest);
+    output.write(formatSeparator());
+    output.write(formatTotalsLine(count, originalTotal, packedTotal, newest));
     reportWalk(*reader, request.archive, output);
     output.progressFinish();
     return output.result();

@@ -19,7 +19,7 @@ mkdir -p "$work"
 libdir=$("${pc[@]}" --variable=libdir unlha)
 exported=$(nm -D --defined-only "$libdir/libunlha.so.1" | awk '{ print $3 }' | c++filt |
   sed 's/(.*//; s/@.*//' | LC_ALL=C sort | paste -sd ' ')
-if [[ $exported != "LIBUNLHA_1 UnLha UnLha UnLhaSetCursorMode lha::UnLhaSetProgressCallback" ]]; then
+if [[ $exported != "LIBUNLHA_1 UnLha UnLha UnLhaRemoveTemporaryFiles UnLhaRun UnLhaSetCursorMode lha::UnLhaSetProgressCallback" ]]; then
   echo "libunlha.so.1 exports: $exported" >&2
   exit 1
 fi

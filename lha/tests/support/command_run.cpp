@@ -43,6 +43,7 @@ CommandRun runUnlha(const std::vector<std::string>& args, const std::string& wor
     if (pid < 0) return {};
     if (pid == 0) {
         if (terminal) ::dup2(1, 2);
+        ::setenv("LC_ALL", "C.UTF-8", 1);
         if (!workDir.empty() && ::chdir(workDir.c_str()) != 0) ::_exit(127);
         std::vector<char*> argv{const_cast<char*>(UNLHA_PATH)};
         for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));

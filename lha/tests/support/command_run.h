@@ -17,9 +17,9 @@ struct CommandRun {
 CommandRun runCommand(const std::string& command);
 
 #ifdef UNLHA_PATH
-// The unlha tool with `args` (UTF-8, as a shell passes them) run in `workDir`, its output
-// (stdout and stderr) read from a pipe or, with `terminal`, from a pseudo-terminal in raw mode
-// (so that the bytes are the tool's own, no CR added).
+// The unlha tool with `args` (UTF-8, as a shell passes them) run in `workDir` in a UTF-8 locale,
+// its output (stdout and stderr) read from a pipe or, with `terminal`, from a pseudo-terminal in
+// raw mode (so that the bytes are the tool's own, no CR added).
 CommandRun runUnlha(const std::vector<std::string>& args, const std::string& workDir,
                     bool terminal = false);
 #endif

@@ -1,0 +1,269 @@
+// The unlha tool as a Unix program: its options, what goes to stdout and what to stderr, the
+// character set of its output by locale, and Ctrl+C.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "lha/codepage.h"
+#include "lha/unlha.h"
+#include "support/archive_builder.h"
+#include "support/write_fixture.h"
+
+#ifdef UNLHA_PATH
+namespace {
+
+namespace fs = std::filesystem;
+namespace r = lha::result;
+using lha::test::ArchiveBuilder;
+using lha::test::EntrySpec;
+using lha::test::storedFile;
+using lha::test::TempDir;
+using Args = std::vector<std::string>;
+
+struct ToolRun {
+    int code = -1;    // the exit status, or -signal when a signal ended the tool
+    std::string out;  // stdout
+    std::string err;  // stderr
+};
+
+// Starts the tool in `workDir` with `locale` as LC_ALL, stdout and stderr on pipes of their own.
+struct Child {
+    pid_t pid = -1;
+    int out = -1, err = -1;
+};
+
+Child start(const Args& args, const std::string& workDir, const std::string& locale) {
+    int out[2], err[2];
+    if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) return {};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(out[1], 1);
+        ::dup2(err[1], 2);
+        ::setenv("LC_ALL", locale.c_str(), 1);
+        if (!workDir.empty() && ::chdir(workDir.c_str()) != 0) ::_exit(127);
+        std::vector<char*> argv{const_cast<char*>(UNLHA_PATH)};
+        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv(UNLHA_PATH, argv.data());
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    ::close(err[1]);
+    return {pid, out[0], err[0]};
+}
+
+ToolRun finish(const Child& child) {
+    ToolRun run;
+    pollfd fds[2] = {{child.out, POLLIN, 0}, {child.err, POLLIN, 0}};
+    std::string* texts[2] = {&run.out, &run.err};
+    int open = 2;
+    while (open > 0) {
+        if (::poll(fds, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+            char chunk[4096];
+            const ssize_t n = ::read(fds[i].fd, chunk, sizeof chunk);
+            if (n > 0) {
+                texts[i]->append(chunk, static_cast<std::size_t>(n));
+            } else if (n == 0 || errno != EINTR) {
+                ::close(fds[i].fd);
+                fds[i].fd = -1;
+                --open;
+            }
+        }
+    }
+    int status = 0;
+    while (::waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+    return run;
+}
+
+ToolRun tool(const Args& args, const std::string& workDir = "", const std::string& locale = "C.UTF-8") {
+    return finish(start(args, workDir, locale));
+}
+
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+// 表.txt in CP932 (its second byte is 0x5C), an emoji name from UTF-16 and a plain one.
+std::string writeSample(const TempDir& dir) {
+    EntrySpec emoji = storedFile("_.txt", "emoji\n");
+    const std::string le = *lha::utf8ToUtf16Le("\U0001F600.txt");
+    emoji.extra.push_back({0x44, lha::test::Bytes(le.begin(), le.end()), std::nullopt});
+    const std::string archive = dir / "a.lzh";
+    ArchiveBuilder()
+        .add(storedFile("\x95\x5C.txt", "kanji\n"))
+        .add(emoji)
+        .add(storedFile("plain.txt", "plain\n"))
+        .writeTo(archive);
+    return archive;
+}
+
+TEST(UnlhaToolOptions, HelpAndVersionOnStdoutAndBadOptionsOnStderr) {
+    TempDir dir;
+    const std::string archive = writeSample(dir);
+    struct Case {
+        Args args;
+        int code;
+        const char* out;  // a part of stdout; nullptr: stdout stays empty
+        const char* err;  // a part of stderr; nullptr: stderr stays empty
+    };
+    const std::vector<Case> cases = {
+        {{"--help"}, 0, "usage: unlha ", nullptr},
+        {{"-h"}, 0, "  d [-#N...] ARCHIVE [DIR/] NAME...\n", nullptr},
+        {{"l", archive, "--help"}, 0, "usage: unlha ", nullptr},
+        {{"--version"}, 0, "unlha (Mokuren) ", nullptr},
+        {{"--frobnicate", "l", archive}, 1, nullptr, "unlha: unknown option --frobnicate\nusage:"},
+        {{}, 1, nullptr, "usage: unlha "},
+        {{"x", "-z", archive}, 1, nullptr, "unlha: bad command: \"x\" takes no switch -z\nusage:"},
+        {{"q", archive}, 1, nullptr, "unlha: bad command: unknown verb \"q\"\n"},
+    };
+    for (const Case& c : cases) {
+        std::string context;
+        for (const auto& a : c.args) context += a + " ";
+        const ToolRun run = tool(c.args);
+        EXPECT_EQ(run.code, c.code) << context << run.err;
+        if (c.out)
+            EXPECT_TRUE(contains(run.out, c.out)) << context << run.out;
+        else
+            EXPECT_EQ(run.out, "") << context;
+        if (c.err)
+            EXPECT_TRUE(contains(run.err, c.err)) << context << run.err;
+        else
+            EXPECT_EQ(run.err, "") << context;
+    }
+}
+
+TEST(UnlhaToolOptions, DoubleDashEndsTheOptionsAndTheSwitches) {
+    TempDir dir;
+    lha::test::writeFile(dir / "-f.txt", std::string_view("dash\n"));
+    // After "--" a leading dash is part of a name: the archive "-x.lzh", the file "-f.txt".
+    ToolRun run = tool({"a", "--", "-x.lzh", "-f.txt"}, dir.path());
+    ASSERT_EQ(run.code, r::kOk) << run.err;
+    ASSERT_TRUE(fs::exists(dir / "-x.lzh"));
+    run = tool({"x", "--", "-x.lzh", "out/", "-f.txt"}, dir.path());
+    EXPECT_EQ(run.code, r::kOk) << run.err;
+    EXPECT_EQ(run.out, "-f.txt: extracted\n");
+    EXPECT_EQ(lha::test::readFile(dir / "out/-f.txt"), lha::test::toBytes("dash\n"));
+    // ... and so is an option's name.
+    run = tool({"l", "--", "--help"}, dir.path());
+    EXPECT_EQ(run.code, r::kCannotOpen);
+    EXPECT_EQ(run.err, "unlha: --help: cannot open archive\n");
+}
+
+TEST(UnlhaToolStreams, OnlyTheRequestedTextGoesToStdout) {
+    TempDir dir;
+    const std::string archive = writeSample(dir);
+    ToolRun run = tool({"l", dir / "none.lzh"});
+    EXPECT_EQ(run.code, r::kCannotOpen);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "unlha: " + dir / "none.lzh" + ": cannot open archive\n");
+
+    // Kept files and names that match nothing are messages; what was extracted is the text.
+    lha::test::makeDirs(dir / "out");
+    lha::test::writeFile(dir / "out/plain.txt", std::string_view("mine\n"));
+    run = tool({"x", archive, dir / "out/", "plain.txt", "\u8868.txt", "none.txt"});
+    EXPECT_EQ(run.code, r::kNoMatch);
+    EXPECT_EQ(run.out, "\u8868.txt: extracted\n");
+    EXPECT_TRUE(contains(run.err, "unlha: none.txt: ")) << run.err;
+    EXPECT_TRUE(contains(run.err, "unlha: plain.txt: exists, not overwritten\n")) << run.err;
+    EXPECT_EQ(lha::test::readFile(dir / "out/plain.txt"), lha::test::toBytes("mine\n"));
+
+    run = tool({"t", archive});
+    EXPECT_EQ(run.code, r::kOk);
+    EXPECT_EQ(run.out, "\u8868.txt: OK\n\U0001F600.txt: OK\nplain.txt: OK\n");
+    EXPECT_EQ(run.err, "");
+}
+
+TEST(UnlhaToolStreams, OutputFollowsTheLocaleInAPipe) {
+    TempDir dir;
+    const std::string archive = writeSample(dir);
+    // A UTF-8 locale: names in UTF-8 and the list with full paths, so grep finds them.
+    ToolRun run = tool({"l", archive}, "", "C.UTF-8");
+    ASSERT_EQ(run.code, r::kOk) << run.err;
+    EXPECT_TRUE(contains(run.out, "  \u8868.txt\n")) << run.out;
+    EXPECT_TRUE(contains(run.out, "  \U0001F600.txt\n")) << run.out;
+    EXPECT_FALSE(contains(run.out, "\t")) << run.out;
+    EXPECT_TRUE(lha::isValidUtf8(run.out));
+    EXPECT_EQ(tool({"--utf-8", "l", archive}, "", "C").out, run.out);
+
+    // Any other locale: ASCII, every other character as the escape that names it.
+    run = tool({"l", archive}, "", "C");
+    ASSERT_EQ(run.code, r::kOk) << run.err;
+    EXPECT_TRUE(contains(run.out, "  \\u{8868}.txt\n")) << run.out;
+    EXPECT_TRUE(contains(run.out, "  \\u{1F600}.txt\n")) << run.out;
+    EXPECT_TRUE(lha::isAscii(run.out)) << run.out;
+    run = tool({"t", archive, "\u00E9.txt"}, "", "C");
+    EXPECT_EQ(run.err.substr(0, 24), "unlha: \\u{00E9}.txt: no ") << run.err;
+    // The escape shown is a name the tool takes back.
+    run = tool({"t", archive, "\\u{1F600}.txt"}, "", "C");
+    EXPECT_EQ(run.code, r::kOk) << run.err;
+    EXPECT_EQ(run.out, "\\u{1F600}.txt: OK\n");
+
+    // --cp932: the engine's own bytes and the list's tail for programs, whatever the locale.
+    for (const char* locale : {"C", "C.UTF-8"}) {
+        run = tool({"--cp932", "l", archive}, "", locale);
+        ASSERT_EQ(run.code, r::kOk) << run.err;
+        EXPECT_TRUE(contains(run.out, "  \x95\x5C.txt    ")) << run.out;
+        EXPECT_TRUE(contains(run.out, "\t\x95\\x5C.txt\t1\n")) << run.out;
+        EXPECT_TRUE(contains(run.out, "\t\\u{1F600}.txt\t2\n")) << run.out;
+    }
+}
+
+// The names in `folder` that are temporary files of ours.
+std::size_t tempFiles(const std::string& folder) {
+    return lha::test::tempFilesIn(folder).size();
+}
+
+// Waits up to 10 s for `folder` to hold a temporary file: the tool is then in mid-write.
+bool waitForTempFile(const std::string& folder) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (tempFiles(folder) > 0) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return false;
+}
+
+TEST(UnlhaToolInterrupt, FirstCtrlCStopsCleanlyAndASecondLeavesNoTemporaryFile) {
+    TempDir dir;
+    // Text that the slowest parse on one thread takes a second or more to pack.
+    lha::test::writeFile(dir / "big.txt", lha::test::textBytes(12 << 20, 7));
+    for (const int signals : {1, 2}) {
+        SCOPED_TRACE(std::to_string(signals) + " Ctrl+C");
+        const Child child =
+            start({"a", "-best", "-j1", dir / "new.lzh", dir / "big.txt"}, "", "C.UTF-8");
+        ASSERT_TRUE(waitForTempFile(dir.path()));
+        ::kill(child.pid, SIGINT);
+        if (signals == 2) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            ::kill(child.pid, SIGINT);
+        }
+        const ToolRun run = finish(child);
+        if (signals == 1) {
+            EXPECT_EQ(run.code, r::kCancelled);
+            EXPECT_EQ(run.err, "unlha: interrupted\n");
+        } else {
+            EXPECT_EQ(run.code, -SIGINT) << run.err;  // ended by the signal, as a shell expects
+        }
+        EXPECT_FALSE(fs::exists(dir / "new.lzh"));
+        EXPECT_EQ(tempFiles(dir.path()), 0u);
+    }
+}
+
+}  // namespace
+#endif
