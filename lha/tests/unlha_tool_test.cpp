@@ -3,8 +3,10 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -91,7 +93,8 @@ ToolRun finish(const Child& child) {
     return run;
 }
 
-ToolRun tool(const Args& args, const std::string& workDir = "", const std::string& locale = "C.UTF-8") {
+ToolRun tool(const Args& args, const std::string& workDir = "",
+             const std::string& locale = "C.UTF-8") {
     return finish(start(args, workDir, locale));
 }
 
@@ -263,6 +266,46 @@ TEST(UnlhaToolInterrupt, FirstCtrlCStopsCleanlyAndASecondLeavesNoTemporaryFile) 
         EXPECT_FALSE(fs::exists(dir / "new.lzh"));
         EXPECT_EQ(tempFiles(dir.path()), 0u);
     }
+}
+
+TEST(UnlhaToolProgress, ShownOnATerminalForLongWorkAndErased) {
+    TempDir dir;
+    lha::test::writeFile(dir / "big.txt", lha::test::textBytes(8 << 20, 9));
+    int terminal = -1;
+    termios raw{};
+    ::cfmakeraw(&raw);
+    const pid_t pid = ::forkpty(&terminal, nullptr, &raw, nullptr);
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::setenv("LC_ALL", "C.UTF-8", 1);
+        const std::string archive = dir / "new.lzh", input = dir / "big.txt";
+        ::execl(UNLHA_PATH, UNLHA_PATH, "a", "-best", "-j1", archive.c_str(), input.c_str(),
+                static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    std::string shown;
+    char chunk[4096];
+    for (;;) {
+        const ssize_t n = ::read(terminal, chunk, sizeof chunk);
+        if (n > 0)
+            shown.append(chunk, static_cast<std::size_t>(n));
+        else if (n < 0 && errno == EINTR)
+            continue;
+        else
+            break;
+    }
+    ::close(terminal);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << shown;
+    // Redrawn in place, erased before the entry's line.
+    EXPECT_TRUE(contains(shown, "\runlha: 0 of 1 entries, ")) << shown;
+    EXPECT_TRUE(contains(shown, "% of 8 MiB\033[K")) << shown;
+    const std::size_t erased = shown.rfind("\r\033[K");
+    ASSERT_NE(erased, std::string::npos) << shown;
+    const std::string after = shown.substr(erased + 4);
+    EXPECT_TRUE(contains(after, "big.txt -lh5- ")) << shown;
+    EXPECT_FALSE(contains(after, "\r")) << shown;
 }
 
 }  // namespace

@@ -221,7 +221,7 @@ class ProgressLine {
         if (bytes >= (10ull << 30))
             std::snprintf(text, sizeof text, "%llu GiB",
                           static_cast<unsigned long long>(bytes >> 30));
-        else if (bytes >= (10ull << 20))
+        else if (bytes >= (1ull << 20))
             std::snprintf(text, sizeof text, "%llu MiB",
                           static_cast<unsigned long long>(bytes >> 20));
         else
