@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <filesystem>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -163,38 +162,30 @@ TEST(EntryPointsTest, RunHandsOverTheSameTextInPiecesWithItsMessagesApart) {
     EXPECT_EQ(UnLhaRun(("t " + archive).c_str(), nullptr, nullptr), result::kOk);
 }
 
-// What a signal handler calls before the process ends: the files being written go.
+// What a signal handler calls before the process ends: the files being written go (extracted
+// files are written unnamed where the system allows, so a rewrite shows it).
 TEST(EntryPointsTest, TemporaryFilesOfRunningCommandsCanBeRemoved) {
     TempDir dir;
     test::writeFile(dir / "big.txt", test::textBytes(8 << 20, 3));
-    std::string text;
-    ASSERT_EQ(UnLha("a " + quoted(dir / "A.LZH") + " " + quoted(dir / "big.txt"), text),
-              result::kOk)
-        << text;
     test::makeDirs(dir / "out");
-    // The entry's folders repeat the path it was added from.
-    const auto tempFiles = [&] {
-        std::size_t count = 0;
-        for (const auto& file : std::filesystem::recursive_directory_iterator(dir / "out"))
-            count += file.path().filename().string().starts_with(".mokuren-tmp-");
-        return count;
-    };
     std::size_t seen = 0, left = 0;
     UnLhaSetProgressCallback([&](const Progress& p) {
         if (p.bytesDone == 0 || p.bytesDone == p.bytesTotal) return true;
-        seen += tempFiles();
+        seen += test::tempFilesIn(dir / "out").size();
         UnLhaRemoveTemporaryFiles();
-        left += tempFiles();
+        left += test::tempFilesIn(dir / "out").size();
         return false;
     });
     const std::int16_t previousMode = UnLhaSetCursorMode(1);
-    EXPECT_EQ(UnLha("x -j1 " + quoted(dir / "A.LZH") + " " + quoted(dir / "out/"), text),
+    std::string text;
+    EXPECT_EQ(UnLha("a -j1 " + quoted(dir / "out/A.LZH") + " " + quoted(dir / "big.txt"), text),
               result::kCancelled);
     UnLhaSetCursorMode(previousMode);
     UnLhaSetProgressCallback({});
-    EXPECT_GT(seen, 0u) << "no temporary file while the entry was written";
+    EXPECT_GT(seen, 0u) << "no temporary file while the archive was written";
     EXPECT_EQ(left, 0u);
-    EXPECT_EQ(tempFiles(), 0u);
+    EXPECT_TRUE(test::tempFilesIn(dir / "out").empty());
+    EXPECT_FALSE(test::exists(dir / "out/A.LZH"));
 }
 
 }  // namespace

@@ -236,12 +236,17 @@ Result<bool> NewFile::place(const std::string& name, bool replace) {
     if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) return Error::Io;
     for (int attempt = 0; attempt < 16; ++attempt) {
         const std::string temp = newTempName();
+        const int slot = rememberTemp(folder_, temp);
         if (::linkat(AT_FDCWD, path.c_str(), folder_, temp.c_str(), AT_SYMLINK_FOLLOW) != 0) {
-            if (errno == EEXIST) continue;
+            const int error = errno;
+            forgetTemp(slot);
+            if (error == EEXIST) continue;
             return Error::Io;
         }
-        if (::renameat(folder_, temp.c_str(), folder_, name.c_str()) == 0) return true;
-        ::unlinkat(folder_, temp.c_str(), 0);
+        const bool renamed = ::renameat(folder_, temp.c_str(), folder_, name.c_str()) == 0;
+        if (!renamed) ::unlinkat(folder_, temp.c_str(), 0);
+        forgetTemp(slot);
+        if (renamed) return true;
         return Error::Io;
     }
     return Error::Io;
