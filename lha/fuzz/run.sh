@@ -25,9 +25,10 @@ cmake --preset fuzz >/dev/null
 cmake --build build/fuzz -j "$jobs" --target "${targets[@]/%/_fuzz}"
 
 mkdir -p build/fuzz/logs
+source lha/fuzz/limits.sh
 run_one() {
-  local t=$1 max_len=65536
-  [[ $t == command ]] && max_len=4096
+  local t=$1 max_len
+  max_len=$(max_len_of "$t")
   mkdir -p "build/fuzz/corpus/$t" "build/fuzz/artifacts/$t"
   cp -n lha/fuzz/corpus/"$t"/* "build/fuzz/corpus/$t/" 2>/dev/null || true
   # The working corpus first: new inputs go there, never into the seeds.

@@ -117,6 +117,18 @@ void archives() {
         EntrySpec sjis = lha::test::storedFile("\x93\xFA\x96\x7B\x8C\xEA\x5C.txt", "sjis\n", 1);
         all.emplace_back("cp932_name", ArchiveBuilder().add(sjis).build());
     }
+    // Deep paths: one past the extraction limit, and depths whose cost once grew with the square
+    // of the depth (hence the targets' larger -max_len).
+    for (const auto& [levels, level] :
+         {std::pair{1024, 2}, std::pair{30000, 2}, std::pair{100000, 3}}) {
+        EntrySpec deep = lha::test::storedFile("f", "deep\n", level);
+        std::string directory;
+        for (int i = 0; i < levels; ++i) directory += "a\xFF";
+        deep.directory = directory;
+        all.emplace_back(
+            "deep_path_" + std::to_string(levels + 1),
+            ArchiveBuilder().add(lha::test::storedFile("first.txt", "x")).add(deep).build());
+    }
     for (const auto& [name, bytes] : all) {
         put("header", name, bytes);
         put("extract", name, bytes);
