@@ -185,6 +185,39 @@ bool isKnownStub(std::span<const std::uint8_t> b) {
            (b.size() >= 7 && std::memcmp(b.data() + 2, "-pms-", 5) == 0);
 }
 
+// Where a program whose own header gives its length expects its archive: an MS-DOS program's
+// image end, a Windows program's last section end, offset 64 in our own layout (an ELF header
+// with a zero object-file version, the archive behind it; sfx/sfx_layout.h). std::nullopt for
+// other programs.
+std::optional<std::uint64_t> programArchiveOffset(std::span<const std::uint8_t> b) {
+    auto u16 = [&](std::size_t at) { return std::uint64_t{b[at]} | std::uint64_t{b[at + 1]} << 8; };
+    auto u32 = [&](std::size_t at) { return u16(at) | u16(at + 2) << 16; };
+    if (b.size() >= 64 &&
+        std::memcmp(b.data(),
+                    "\x7F"
+                    "ELF\x02\x01",
+                    6) == 0 &&
+        u32(20) == 0)
+        return 64;
+    if (b.size() < 64 ||
+        (std::memcmp(b.data(), "MZ", 2) != 0 && std::memcmp(b.data(), "ZM", 2) != 0))
+        return std::nullopt;
+    const std::uint64_t pe = u32(0x3C);
+    if (pe + 24 <= b.size() && std::memcmp(b.data() + pe, "PE\0\0", 4) == 0) {
+        const std::uint64_t sections = u16(static_cast<std::size_t>(pe + 6));
+        const std::uint64_t table = pe + 24 + u16(static_cast<std::size_t>(pe + 20));
+        std::uint64_t end = 0;
+        for (std::uint64_t i = 0; i < sections && table + 40 * i + 24 <= b.size(); ++i) {
+            const auto at = static_cast<std::size_t>(table + 40 * i);
+            end = std::max(end, u32(at + 20) + u32(at + 16));  // raw data offset + size
+        }
+        return end;
+    }
+    const std::uint64_t pages = u16(4), lastPage = u16(2);
+    if (pages == 0) return std::nullopt;
+    return (pages - 1) * 512 + (lastPage != 0 ? lastPage : 512);
+}
+
 struct Walk {
     std::vector<Entry> entries;
     std::uint64_t end = 0;  // just after the last good entry
@@ -304,7 +337,22 @@ Status ArchiveReader::walk(const EntryVisitor& visit) {
     if (auto front = headerAt(window, 0); !front && isLimit(front.error()))
         frontLimit = front.error();
     auto first = scanForHeader(window, 0, kStubScanLimit);
-    if (!first) return frontLimit.value_or(first.error());
+    if (!first) {
+        // A program followed only by an end marker where it keeps its archive: what deleting a
+        // self-extractor's last entry leaves, an archive of no entry.
+        const auto head = window.at(0, 4096);
+        if (first.error() == Error::NotArchive && isKnownStub(head)) {
+            if (const auto at = programArchiveOffset(head);
+                at && *at > 0 && *at < source_->size() && window.at(*at, 1)[0] == 0 &&
+                (*at + 1 == source_->size() || *at == 64)) {
+                firstHeaderOffset_ = *at;
+                entriesEnd_ = *at;
+                hasEndMarker_ = true;
+                return {};
+            }
+        }
+        return frontLimit.value_or(first.error());
+    }
     // Entries behind a stub go to the visitor only once the payload rule below has chosen their
     // archive: until then a visitor's walks count them and drop them, and the chosen archive is
     // walked once more for it, so memory does not grow with the number of entries there either.
@@ -317,18 +365,18 @@ Status ArchiveReader::walk(const EntryVisitor& visit) {
     // single flipped bit in the first header would otherwise pass for a stub, and its entry
     // would go missing without a word); the entries after it are still read.
     const bool damagedFront = behindStub && !isKnownStub(window.at(0, 8));
-    // Some self-extractors (Amiga LhA's) carry a small archive of their own inside the stub.
-    // When the archive found behind a stub ends at an end marker before the end of the file and
-    // another archive follows that reads cleanly, the later one is the payload.
-    if (behindStub && walk.endMarker && walk.status.ok() && walk.end + 1 < source_->size()) {
-        if (auto next = scanForHeader(window, walk.end + 1, kStubScanLimit)) {
-            counted = 0;
-            Walk payload = walkFrom(window, *next, choosing);
-            if (payload.status.ok() && (counted > 0 || !payload.entries.empty())) {
-                walk = std::move(payload);
-                first = next;
-            }
-        }
+    // Behind a program the archive is the last one in the file: some self-extractors (Amiga
+    // LhA's) carry a small archive of their own inside the program, and what was appended to the
+    // program comes after it. So while the archive found ends at an end marker before the end of
+    // the file, a later whole header (every structural check, checksum or CRC) starts the
+    // archive that counts, whatever the state of its data: a damaged or cut payload is reported
+    // as such, never replaced by the program's own archive.
+    while (behindStub && walk.endMarker && walk.end + 1 < source_->size()) {
+        auto next = scanForHeader(window, walk.end + 1, kStubScanLimit);
+        if (!next) break;
+        counted = 0;
+        walk = walkFrom(window, *next, choosing);
+        first = next;
     }
     firstHeaderOffset_ = *first;
     if (behindStub && visit)

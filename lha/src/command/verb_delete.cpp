@@ -1,4 +1,6 @@
 // "d": select, then rewrite once without the selected entries.
+#include <algorithm>
+
 #include "archive/archive_lock.h"
 #include "archive/archive_reader.h"
 #include "archive/archive_writer.h"
@@ -10,6 +12,20 @@
 #include "sfx/sfx_rewrite.h"
 
 namespace lha {
+namespace {
+
+// Whether a self-extractor's program followed by an end marker alone, as deleting its last
+// entry leaves it, is read as an archive of no entry (the reader recognises it only where the
+// program's header says where its archive goes).
+bool readsAsEmpty(const ArchiveReader& reader) {
+    std::vector<std::uint8_t> emptied = reader.read(0, reader.firstHeaderOffset());
+    emptied.push_back(0);
+    auto again = ArchiveReader::fromBytes(emptied);
+    return again && again->entries().empty() && again->walkStatus().ok() &&
+           again->firstHeaderOffset() == reader.firstHeaderOffset();
+}
+
+}  // namespace
 
 std::int16_t runDelete(const Request& request, CommandOutput& output) {
     return deleteFromArchive(request.archive, request.names, output, positionSwitches(request));
@@ -50,11 +66,19 @@ std::int16_t deleteFromArchive(const std::string& archive, const std::vector<std
         keep[*index] = false;
     }
 
+    const bool selfExtractor = isOurSelfExtractor(*reader);
+    if (!selfExtractor && reader->firstHeaderOffset() > 0 &&
+        std::find(keep.begin(), keep.end(), true) == keep.end() && !readsAsEmpty(*reader))
+        return output.fail(
+            result::kBadCommand,
+            archive +
+                ": deleting every entry would leave a program that does not read back as an empty "
+                "archive; nothing deleted (remove the file instead)");
+
     auto out = AtomicFile::create(archiveFs);
     if (!out)
         return output.fail(resultFor(out.error()),
                            archive + ": " + std::string(whyNotWritten(out.error())));
-    const bool selfExtractor = isOurSelfExtractor(*reader);
     // Progress: the entries deleted, the bytes copied. A request to stop abandons the rewrite
     // (the uncommitted file goes with `out`): the archive stays as it was.
     std::uint64_t deleting = 0;
