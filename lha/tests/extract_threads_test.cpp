@@ -310,5 +310,42 @@ TEST(ExtractPlanner, AFileWhereAnotherEntryNeedsAFolderKeepsOneThread) {
     }
 }
 
+// A folder's files are one run, however many there are, so that one thread creates them; only
+// their size splits a folder. Runs start where the folder changes.
+TEST(ExtractPlanner, AFoldersFilesRunOnOneThreadUnlessLarge) {
+    struct Group {
+        std::string folder;
+        std::size_t files;
+        std::uint64_t size;
+    };
+    struct RunCase {
+        std::vector<Group> groups;
+        std::vector<std::size_t> runStarts;
+    };
+    const RunCase cases[] = {
+        {{{"a", 1000, 100}}, {0}},
+        {{{"a", 300, 100}, {"b", 2, 100}, {"a/c", 5, 100}}, {0, 300, 302}},
+        {{{"a", 3, 600u << 10}, {"b", 1, 3u << 20}, {"b", 1, 10}}, {0, 2, 3, 4}},
+    };
+    test::TempDir dir;
+    auto extractor = Extractor::open(dir.path(), {});
+    ASSERT_TRUE(extractor);
+    for (const RunCase& c : cases) {
+        std::vector<Entry> entries;
+        for (const Group& g : c.groups) {
+            for (std::size_t i = 0; i < g.files; ++i) {
+                Entry& e = entries.emplace_back();
+                e.path = g.folder + "/f" + std::to_string(entries.size());
+                e.originalSize = g.size;
+            }
+        }
+        std::vector<const Entry*> pointers;
+        for (const Entry& e : entries) pointers.push_back(&e);
+        const ExtractPlan plan = extractor->plan(pointers);
+        EXPECT_TRUE(plan.parallel);
+        EXPECT_EQ(plan.runStarts, c.runStarts) << c.groups.front().folder;
+    }
+}
+
 }  // namespace
 }  // namespace lha

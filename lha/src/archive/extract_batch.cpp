@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <optional>
 
 #include "common/ordered_jobs.h"
@@ -52,16 +53,29 @@ void extractEntries(Extractor& extractor, const ArchiveReader& reader,
         written.fetch_add(n, std::memory_order_relaxed);
         return !stop.load(std::memory_order_relaxed);
     };
+    // The folders walked are kept from run to run (one cache per run in hand): consecutive
+    // runs share most of their path, which a fresh cache would create and open again.
+    std::mutex cachesMutex;
+    std::vector<FolderCache> caches;
     using Outcomes = std::vector<std::optional<Result<ExtractOutcome>>>;
     const auto produce = [&](std::size_t run) {
         const std::size_t begin = plan.runStarts[run], end = plan.runEnd(run, targets.size());
         Outcomes outcomes(end - begin);
         FolderCache folders = extractor.folderCache();
+        {
+            const std::lock_guard lock(cachesMutex);
+            if (!caches.empty()) {
+                folders = std::move(caches.back());
+                caches.pop_back();
+            }
+        }
         for (std::size_t k = begin; k < end; ++k) {
             if (plan.onCallingThread[k]) continue;
             if (stop.load(std::memory_order_relaxed)) break;
             outcomes[k - begin] = extractor.extractFile(folders, reader, *targets[k], counted);
         }
+        const std::lock_guard lock(cachesMutex);
+        caches.push_back(std::move(folders));
         return outcomes;
     };
     const auto consume = [&](std::size_t run, Outcomes& outcomes) {

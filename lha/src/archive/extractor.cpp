@@ -102,10 +102,11 @@ std::string folded(const std::vector<std::string>& components, std::size_t count
     return key;
 }
 
-// A run closes after this much data or this many files: enough runs for every thread, each
-// large enough that handing it over costs nothing.
+// A run is the files of one folder, closed after this much data: threads that create files in
+// one folder wait for each other on its lock, so a folder's files are made by one thread unless
+// their data is large enough to be worth more threads (decoding, not the folder, takes their
+// time). Enough runs for every thread, each large enough that handing it over costs nothing.
 constexpr std::uint64_t kRunBytes = 1u << 20;
-constexpr std::size_t kRunFiles = 128;
 
 }  // namespace
 
@@ -224,8 +225,7 @@ ExtractPlan Extractor::plan(const std::vector<const Entry*>& entries) const {
         plan.onCallingThread[i] = calling;
         if (calling) continue;
         std::string folder = joined(*parts, parts->size() - 1);
-        if (runFiles > 0 &&
-            (folder != runFolder || runBytes >= kRunBytes || runFiles >= kRunFiles)) {
+        if (runFiles > 0 && (folder != runFolder || runBytes >= kRunBytes)) {
             plan.runStarts.push_back(i);
             runBytes = 0;
             runFiles = 0;

@@ -53,8 +53,9 @@ class FolderCache {
 };
 
 // How the entries of one extraction are shared among threads. Entries are taken in runs of
-// consecutive ones, each run's files in one folder (threads that create files in the same
-// folder mostly wait for each other); a run goes to one thread. Some entries are made on the
+// consecutive ones, each run's files in one folder and all of that folder's files unless they
+// are large (threads that create files in the same folder mostly wait for each other); a run
+// goes to one thread. Some entries are made on the
 // calling thread when their turn comes, after everything before them: directories and links
 // (cheap, and their bookkeeping is in archive order), entries whose path an earlier entry
 // already has (the earlier one decides whether the later one overwrites or is kept), and those
