@@ -37,6 +37,25 @@ EntrySpec named(std::string name, int level, std::optional<std::string> director
     return s;
 }
 
+// A name from a Unix tool, whose bytes are taken as UTF-8 (some of these read as CP932 too).
+EntrySpec fromUtf8(std::string name, std::optional<std::string> directory = std::nullopt) {
+    EntrySpec s = named(std::move(name), 2, std::move(directory));
+    s.osId = 'U';
+    return s;
+}
+
+// A name given in a UTF-16 (0x44) header, beside an ASCII stand-in.
+EntrySpec fromUtf16(std::u16string_view name) {
+    EntrySpec s = storedFile("stand-in.txt", "hostile name\n", 2);
+    Bytes utf16;
+    for (char16_t c : name) {
+        utf16.push_back(static_cast<std::uint8_t>(c & 0xFF));
+        utf16.push_back(static_cast<std::uint8_t>(c >> 8));
+    }
+    s.extra.push_back({0x44, utf16, std::nullopt});
+    return s;
+}
+
 std::vector<NameCase> refusedNames() {
     return {
         {"DotDot", named("..", 0), r::kUnsafeName},
@@ -61,6 +80,29 @@ std::vector<NameCase> refusedNames() {
         // character short, which alone would be a name-encoding error.
         {"UnsafeAndNotCp932", named("..\\x\x81", 0), r::kUnsafeName},
         {"ComponentOf300Bytes", named(std::string(300, 'c'), 2), r::kCannotWrite},
+        // Characters the system would show as something else, from UTF-8 and UTF-16 names.
+        {"C1Csi",
+         fromUtf8("a\xC2\x9B"
+                  "2J.txt"),
+         r::kUnsafeName},
+        {"C1InDirectory", fromUtf8("x.txt", "next\xC2\x85line\xFF"), r::kUnsafeName},
+        {"RightToLeftOverride", fromUtf8("evil\xE2\x80\xAEtxt.exe"), r::kUnsafeName},
+        {"RightToLeftOverrideUtf16", fromUtf16(u"evil\u202Etxt.exe"), r::kUnsafeName},
+        {"C1Utf16", fromUtf16(u"csi\u009B.txt"), r::kUnsafeName},
+        {"LeftToRightIsolate",
+         fromUtf8("a\xE2\x81\xA6"
+                  "b.txt"),
+         r::kUnsafeName},
+        {"LineSeparator",
+         fromUtf8("a\xE2\x80\xA8"
+                  "b.txt"),
+         r::kUnsafeName},
+        {"ByteOrderMark",
+         fromUtf8("\xEF\xBB\xBF"
+                  "bom.txt"),
+         r::kUnsafeName},
+        {"ZeroWidthSpace", fromUtf8("zero\xE2\x80\x8Bwidth.txt"), r::kUnsafeName},
+        {"SoftHyphen", fromUtf8("pay\xC2\xADpal.txt"), r::kUnsafeName},
     };
 }
 
@@ -103,6 +145,8 @@ TEST(HostileName, ListedPathIsTheExtractedPath) {
         named("\\\\server\\share\\unc.txt", 0),
         named(std::string("amiga\0comment after NUL", 23), 0),
         named(std::string(200, 'L'), 2, std::string("deep\xFF") + std::string(200, 'D') + "\xFF"),
+        // Zero-width joiners are part of the text they join (an emoji sequence here).
+        fromUtf8("family\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9.txt"),
     };
     lha::test::ArchiveBuilder builder;
     for (const auto& s : odd) builder.add(s);

@@ -32,6 +32,36 @@ Result<std::vector<std::string>> safeComponents(std::string_view path) {
     return components;
 }
 
+namespace {
+
+// Characters a file manager or terminal would show as something else, or not at all: C1
+// controls (as C0), the bidirectional controls that reorder what follows ("evil\u202Etxt.exe"
+// shows as "evilexe.txt"), line and paragraph separators, and invisible characters that join
+// nothing (zero-width space, word joiner, byte-order mark, soft hyphen, ...). The joiners
+// U+200C and U+200D stay: scripts and emoji sequences need them.
+bool showsAsSomethingElse(char32_t c) {
+    return (c >= 0x80 && c <= 0x9F) || c == 0xAD || c == 0x61C || c == 0x180E || c == 0x200B ||
+           c == 0x200E || c == 0x200F || (c >= 0x2028 && c <= 0x202E) ||
+           (c >= 0x2060 && c <= 0x2064) || (c >= 0x2066 && c <= 0x2069) || c == 0xFEFF ||
+           (c >= 0xFFF9 && c <= 0xFFFB);
+}
+
+// Whether valid UTF-8 text holds such a character.
+bool holdsHiddenCharacter(std::string_view utf8) {
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto b = static_cast<std::uint8_t>(utf8[i]);
+        const std::size_t length = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+        char32_t c = length == 1 ? b : b & (0x7F >> length);
+        for (std::size_t k = 1; k < length && i + k < utf8.size(); ++k)
+            c = (c << 6) | (static_cast<std::uint8_t>(utf8[i + k]) & 0x3F);
+        if (showsAsSomethingElse(c)) return true;
+        i += length;
+    }
+    return false;
+}
+
+}  // namespace
+
 Status checkPathLimits(const std::vector<std::string>& components) {
     if (components.size() > kMaxPathLevels) return Error::PathTooDeep;
     std::size_t bytes = components.empty() ? 0 : components.size() - 1;
@@ -43,8 +73,10 @@ Status checkPathLimits(const std::vector<std::string>& components) {
 Result<std::vector<std::string>> safeComponents(const Entry& entry) {
     // Check the CP932 form first so that a refused name is refused whatever its encoding.
     if (auto check = safeComponents(entry.path); !check) return check.error();
-    if (auto utf8 = cp932ExactToUtf8(entry.path)) return safeComponents(*utf8);
-    return Error::NameEncoding;
+    auto utf8 = cp932ExactToUtf8(entry.path);
+    if (!utf8) return Error::NameEncoding;
+    if (holdsHiddenCharacter(*utf8)) return Error::UnsafeName;
+    return safeComponents(*utf8);
 }
 
 }  // namespace lha

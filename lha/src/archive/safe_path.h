@@ -12,7 +12,9 @@ namespace lha {
 
 // The entry's path as UTF-8 components for the file system. Refused (Error::UnsafeName):
 // absolute paths (the header reader already made stored ones relative), drive letters, ".."
-// components, NUL and control bytes. "." and empty components are dropped.
+// components, NUL and control bytes, and characters the system would show as something else
+// (C1 controls, bidirectional controls, line separators, invisible characters such as U+200B
+// and U+FEFF). "." and empty components are dropped.
 // Error::NameEncoding when the name cannot be given in UTF-8.
 Result<std::vector<std::string>> safeComponents(const Entry& entry);
 
