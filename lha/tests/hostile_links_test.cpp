@@ -5,12 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "lha/unlha.h"
 #include "support/hostile_harness.h"
 #include "support/hostile_specs.h"
+#include "support/peer_tools.h"
 
 namespace {
 
@@ -221,6 +223,52 @@ TEST_F(PlantedLink, SelfExtractorReplacesALinkAtItsName) {
     EXPECT_TRUE(S_ISREG(st.st_mode)) << "the link itself is replaced";
     expectSame(keepBefore, scene.outer() + "/keep.txt");
     scene.expectNothingOutside();
+}
+
+}  // namespace
+
+namespace {
+
+// "a FOLDER" stores the links it meets as link entries, never what they lead to: a link planted
+// in a folder that gets packed (to a secret of the user's) pulls nothing into the archive, a
+// link to a folder is stored rather than skipped, and the links read back as links, here and
+// for lhasa and bsdtar.
+TEST(HostileLinks, AddingAFolderStoresItsLinksAsLinks) {
+    lha::test::TempDir dir;
+    const std::string secretText = "the user's secret\n";
+    lha::test::writeFile(dir / "secret.txt", lha::test::toBytes(secretText));
+    ASSERT_EQ(::mkdir((dir / "src").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir((dir / "src/sub").c_str(), 0755), 0);
+    lha::test::writeFile(dir / "src/file.txt", lha::test::toBytes("inside\n"));
+    ASSERT_EQ(::symlink((dir / "secret.txt").c_str(), (dir / "src/planted").c_str()), 0);
+    ASSERT_EQ(::symlink("file.txt", (dir / "src/rel").c_str()), 0);
+    ASSERT_EQ(::symlink("sub", (dir / "src/folder").c_str()), 0);
+    ASSERT_EQ(::symlink("../sub/../file.txt", (dir / "src/sub/up").c_str()), 0);
+    const std::string archive = dir / "arc.lzh";
+    std::string output;
+    ASSERT_EQ(UnLha("a \"" + archive + "\" \"" + (dir / "src") + "\"", output), r::kOk) << output;
+    EXPECT_NE(output.find("planted -> " + (dir / "secret.txt")), std::string::npos) << output;
+
+    const lha::test::Bytes bytes = lha::test::readFile(archive);
+    EXPECT_EQ(std::search(bytes.begin(), bytes.end(), secretText.begin(), secretText.end()),
+              bytes.end())
+        << "the planted link's file is in the archive";
+    ASSERT_EQ(UnLha("x \"" + archive + "\" \"" + (dir / "out") + "/\"", output), r::kUnsafeName)
+        << output;  // the absolute link is refused, the others are made
+    for (const auto& [link, target] : std::vector<std::pair<std::string, std::string>>{
+             {"rel", "file.txt"}, {"folder", "sub"}, {"sub/up", "../sub/../file.txt"}}) {
+        char buffer[256] = {};
+        const std::string path = dir / ("out/" + dir.path().substr(1) + "/src/" + link);
+        ASSERT_GT(::readlink(path.c_str(), buffer, sizeof buffer - 1), 0) << path;
+        EXPECT_EQ(std::string(buffer), target);
+    }
+    if (lha::test::onPath("bsdtar")) {
+        EXPECT_EQ(lha::test::runTool({"bsdtar", "xf", archive}, dir.path()), 0);
+        char buffer[256] = {};
+        const std::string path = dir / (dir.path().substr(1) + "/src/sub/up");
+        ASSERT_GT(::readlink(path.c_str(), buffer, sizeof buffer - 1), 0) << path;
+        EXPECT_EQ(std::string(buffer), "../sub/../file.txt");
+    }
 }
 
 }  // namespace

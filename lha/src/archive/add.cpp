@@ -30,6 +30,10 @@ NewHeader headerFor(const AddItem& item) {
     h.path = item.storedPath;
     h.mtime = item.info.st_mtime;
     h.unixMode = static_cast<std::uint16_t>(item.info.st_mode & 0xFFFF);
+    if (item.isLink()) {
+        h.method = Method::Lhd;
+        h.linkTarget = item.linkTarget;
+    }
     return h;
 }
 
@@ -43,6 +47,17 @@ std::optional<std::string> storableName(std::string_view utf8) {
         if (b < 0x20 || b == 0x7F || b == '\\') return std::nullopt;
     }
     return utf8ToCp932Exact(utf8);
+}
+
+// A link's target as exact CP932 text, unless a reader would take it (or the link's name "|")
+// apart differently: control characters, a backslash, a '|' in the name.
+std::optional<std::string> storableLinkTarget(const std::string& fsPath, std::string_view name) {
+    if (name.find('|') != std::string_view::npos) return std::nullopt;
+    std::string target(4096, '\0');
+    const ssize_t n = ::readlink(fsPath.c_str(), target.data(), target.size());
+    if (n <= 0 || static_cast<std::size_t>(n) >= target.size()) return std::nullopt;
+    target.resize(static_cast<std::size_t>(n));
+    return storableName(target);
 }
 
 // A file-system path in a message (which is CP932).
@@ -103,13 +118,19 @@ std::optional<Failure> walkFolder(AddPlan& plan, const std::string& fsFolder,
         if (::lstat(item.fsPath.c_str(), &item.info) != 0)
             return Failure{Error::Io, shownPath(item.fsPath) + ": cannot read"};
         if (S_ISLNK(item.info.st_mode)) {
-            // A link to a file stores the file; links to folders could loop and are left out.
-            struct stat target {};
-            if (::stat(item.fsPath.c_str(), &target) != 0 || !S_ISREG(target.st_mode)) {
-                plan.skipped.push_back(shownPath(item.fsPath) + ": symbolic link skipped");
+            // Stored as the link it is, never followed: following it would store whatever it
+            // leads to (anyone who may write into the folder could pull in any file the user
+            // can read), and a link to a folder could loop.
+            auto target = storableLinkTarget(item.fsPath, *stored);
+            if (!target) {
+                plan.leftOut.push_back(shownPath(item.fsPath) +
+                                       ": a symbolic link whose target (or a '|' in its name) "
+                                       "cannot be stored, left out");
                 continue;
             }
-            item.info = target;
+            item.linkTarget = std::move(*target);
+            addItem(plan, std::move(item));
+            continue;
         }
         if (isArchiveItself(plan, item.info)) continue;
         if (S_ISDIR(item.info.st_mode)) {

@@ -24,7 +24,10 @@ struct AddItem {
     std::string fsPath;      // UTF-8, for the file system
     std::string storedPath;  // exact CP932 text (lha/codepage.h), for the header
     bool isFolder = false;
-    struct stat info {};
+    // A symbolic link met inside a folder, stored as a link entry to this exact CP932 target.
+    std::string linkTarget;
+    struct stat info {};  // of the link itself for a link
+    bool isLink() const { return !linkTarget.empty(); }
 };
 
 // Every entry an add will write, in order, each stored path once.

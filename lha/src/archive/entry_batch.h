@@ -18,7 +18,8 @@
 
 namespace lha {
 
-// A folder (`isFolder`), or a file read from `fsPath`.
+// A header without data (`isFolder`: a folder, or a link whose header names its target), or a
+// file read from `fsPath`.
 struct EntryToWrite {
     NewHeader header;  // path, time and mode; method, sizes and CRC are filled in
     std::string fsPath;

@@ -96,7 +96,8 @@ std::int16_t addToArchive(const std::string& archive, const std::vector<std::str
 
     std::uint64_t totalBytes = 0;
     for (const auto& item : plan.items)
-        if (!item.isFolder) totalBytes += static_cast<std::uint64_t>(item.info.st_size);
+        if (!item.isFolder && !item.isLink())
+            totalBytes += static_cast<std::uint64_t>(item.info.st_size);
     output.progressStart(plan.items.size(), totalBytes);
 
     auto out = AtomicFile::create(archiveFs);
@@ -125,14 +126,18 @@ std::int16_t addToArchive(const std::string& archive, const std::vector<std::str
     std::vector<EntryToWrite> batch;
     batch.reserve(plan.items.size());
     for (const auto& item : plan.items) {
-        batch.push_back({headerFor(item), item.fsPath, item.isFolder,
-                         static_cast<std::uint64_t>(item.info.st_size)});
+        // A link, like a folder, is a header without data.
+        const bool noData = item.isFolder || item.isLink();
+        batch.push_back({headerFor(item), item.fsPath, noData,
+                         noData ? 0 : static_cast<std::uint64_t>(item.info.st_size)});
     }
     BatchProgress progress;
     progress.entryDone = [&](std::size_t index, const WrittenEntry& written) {
         const AddItem& item = plan.items[index];
         if (item.isFolder) {
             output.line(item.storedPath + "/");
+        } else if (item.isLink()) {
+            output.line(item.storedPath + " -> " + item.linkTarget + " (symbolic link)");
         } else {
             const std::uint64_t size = batch[index].size;
             auto ratio = size == 0

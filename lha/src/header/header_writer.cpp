@@ -66,14 +66,32 @@ Result<std::vector<std::uint8_t>> buildLevel2Header(const NewHeader& h) {
     }
     if (parts.empty()) return Error::UnsafeName;
 
-    const bool isFolder = h.method == Method::Lhd;
-    std::string_view fileName = isFolder ? std::string_view{} : parts.back();
-    std::size_t folderCount = isFolder ? parts.size() : parts.size() - 1;
+    const bool isLink = !h.linkTarget.empty();
+    const bool isFolder = h.method == Method::Lhd && !isLink;
+    if (isLink &&
+        (h.linkTarget.find_first_of(std::string_view("\0\xFF\\", 3)) != std::string::npos ||
+         h.linkTarget.back() == '/' || h.path.find('|') != std::string::npos))
+        return Error::UnsafeName;  // what a reader would take apart differently
+    std::vector<std::string> folders(parts.begin(), parts.end() - (isFolder ? 0 : 1));
+    std::string fileName = isFolder ? std::string() : std::string(parts.back());
+    if (isLink) {
+        // As Unix tools write a link: "name|target" split at its last '/' into the folders
+        // (0x02) and the name (0x01), so the target's folders follow the link's own.
+        std::string linkPath = fileName + "|" + h.linkTarget;
+        for (auto slash = linkPath.find('/'); slash != std::string::npos; slash = linkPath.find('/')) {
+            folders.push_back(linkPath.substr(0, slash));
+            linkPath.erase(0, slash + 1);
+        }
+        fileName = linkPath;
+    }
+    const std::size_t folderCount = folders.size();
 
     // A name CP932 cannot hold (exact CP932 text with \u{X} escapes) is written exactly in the
     // UTF-16 names 0x44/0x45, beside a fallback in 0x01/0x02.
-    const bool utf16 = std::any_of(parts.begin(), parts.end(),
-                                   [](std::string_view part) { return hasCodePointEscape(part); });
+    const bool utf16 =
+        std::any_of(parts.begin(), parts.end(),
+                    [](std::string_view part) { return hasCodePointEscape(part); }) ||
+        hasCodePointEscape(h.linkTarget);
     for (std::string_view part : parts)
         if (utf16 && !validComponent(fallbackOf(part))) return Error::UnsafeName;
 
@@ -84,7 +102,7 @@ Result<std::vector<std::uint8_t>> buildLevel2Header(const NewHeader& h) {
     if (folderCount > 0) {
         Extension dir{0x02, {}};
         for (std::size_t i = 0; i < folderCount; ++i) {
-            const std::string folder = fallbackOf(parts[i]);
+            const std::string folder = fallbackOf(folders[i]);
             dir.body.insert(dir.body.end(), folder.begin(), folder.end());
             dir.body.push_back(0xFF);
         }
@@ -102,7 +120,7 @@ Result<std::vector<std::uint8_t>> buildLevel2Header(const NewHeader& h) {
     if (utf16 && folderCount > 0) {
         Extension dir{0x45, {}};
         for (std::size_t i = 0; i < folderCount; ++i) {
-            appendUtf16(dir.body, parts[i]);
+            appendUtf16(dir.body, folders[i]);
             dir.body.push_back(0xFF);
             dir.body.push_back(0xFF);
         }

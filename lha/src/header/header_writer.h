@@ -21,6 +21,9 @@ struct NewHeader {
     // the folder itself.
     std::string path;
     std::uint16_t unixMode = 0100644;  // st_mode with its type bits
+    // Exact CP932 text: a Unix symbolic link (Lhd, a link mode) to this target, written as Unix
+    // tools write one, "name|target" in the name.
+    std::string linkTarget;
 };
 
 // Level 2, OS id 'U', byte 19 = 0x20, extended headers 0x00 (header CRC), 0x01 (name), 0x02
