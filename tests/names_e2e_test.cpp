@@ -8,6 +8,7 @@
 
 #include <lha/codepage.h>
 #include <lha/command_text.h>
+#include <lha/system_path.h>
 
 #include <chrono>
 #include <filesystem>

@@ -1,6 +1,7 @@
 // The code-page module: exact conversions, the one-way characters of glibc's CP932, the exact
 // form's escapes, the look-alike and fallback forms, and paths resolved against real folders.
 #include "lha/codepage.h"
+#include "lha/system_path.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

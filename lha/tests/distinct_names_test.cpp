@@ -12,6 +12,7 @@
 
 #include "lha/codepage.h"
 #include "lha/command_text.h"
+#include "lha/system_path.h"
 #include "lha/unlha.h"
 #include "support/archive_builder.h"
 #include "support/command_run.h"

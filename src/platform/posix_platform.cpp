@@ -11,6 +11,7 @@
 
 #include <lha/codepage.h>
 #include <lha/command_text.h>
+#include <lha/system_path.h>
 #include <lha/unlha.h>
 
 #include <cerrno>

@@ -23,16 +23,11 @@
 //   full-width ￥ (0x818F) and ￣ (0x8150): a system name never gains a separator or a tilde on
 //   its way into CP932. What has no look-alike fails (or, in the display form, shows as "?").
 //
-// - Paths: systemPathFromCp932() resolves a CP932 path against the real file system component by
-//   component. A component that exists under a name whose look-alike form is the same CP932 text
-//   reaches that name ("第1～3話.lzh" reaches the file "第1〜3話.lzh", "d￥" the folder "d¥");
-//   two existing names with the same form are ambiguous and fail, naming the component; a
-//   component that does not exist takes the standard mapping (it is about to be created). \u{X}
-//   escapes always mean exactly that character. cp932PathFromSystem() is the reverse for paths
-//   coming in: each component takes its look-alike form when that resolves back to the same
-//   name, else (when allowed) its exact form with escapes, else it fails.
+//
+// Paths are resolved against the file system by lha/system_path.h, which the archive layer owns.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -95,6 +90,23 @@ constexpr bool isCp932TrailByte(std::uint8_t byte) noexcept {
     return (byte >= 0x40 && byte <= 0x7E) || (byte >= 0x80 && byte <= 0xFC);
 }
 
+// The length of the CP932 character at text[i] (i < text.size()), found by walking the text from
+// a character's start, since only a forward walk tells a lead byte from a trail byte: 2 for a
+// lead byte with a byte after it (with TrailByte::Valid, a byte that can follow one), else 1.
+enum class TrailByte { Any, Valid };
+constexpr std::size_t cp932CharLength(std::string_view text, std::size_t i,
+                                      TrailByte trail = TrailByte::Any) noexcept {
+    return isCp932LeadByte(static_cast<std::uint8_t>(text[i])) && i + 1 < text.size() &&
+                   (trail == TrailByte::Any ||
+                    isCp932TrailByte(static_cast<std::uint8_t>(text[i + 1])))
+               ? 2
+               : 1;
+}
+
+// True when the last character of `text` is one of the single bytes in `separators` (a 0x5C
+// that ends a double-byte character is none).
+bool endsInCp932Separator(std::string_view text, std::string_view separators) noexcept;
+
 bool isAscii(std::string_view text) noexcept;
 // Whole-string validity checks.
 bool isValidUtf8(std::string_view text) noexcept;
@@ -103,36 +115,5 @@ bool isValidCp932(std::string_view text);
 // Length of the longest prefix of `text` of at most `maxBytes` bytes that does not end in the
 // middle of a CP932 double-byte character.
 std::size_t cp932PrefixLength(std::string_view text, std::size_t maxBytes) noexcept;
-
-// Why a path could not be converted.
-enum class PathProblem {
-    None,
-    Invalid,          // not valid CP932 (or UTF-8), or a malformed escape
-    Unrepresentable,  // a system name with no look-alike form, and escapes were not allowed
-    Ambiguous,        // two existing names have the same CP932 form
-};
-
-struct PathConversion {
-    std::string path;  // the converted path, when problem is None
-    PathProblem problem = PathProblem::None;
-    // The path up to and including the component at fault, as exact CP932 text; for Ambiguous
-    // followed by " (" and the clashing names, exact CP932 text separated by ", ", and ")".
-    std::string culprit;
-    explicit operator bool() const noexcept { return problem == PathProblem::None; }
-};
-
-// A CP932 path (exact CP932 text; '/' and '\' separate, except a 0x5C second byte) to the
-// system path that names it, resolved against the file system as described above. The path
-// may be relative (to the working folder) or absolute; separators come out as '/', and "." and
-// ".." components are kept as they are.
-PathConversion systemPathFromCp932(std::string_view cp932Path);
-
-// A system (UTF-8) path to CP932. `allowEscapes` false fails with Unrepresentable where a name
-// has no look-alike form and with Ambiguous where its look-alike form names another file too;
-// true writes such a component in its exact form. Bytes that are not UTF-8 fail with Invalid.
-PathConversion cp932PathFromSystem(std::string_view systemPath, bool allowEscapes);
-
-// A one-line message for a failed conversion, in exact CP932 text: "ambiguous name: ...".
-std::string describePathProblem(const PathConversion& conversion);
 
 }  // namespace lha

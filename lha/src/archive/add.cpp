@@ -14,6 +14,7 @@
 
 #include "archive/atomic_file.h"
 #include "lha/codepage.h"
+#include "lha/system_path.h"
 
 namespace lha {
 namespace {

@@ -5,6 +5,7 @@
 
 #include "command/result_code.h"
 #include "lha/codepage.h"
+#include "lha/system_path.h"
 
 namespace lha {
 namespace {

@@ -7,6 +7,7 @@
 #include "command/result_code.h"
 #include "command/writing_verbs.h"
 #include "lha/codepage.h"
+#include "lha/system_path.h"
 #include "sfx/sfx_maker.h"
 #include "sfx/sfx_stub_image.h"
 

@@ -23,6 +23,7 @@
 #include "lha/codepage.h"
 #include "lha/command_text.h"
 #include "lha/output_text.h"
+#include "lha/system_path.h"
 #include "lha/unlha.h"
 
 #ifndef MOKUREN_VERSION

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include <lha/codepage.h>
+#include <lha/system_path.h>
 
 namespace mokuren::qt {
 
