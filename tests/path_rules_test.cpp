@@ -1,5 +1,6 @@
 // The path rules with their backslash examples and the same cases with "/".
 #include <gtest/gtest.h>
+#include <lha/codepage.h>
 
 #include <string>
 
@@ -61,7 +62,7 @@ TEST(PathRules, LeadByteRangesDecideWhetherTheLastSlashIsASeparator) {
     };
     for (const auto& [byte, lead] : bytes) {
         SCOPED_TRACE(static_cast<int>(byte));
-        EXPECT_EQ(isLeadByte(byte), lead);
+        EXPECT_EQ(lha::isCp932LeadByte(byte), lead);
         const std::string kept = std::string("/home/a") + static_cast<char>(byte) + "/";
         std::string path = kept;
         EXPECT_EQ(StripBackslash(path, '/'), lead ? kept : kept.substr(0, kept.size() - 1));

@@ -1,35 +1,14 @@
 // The path rules and the destination dialog.
 #include "operations/path_rules.h"
 
+#include <lha/codepage.h>
+
 #include "app/form1.h"
 
 namespace mokuren {
 
-bool isLeadByte(unsigned char byte) noexcept {
-    return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
-}
-
-namespace {
-
-// True when the last character of `path` is a single-byte `separator`: walk the characters from
-// the start, since only a forward scan tells a lead byte from a trail byte.
-bool endsInSeparator(std::string_view path, char separator) {
-    if (path.empty() || path.back() != separator) return false;
-    std::size_t i = 0;
-    std::size_t lastStart = 0;
-    while (i < path.size()) {
-        lastStart = i;
-        i += (isLeadByte(static_cast<unsigned char>(path[i])) && i + 1 < path.size())
-                 ? std::size_t{2}
-                 : std::size_t{1};
-    }
-    return lastStart == path.size() - 1;
-}
-
-}  // namespace
-
 std::string StripBackslash(std::string& path, char separator) {
-    if (endsInSeparator(path, separator)) path.pop_back();
+    if (lha::endsInCp932Separator(path, std::string_view(&separator, 1))) path.pop_back();
     return path;
 }
 

@@ -10,9 +10,6 @@ namespace mokuren {
 
 inline constexpr char kPathSeparator = '/';
 
-// True for a CP932 lead byte (the first byte of a double-byte character).
-bool isLeadByte(unsigned char byte) noexcept;
-
 // Removes one trailing separator from `path` itself and returns the new value. A double-byte
 // character whose second byte equals the separator is not a separator.
 std::string StripBackslash(std::string& path, char separator = kPathSeparator);

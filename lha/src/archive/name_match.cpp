@@ -38,7 +38,7 @@ std::string normalizeName(std::string_view name, bool& literal, bool& folder) {
                 }
             }
         }
-        if (isCp932LeadByte(b) && i + 1 < name.size()) {
+        if (cp932CharLength(name, i) == 2) {
             n.append(name.substr(i, 2));
             i += 2;
             continue;
@@ -67,7 +67,7 @@ std::size_t charWidth(std::string_view s, std::size_t i) {
         const std::size_t close = s.find('}', i);
         if (close != std::string_view::npos) return close + 1 - i;
     }
-    return isCp932LeadByte(static_cast<std::uint8_t>(s[i])) && i + 1 < s.size() ? 2 : 1;
+    return cp932CharLength(s, i);
 }
 
 }  // namespace

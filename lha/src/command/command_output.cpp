@@ -46,8 +46,7 @@ std::string escapeOutputText(std::string_view text, bool escapeBackslash) {
             ++i;
             continue;
         }
-        if (isCp932LeadByte(b) && i + 1 < text.size() &&
-            isCp932TrailByte(static_cast<std::uint8_t>(text[i + 1]))) {
+        if (cp932CharLength(text, i, TrailByte::Valid) == 2) {
             out += text[i];
             const auto trail = static_cast<std::uint8_t>(text[i + 1]);
             if (trail == 0x5C && escapeBackslash)

@@ -95,7 +95,7 @@ std::string formatNameField(std::string_view exactFileName) {
             i += 4;
             continue;
         }
-        const std::size_t width = isCp932LeadByte(static_cast<std::uint8_t>(shown[i])) ? 2 : 1;
+        const std::size_t width = cp932CharLength(shown, i);
         name.append(shown, i, width);
         i += width;
     }

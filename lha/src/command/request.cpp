@@ -1,27 +1,10 @@
 // Request parsing: switches wherever they stand, then verb, archive, base folder, names.
 #include "command/request.h"
 
-#include <cstdint>
-
 #include "lha/codepage.h"
 #include "lha/command_text.h"
 
 namespace lha {
-namespace {
-
-// The position of the last character's first byte, CP932-aware.
-bool endsWithSeparator(std::string_view text) {
-    if (text.empty()) return false;
-    std::size_t i = 0, last = 0;
-    while (i < text.size()) {
-        last = i;
-        i += isCp932LeadByte(static_cast<std::uint8_t>(text[i])) && i + 1 < text.size() ? 2u : 1u;
-    }
-    return last == text.size() - 1 && (text.back() == '/' || text.back() == '\\');
-}
-
-}  // namespace
-
 ParsedRequest parseRequest(std::string_view commandText) {
     ParsedRequest parsed;
     Request& request = parsed.request;
@@ -47,7 +30,7 @@ ParsedRequest parseRequest(std::string_view commandText) {
     }
     request.archive = request.arguments.front();
     std::size_t next = 1;
-    if (next < request.arguments.size() && endsWithSeparator(request.arguments[next])) {
+    if (next < request.arguments.size() && endsInCp932Separator(request.arguments[next], "/\\")) {
         request.baseFolder = request.arguments[next];
         request.baseFolder.pop_back();
         // "/" (or "\") names the root, which cutting the separator would leave empty.

@@ -73,8 +73,7 @@ std::string normalizeSeparators(std::string_view bytes, bool cp932Aware) {
     out.reserve(bytes.size());
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         auto b = static_cast<std::uint8_t>(bytes[i]);
-        if (cp932Aware && isCp932LeadByte(b) && i + 1 < bytes.size() &&
-            isCp932TrailByte(static_cast<std::uint8_t>(bytes[i + 1]))) {
+        if (cp932Aware && cp932CharLength(bytes, i, TrailByte::Valid) == 2) {
             out += bytes[i];
             out += bytes[i + 1];
             ++i;

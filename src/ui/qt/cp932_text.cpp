@@ -21,9 +21,7 @@ QString fromCp932(std::string_view bytes) {
     utf8.reserve(bytes.size() * 3 / 2);
     std::size_t pos = 0;
     while (pos < bytes.size()) {
-        const bool pair =
-            lha::isCp932LeadByte(static_cast<std::uint8_t>(bytes[pos])) && pos + 1 < bytes.size();
-        const std::size_t width = pair ? 2 : 1;
+        const std::size_t width = lha::cp932CharLength(bytes, pos);
         if (auto one = lha::cp932ToUtf8(bytes.substr(pos, width))) {
             utf8 += *one;
             pos += width;
