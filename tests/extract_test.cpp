@@ -18,20 +18,15 @@ class ExtractTest : public OperationTest {
     }
 };
 
-TEST_F(ExtractTest, SelectedEntriesOneCommandEachInListOrderAndAFailureDoesNotStopTheRest) {
+TEST_F(ExtractTest, SelectedEntriesGoInOneCommandInListOrderAndAFailureShowsErrOnce) {
     select({0, 1, 3});
     window.answerDialog("/out/README.TXT");
-    platform.answer(0);
     platform.answer(7);
-    platform.answer(0);
     form.ExtractSelected();
 
-    EXPECT_EQ(platform.commands, (Strings{
-                                     "x -c /arc/FOO.LZH /out/ README.TXT",
-                                     "x -c /arc/FOO.LZH /out/ docs/MANUAL.DOC",
-                                     "x -c /arc/FOO.LZH /out/ \"data/long file name.text\"",
-                                 }));
-    EXPECT_EQ(platform.sizes, (std::vector<std::int16_t>{20000, 20000, 20000}));
+    EXPECT_EQ(platform.commands, (Strings{"x -c /arc/FOO.LZH /out/ README.TXT docs/MANUAL.DOC "
+                                          "\"data/long file name.text\""}));
+    EXPECT_EQ(platform.sizes, (std::vector<std::int16_t>{20000}));
     EXPECT_EQ(window.calls,
               (Strings{"show save", "pointer hourglass", "message err", "pointer default"}));
 
@@ -55,8 +50,7 @@ TEST_F(ExtractTest, TheTotalsLineIsNeverExtractedAndTheProposedNameIsTheFirstSel
     window.answerDialog("/out/whatever");
     form.ExtractSelected();
     EXPECT_EQ(window.dialogShows.at(0).properties.fileName, "MANUAL.DOC");  // without its folder
-    EXPECT_EQ(platform.commands, (Strings{"x -c /arc/FOO.LZH /out/ docs/MANUAL.DOC",
-                                          "x -c /arc/FOO.LZH /out/ SRC.C"}));
+    EXPECT_EQ(platform.commands, (Strings{"x -c /arc/FOO.LZH /out/ docs/MANUAL.DOC SRC.C"}));
 }
 
 TEST_F(ExtractTest, NothingToExtractShowsNoDialogAndSendsNothing) {
@@ -110,11 +104,11 @@ TEST_F(ExtractTest, ArgumentsThatCouldChangeTheCommandAreQuoted) {
     list({"-rf", "a b/c\"d.txt"}, {0, 1});
     window.answerDialog("/out/x");
     form.ExtractSelected();
-    EXPECT_EQ(platform.commands,
-              (Strings{
-                  "x -c \"/home/u/old \"\"best\"\" archives/a.lzh\" /out/ \"-rf\"",
-                  "x -c \"/home/u/old \"\"best\"\" archives/a.lzh\" /out/ \"a b/c\"\"d.txt\"",
-              }));
+    EXPECT_EQ(
+        platform.commands,
+        (Strings{
+            "x -c \"/home/u/old \"\"best\"\" archives/a.lzh\" /out/ \"-rf\" \"a b/c\"\"d.txt\"",
+        }));
 }
 
 TEST_F(ExtractTest, ExtractAllRunsOneCommandWhateverIsSelected) {
@@ -141,18 +135,46 @@ TEST_F(ExtractTest, WithOnlyTheTotalsLineExtractAllStillRunsAndExtractSelectedDo
     EXPECT_EQ(platform.commands, Strings{"x -c /arc/FOO.LZH /out/ *.*"});
 }
 
+// A command carries as many entries as kCommandTextLimit allows, each whole, in list order; an
+// entry whose selector alone is longer still goes, in a command of its own.
+TEST_F(ExtractTest, ManyEntriesGoInAsFewCommandsAsTheCommandTextAllows) {
+    const std::size_t third = kCommandTextLimit / 3 - 64;
+    Strings paths;
+    for (char c = 'a'; c <= 'g'; ++c) paths.push_back(std::string(third, c));
+    paths.push_back(std::string(kCommandTextLimit, 'h'));
+    paths.push_back("last.txt");
+    list(paths, {0, 1, 2, 3, 4, 5, 6, 7, 8});
+    window.answerDialog("/out/x");
+    form.ExtractSelected();
+
+    const std::string prefix = "x -c /arc/FOO.LZH /out/";
+    std::vector<std::size_t> perCommand;
+    Strings sent;
+    for (const std::string& command : platform.commands) {
+        ASSERT_EQ(command.compare(0, prefix.size(), prefix), 0);
+        std::size_t n = 0;
+        for (std::size_t at = prefix.size(); at < command.size(); ++n) {
+            const std::size_t next = command.find(' ', at + 1);
+            sent.push_back(command.substr(at + 1, next - at - 1));
+            at = next == std::string::npos ? command.size() : next;
+        }
+        perCommand.push_back(n);
+        if (n > 1) {
+            EXPECT_LE(command.size(), kCommandTextLimit);
+        }
+    }
+    EXPECT_EQ(sent, paths);
+    EXPECT_EQ(perCommand, (std::vector<std::size_t>{3, 3, 1, 1, 1}));
+}
+
 // Where two entries share a path, extracting or viewing one line addresses its position alone;
 // names holding "*" or "?" stand for themselves; other commands keep the plain name.
 TEST_F(ExtractTest, EachCommandAddressesExactlyTheSelectedEntry) {
     list({"dup.txt", "doc/a.txt", "dup.txt", "*.*", "what?.txt"}, {2, 1, 3, 4});
     window.answerDialog("/out/x");
     form.ExtractSelected();
-    EXPECT_EQ(platform.commands, (Strings{
-                                     "x -c /arc/FOO.LZH /out/ doc/a.txt",
-                                     "x -c /arc/FOO.LZH /out/ -#3",
-                                     "x -c /arc/FOO.LZH /out/ \\u{002A}.\\u{002A}",
-                                     "x -c /arc/FOO.LZH /out/ what\\u{003F}.txt",
-                                 }));
+    EXPECT_EQ(platform.commands, (Strings{"x -c /arc/FOO.LZH /out/ doc/a.txt -#3 "
+                                          "\\u{002A}.\\u{002A} what\\u{003F}.txt"}));
 
     platform.commands.clear();
     form.ReadmePath = "/tmp/readme.txt";

@@ -23,15 +23,31 @@ class OperationProgressTest : public OperationTest {
         form.ViewerPath = "/usr/bin/mousepad";
         window.dialog.fileName = "/out/X";
         list({"a/ONE.TXT", "a/TWO.TXT", "a/THREE.TXT"}, {0, 1, 2});
-        // Each call reports half of its 1000 bytes (its entry named), then all of them; it
-        // stops when the handler says so.
+        // Each call reports, for each entry it names, half of the entry's 1000 bytes (the entry
+        // named), then all of them; it stops when the handler says so. The entries follow the
+        // folder argument ("x", "d"), or are the last word ("a").
         platform.unlhaHandler = [this](const std::string& command) -> FakePlatform::Answer {
-            const std::string name = command.substr(command.rfind(' ') + 1);
-            for (std::uint64_t done : {500u, 1000u}) {
-                reporting = true;
-                const bool go = platform.reportProgress({0, 1, done, 1000, name});
-                reporting = false;
-                if (!go) return {kStopped, ""};
+            Strings words;
+            for (std::size_t at = 0; at <= command.size();) {
+                const std::size_t space = std::min(command.find(' ', at), command.size());
+                words.push_back(command.substr(at, space - at));
+                at = space + 1;
+            }
+            Strings names{words.back()};
+            for (std::size_t w = 2; w < words.size(); ++w) {
+                if (words[w].back() != '/') continue;
+                names.assign(words.begin() + static_cast<std::ptrdiff_t>(w) + 1, words.end());
+                break;
+            }
+            const std::uint64_t k = names.size();
+            for (std::uint64_t j = 0; j < k; ++j) {
+                for (std::uint64_t half : {1u, 2u}) {
+                    reporting = true;
+                    const bool go = platform.reportProgress(
+                        {j + half / 2, k, j * 1000 + half * 500, k * 1000, names[j]});
+                    reporting = false;
+                    if (!go) return {kStopped, ""};
+                }
             }
             return {0, ""};
         };
@@ -47,11 +63,11 @@ class OperationProgressTest : public OperationTest {
 TEST_F(OperationProgressTest, OneProgressOverAllCallsOfAnExtraction) {
     window.answerDialog("/out/X");
     form.ExtractSelected();
-    ASSERT_EQ(platform.commands.size(), 3u);
+    ASSERT_EQ(platform.commands.size(), 1u);
     ASSERT_FALSE(window.operationCalls.empty());
     EXPECT_EQ(window.operationCalls.front(), "begin 3 3000 cancellable");
     EXPECT_EQ(window.operationCalls.back(), "end");
-    // The second call's half is the operation's 1,500 of 3,000 bytes, with one entry done.
+    // The second entry's half is the operation's 1,500 of 3,000 bytes, with one entry done.
     EXPECT_TRUE(heard("0/3 500/3000 a/ONE.TXT"));
     EXPECT_TRUE(heard("1/3 1500/3000 a/TWO.TXT"));
     EXPECT_TRUE(heard("3/3 3000/3000 a/THREE.TXT"));
@@ -59,7 +75,7 @@ TEST_F(OperationProgressTest, OneProgressOverAllCallsOfAnExtraction) {
     EXPECT_FALSE(window.operationActive);
 }
 
-// Cancel while the second entry's call runs: that call stops, the third is not made, no "err".
+// Cancel while the second entry is in hand: the call stops, no further call is made, no "err".
 TEST_F(OperationProgressTest, CancelStopsTheCallInHandAndStartsNoOther) {
     struct Case {
         const char* what;
@@ -74,13 +90,13 @@ TEST_F(OperationProgressTest, CancelStopsTheCallInHandAndStartsNoOther) {
              window.answerDialog("/out/X");
              form.ExtractSelected();
          },
-         {"x -c /arc/A.LZH /out/ a/ONE.TXT", "x -c /arc/A.LZH /out/ a/TWO.TXT"},
+         {"x -c /arc/A.LZH /out/ a/ONE.TXT a/TWO.TXT a/THREE.TXT"},
          {}},
-        // The cancelled entry keeps its line (its rewrite was abandoned); the first one goes.
+        // The rewrite was abandoned: every entry stays, and so does every line.
         {"delete",
          [this] { form.DeleteSelected(); },
-         {"d /arc/A.LZH /out/ a/ONE.TXT", "d /arc/A.LZH /out/ a/TWO.TXT"},
-         {"remove 0"}},
+         {"d /arc/A.LZH /out/ a/ONE.TXT a/TWO.TXT a/THREE.TXT"},
+         {}},
         {"view",
          [this] { form.ViewSelected(); },
          {"x -c /arc/A.LZH /tmp/ a/ONE.TXT", "x -c /arc/A.LZH /tmp/ a/TWO.TXT"},
@@ -102,8 +118,8 @@ TEST_F(OperationProgressTest, CancelStopsTheCallInHandAndStartsNoOther) {
         platform.calls.clear();
         window.operationCalls.clear();
         // The user presses Cancel while the second call runs.
-        window.onUpdate = [this](const OperationProgress&) {
-            return !(reporting && platform.commands.size() == 2);
+        window.onUpdate = [this](const OperationProgress& p) {
+            return !(reporting && p.entryName.ends_with("TWO.TXT"));
         };
         c.run();
         EXPECT_EQ(platform.commands, c.commands);
@@ -122,8 +138,7 @@ TEST_F(OperationProgressTest, CancelStopsTheCallInHandAndStartsNoOther) {
 TEST_F(OperationProgressTest, CancelBetweenCallsAndRealFailures) {
     platform.unlhaHandler = {};
     window.onUpdate = [this](const OperationProgress&) { return platform.commands.size() < 1; };
-    window.answerDialog("/out/X");
-    form.ExtractSelected();
+    form.ViewSelected();
     EXPECT_EQ(platform.commands.size(), 1u);
     EXPECT_TRUE(window.callsStartingWith("message").empty());
 
@@ -132,7 +147,7 @@ TEST_F(OperationProgressTest, CancelBetweenCallsAndRealFailures) {
     platform.answer(5);
     window.answerDialog("/out/X");
     form.ExtractSelected();
-    EXPECT_EQ(platform.commands.size(), 3u);
+    EXPECT_EQ(platform.commands.size(), 1u);
     EXPECT_EQ(window.callsStartingWith("message"), Strings{"message err"});
 }
 

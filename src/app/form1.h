@@ -89,6 +89,7 @@ class Form1 {
     void clearList();
     void appendLine(std::string line, std::optional<CatalogueEntry> entry);
     void removeLine(int index);
+    void removeLines(const std::vector<int>& ascending);
 
     // ---- Path rules and the destination dialog (src/operations/path_rules.cpp) ----
     // Shows CMDialog1 as Save As; the chosen full path, or "" after Cancel or a failure.
@@ -106,6 +107,15 @@ class Form1 {
     std::pair<std::uint64_t, std::uint64_t> entryTotals(bool selectedOnly) const;
     // The name to propose in a dialog for line `index`: the file name without its folders.
     std::string entryFileName(int index) const;
+
+    // ---- Many entries in one command (src/operations/entry_batches.cpp) ----
+    // The selected entry lines (never the totals line), in list order.
+    std::vector<int> selectedEntryLines() const;
+    // `prefix` followed by the selectors of lines[from], lines[from + 1], ... up to lines[end - 1],
+    // with `end` as far as kCommandTextLimit allows (one line at least). The selectors are those
+    // of now: a deletion before it changes the positions they may use.
+    std::string batchCommand(std::string_view prefix, const std::vector<int>& lines,
+                             std::size_t from, std::size_t& end) const;
 
     // ---- Entry operations (src/operations/*.cpp) ----
     void ExtractSelected();

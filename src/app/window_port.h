@@ -85,6 +85,11 @@ class WindowPort {
         for (auto& line : lines) listAppend(std::move(line));
     }
     virtual void listRemove(int index) = 0;
+    // Removes the lines at `ascending` (indices in ascending order, each valid); the same effect
+    // as listRemove of each from the last to the first, in one change of the view.
+    virtual void listRemoveLines(const std::vector<int>& ascending) {
+        for (auto it = ascending.rbegin(); it != ascending.rend(); ++it) listRemove(*it);
+    }
 
     // List1's position and size in twips, relative to the client area.
     virtual int listLeft() const = 0;

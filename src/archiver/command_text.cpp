@@ -31,20 +31,26 @@ std::string addCommand(std::string_view archive, std::string_view file) {
     return "a " + quoteArgument(archive) + " " + quoteArgument(file);
 }
 
+std::string extractPrefix(std::string_view archive, std::string_view folderSlash) {
+    return "x -c " + quoteArgument(archive) + " " + quoteArgument(folderSlash);
+}
+
 std::string extractCommand(std::string_view archive, std::string_view folderSlash,
                            const EntrySelector& entry) {
-    return "x -c " + quoteArgument(archive) + " " + quoteArgument(folderSlash) + " " +
-           selectorArgument(entry);
+    return extractPrefix(archive, folderSlash) + " " + selectorArgument(entry);
 }
 
 std::string extractAllCommand(std::string_view archive, std::string_view folderSlash) {
     return "x -c " + quoteArgument(archive) + " " + quoteArgument(folderSlash) + " *.*";
 }
 
+std::string deletePrefix(std::string_view archive, std::string_view folderSlash) {
+    return "d " + quoteArgument(archive) + " " + quoteArgument(folderSlash);
+}
+
 std::string deleteCommand(std::string_view archive, std::string_view folderSlash,
                           const EntrySelector& entry) {
-    return "d " + quoteArgument(archive) + " " + quoteArgument(folderSlash) + " " +
-           selectorArgument(entry);
+    return deletePrefix(archive, folderSlash) + " " + selectorArgument(entry);
 }
 
 std::string selfExtractCommand(std::string_view archive, std::string_view folderSlash) {

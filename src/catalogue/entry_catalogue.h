@@ -4,6 +4,7 @@
 // together.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -61,16 +62,40 @@ class EntryCatalogue {
 
     // The entry of line `index` has left the archive while its line stays for now: the entries
     // behind it move up one place, and its path no longer counts.
-    void entryDeleted(int index) {
-        if (index < 0 || static_cast<std::size_t>(index) >= entries_.size()) return;
-        auto& gone = entries_[static_cast<std::size_t>(index)];
-        if (!gone) return;
-        const std::uint64_t place = gone->position;
-        count(gone->fullPath, -1);
-        gone.reset();
-        if (place == 0) return;
-        for (auto& entry : entries_)
-            if (entry && entry->position > place) --entry->position;
+    void entryDeleted(int index) { entriesDeleted({index}); }
+    // The same for several lines at once, in one pass over the catalogue (a deletion of 20,000
+    // entries would otherwise pass over it 20,000 times).
+    void entriesDeleted(const std::vector<int>& indices) {
+        std::vector<std::uint64_t> places;  // the positions that left, ascending
+        for (const int index : indices) {
+            if (index < 0 || static_cast<std::size_t>(index) >= entries_.size()) continue;
+            auto& gone = entries_[static_cast<std::size_t>(index)];
+            if (!gone) continue;
+            if (gone->position != 0) places.push_back(gone->position);
+            count(gone->fullPath, -1);
+            gone.reset();
+        }
+        if (places.empty()) return;
+        std::sort(places.begin(), places.end());
+        for (auto& entry : entries_) {
+            if (!entry || entry->position == 0) continue;
+            const auto before = std::lower_bound(places.begin(), places.end(), entry->position);
+            entry->position -= static_cast<std::uint64_t>(before - places.begin());
+        }
+    }
+    // Takes out the lines at `ascending` (indices in ascending order) in one pass.
+    void removeMany(const std::vector<int>& ascending) {
+        std::size_t next = 0, kept = 0;
+        for (std::size_t i = 0; i < entries_.size(); ++i) {
+            while (next < ascending.size() && ascending[next] < static_cast<int>(i)) ++next;
+            if (next < ascending.size() && ascending[next] == static_cast<int>(i)) {
+                if (entries_[i]) count(entries_[i]->fullPath, -1);
+                continue;
+            }
+            if (kept != i) entries_[kept] = std::move(entries_[i]);
+            ++kept;
+        }
+        entries_.resize(kept);
     }
 
   private:

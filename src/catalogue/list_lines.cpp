@@ -18,4 +18,10 @@ void Form1::removeLine(int index) {
     Entries.remove(index);
 }
 
+void Form1::removeLines(const std::vector<int>& ascending) {
+    if (ascending.empty()) return;
+    window_.listRemoveLines(ascending);
+    Entries.removeMany(ascending);
+}
+
 }  // namespace mokuren

@@ -23,18 +23,27 @@ void Form1::ExtractSelected() {
     window_.setMousePointer(MousePointer::Hourglass);
     {
         // One progress panel for all the commands; Cancel stops the command in hand (its file
-        // is discarded) and starts no other.
+        // in hand is discarded, those done stay) and starts no other. The entries go in as few
+        // commands as the command text allows: each command scans the whole archive.
+        const std::vector<int> selected = selectedEntryLines();
         const auto [entries, bytes] = entryTotals(true);
         OperationRun run(window_, platform_, entries, bytes);
-        for (int i = 0; i <= count - 2; ++i) {
-            if (!window_.listSelected(i)) continue;
-            const std::string name = EntryName(i);
-            if (!run.beginStep(name, 1, entryBytes(i))) break;
-            const std::string folder = FolderSlash(window_.CMDialog1().fileName);
-            if (UnLha(extractCommand(ArchivePath, folder, entrySelector(i))) != 0 &&
-                !run.cancelled())
-                showError();
+        const std::string prefix =
+            extractPrefix(ArchivePath, FolderSlash(window_.CMDialog1().fileName));
+        std::size_t from = 0;
+        while (from < selected.size()) {
+            std::size_t end = from;
+            const std::string command = batchCommand(prefix, selected, from, end);
+            std::uint64_t batchBytes = 0;
+            for (std::size_t k = from; k < end; ++k) batchBytes += entryBytes(selected[k]);
+            if (!run.beginStep(end - from == 1 ? EntryName(selected[from]) : std::string(),
+                               end - from, batchBytes))
+                break;
+            // The engine goes on past an entry that fails; "err" once for the command.
+            if (UnLha(command) != 0 && !run.cancelled()) showError();
             run.endStep();
+            if (run.cancelled()) break;
+            from = end;
         }
     }
     window_.setMousePointer(MousePointer::Default);

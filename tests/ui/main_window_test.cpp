@@ -347,6 +347,23 @@ TEST_F(WindowTest, HundredThousandLinesListSelectAndCopyInOneGo) {
     EXPECT_FALSE(window.listSelected(0));
     EXPECT_FALSE(list().selectionModel()->isRowSelected(0, {}));
     EXPECT_TRUE(list().selectionModel()->isRowSelected(1, {}));
+
+    // Many lines at once, in runs and alone: the lines between them keep their place and flag.
+    std::vector<int> gone;
+    for (int i = 2; i < kLines - 2; ++i)
+        if (i != 50 && i != 51 && i != 70) gone.push_back(i);
+    window.setListSelected(51, false);
+    window.listRemoveLines(gone);
+    list().commit();
+    ASSERT_EQ(window.listCount(), 6);
+    EXPECT_EQ(list().model()->rowCount(), 6);
+    const std::vector<bool> flags{false, true, true, false, true, true};
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(window.listSelected(i), flags[static_cast<std::size_t>(i)]) << i;
+        EXPECT_EQ(list().selectionModel()->isRowSelected(i, {}), flags[static_cast<std::size_t>(i)])
+            << i;
+    }
+    EXPECT_EQ(fromCp932(window.listText(3)).left(7), QStringLiteral("F52.TXT"));
 }
 
 // From a full selection (so that a key that keeps it shows), each plain navigation key leaves

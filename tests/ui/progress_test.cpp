@@ -89,9 +89,9 @@ TEST_F(ProgressTest, ClosingTheWindowCancelsAndClosesWhenTheWorkHasStopped) {
     EXPECT_FALSE(window.isVisible());
 }
 
-// The whole chain: a delete of three entries through the window. The archiver's reports keep
-// the window painting, the panel shows, a click on Cancel stops the second "d" (its line stays)
-// and the third is never sent, and no "err" box appears.
+// The whole chain: a delete of three entries through the window, in one "d". The archiver's
+// reports keep the window painting, the panel shows, a click on Cancel stops the "d" (every
+// line stays, as every entry does), and no "err" box appears.
 TEST_F(ProgressTest, CancelDuringADeleteThroughTheWindow) {
     fill({QStringLiteral("A.TXT"), QStringLiteral("B.TXT"), QStringLiteral("C.TXT")}, {0, 1, 2});
     form.ArchivePath = "/arc/A.LZH";
@@ -105,13 +105,11 @@ TEST_F(ProgressTest, CancelDuringADeleteThroughTheWindow) {
         },
         nullptr, 2000, [](QWidget* w) { return qobject_cast<QMessageBox*>(w) != nullptr; });
     platform.unlhaHandler = [this](const std::string& command) -> FakePlatform::Answer {
-        if (command.ends_with("A.TXT")) return {0, ""};
-        // B.TXT: reports until told to stop (by the click on Cancel scripted here), at most 5 s.
-        if (command.ends_with("B.TXT")) {
-            QTimer::singleShot(300, &window, [this] {
-                QTest::mouseClick(&window.progressPanel().cancelButton(), Qt::LeftButton);
-            });
-        }
+        if (command.find("A.TXT B.TXT C.TXT") == std::string::npos) return {0, ""};
+        // Reports until told to stop (by the click on Cancel scripted here), at most 5 s.
+        QTimer::singleShot(300, &window, [this] {
+            QTest::mouseClick(&window.progressPanel().cancelButton(), Qt::LeftButton);
+        });
         for (int i = 0; i < 500; ++i) {
             QThread::msleep(10);
             if (!platform.reportProgress({0, 1, static_cast<std::uint64_t>(i), 1000, ""}))
@@ -120,11 +118,10 @@ TEST_F(ProgressTest, CancelDuringADeleteThroughTheWindow) {
         return {0, ""};
     };
     form.DeleteSelected();
-    EXPECT_EQ(platform.commands,
-              (std::vector<std::string>{"d /arc/A.LZH /arc/ A.TXT", "d /arc/A.LZH /arc/ B.TXT"}));
+    EXPECT_EQ(platform.commands, std::vector<std::string>{"d /arc/A.LZH /arc/ A.TXT B.TXT C.TXT"});
     EXPECT_FALSE(errShown);
-    ASSERT_EQ(window.listCount(), 3);
-    EXPECT_EQ(fromCp932(window.listText(0)).left(5), QStringLiteral("B.TXT"));
+    ASSERT_EQ(window.listCount(), 4);
+    EXPECT_EQ(fromCp932(window.listText(0)).left(5), QStringLiteral("A.TXT"));
     EXPECT_FALSE(window.progressVisible());
 }
 

@@ -23,10 +23,14 @@ void LineListModel::commit() {
 }
 
 void LineListModel::remove(int index) {
+    removeRange(index, index);
+}
+
+void LineListModel::removeRange(int first, int last) {
     commit();
-    if (index < 0 || index >= lineCount()) return;
-    beginRemoveRows(QModelIndex(), index, index);
-    lines_.erase(lines_.begin() + index);
+    if (first < 0 || last < first || last >= lineCount()) return;
+    beginRemoveRows(QModelIndex(), first, last);
+    lines_.erase(lines_.begin() + first, lines_.begin() + last + 1);
     committed_ = lineCount();
     endRemoveRows();
 }

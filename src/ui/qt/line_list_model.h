@@ -20,6 +20,8 @@ class LineListModel final : public QAbstractListModel {
     void append(std::string line);
     void appendLines(std::vector<std::string> lines);
     void remove(int index);
+    // Removes lines first..last (inclusive) in one change.
+    void removeRange(int first, int last);
     void clear();
 
     // Announces staged lines to the views.

@@ -117,6 +117,22 @@ void ListBox::remove(int index) {
     mirror_.erase(mirror_.begin() + index);
 }
 
+void ListBox::removeLines(const std::vector<int>& ascending) {
+    commit();
+    applyingOwnChange_ = true;
+    // From the end, so that the indices still to remove stay valid.
+    std::size_t i = ascending.size();
+    while (i > 0) {
+        const int last = ascending[--i];
+        int first = last;
+        while (i > 0 && ascending[i - 1] == first - 1) first = ascending[--i];
+        if (first < 0 || last >= count()) continue;
+        model_.removeRange(first, last);
+        mirror_.erase(mirror_.begin() + first, mirror_.begin() + last + 1);
+    }
+    applyingOwnChange_ = false;
+}
+
 void ListBox::clear() {
     pendingChanges_.clear();
     applyingOwnChange_ = true;

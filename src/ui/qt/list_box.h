@@ -26,6 +26,8 @@ class ListBox final : public QListView {
     void append(std::string line);
     void appendLines(std::vector<std::string> lines);
     void remove(int index);
+    // Removes the lines at `ascending` (ascending indices), a run of neighbours at a time.
+    void removeLines(const std::vector<int>& ascending);
     void clear();
 
     // Hands staged lines and selection changes to the view.

@@ -261,6 +261,10 @@ void MainWindow::listRemove(int index) {
     list_->remove(index);
 }
 
+void MainWindow::listRemoveLines(const std::vector<int>& ascending) {
+    list_->removeLines(ascending);
+}
+
 void MainWindow::setListWidth(int twips) {
     listWidthTwips_ = twips;
     applyListGeometry();

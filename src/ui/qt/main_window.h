@@ -49,6 +49,7 @@ class MainWindow final : public QMainWindow, public WindowPort {
     void listAppend(std::string line) override;
     void listAppendLines(std::vector<std::string> lines) override;
     void listRemove(int index) override;
+    void listRemoveLines(const std::vector<int>& ascending) override;
     int listLeft() const override { return kListLeft; }
     int listTop() const override { return kListTop; }
     int listWidth() const override { return listWidthTwips_; }
