@@ -1,7 +1,10 @@
-// ViewSelected against the fake window and platform: extraction into the temporary folder, then
-// the viewer started as an argument vector, entry by entry.
+// ViewSelected against the fake window and platform: extraction into the temporary folder entry
+// by entry, then the viewers started as argument vectors.
 #include <gtest/gtest.h>
 
+#include <deque>
+
+#include "operations/operation_texts.h"
 #include "operations/viewer_command.h"
 #include "support/operation_fixture.h"
 
@@ -29,19 +32,56 @@ class ViewTest : public OperationTest {
     }
 };
 
-TEST_F(ViewTest, EachSelectedEntryIsExtractedThenShownBeforeTheNext) {
+// The viewers start after the progress panel has gone, so that none covers it.
+TEST_F(ViewTest, EachSelectedEntryIsExtractedInOrderThenTheViewersStart) {
     select({0, 1, 2, 3});  // the totals line too: it is never viewed
     form.ViewSelected();
     EXPECT_EQ(platformTrace(), (Strings{
                                    "private /tmp/",
                                    "unlha 20000 x -c /arc/DOCS.LZH /tmp/ README.TXT",
-                                   "start /usr/bin/mousepad|/tmp/README.TXT",
                                    "unlha 20000 x -c /arc/DOCS.LZH /tmp/ doc/INSTALL",
-                                   "start /usr/bin/mousepad|/tmp/doc/INSTALL",
                                    "unlha 20000 x -c /arc/DOCS.LZH /tmp/ NEWS",
+                                   "start /usr/bin/mousepad|/tmp/README.TXT",
+                                   "start /usr/bin/mousepad|/tmp/doc/INSTALL",
                                    "start /usr/bin/mousepad|/tmp/NEWS",
                                }));
     EXPECT_EQ(window.calls, (Strings{"pointer hourglass", "pointer default"}));
+    EXPECT_EQ(window.operationCalls.back(), "end");
+    EXPECT_FALSE(platform.progressHandler);
+}
+
+// More than 16 viewers (folders do not count) are asked for once; Cancel views nothing.
+TEST_F(ViewTest, ManyViewersAreAskedForFirst) {
+    Strings paths{"doc/"};
+    for (int i = 1; i <= 17; ++i) paths.push_back("doc/F" + std::to_string(i) + ".TXT");
+    const std::string question = "17" + std::string(kManyViewersQuestion);
+    struct Case {
+        int selected;  // the first lines
+        std::deque<bool> answers;
+        Strings questions;
+        std::size_t viewers;
+    };
+    const Case cases[] = {
+        {17, {}, {}, 16},  // the folder and 16 files
+        {18, {false}, {"question " + question}, 0},
+        {18, {true}, {"question " + question}, 17},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.selected);
+        std::vector<int> selection;
+        for (int i = 0; i < c.selected; ++i) selection.push_back(i);
+        list(paths, selection);
+        platform.started.clear();
+        platform.commands.clear();
+        window.questionAnswers = c.answers;
+        form.ViewSelected();
+        EXPECT_EQ(window.callsStartingWith("question"), c.questions);
+        EXPECT_EQ(platform.started.size(), c.viewers);
+        EXPECT_EQ(platform.commands.size(), c.viewers);
+        if (c.viewers == 0) {
+            EXPECT_EQ(window.calls.size(), 1u);  // no hourglass either
+        }
+    }
 }
 
 // Folder entries are never viewed: among files they are skipped, alone (a double-click on one)

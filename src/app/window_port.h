@@ -115,6 +115,8 @@ class WindowPort {
 
     // A modal message box: the text, one OK button, no icon, title "MOKUREN".
     virtual void messageBox(std::string_view text) = 0;
+    // The same with OK and Cancel: true for OK.
+    virtual bool askOkCancel(std::string_view text) = 0;
 
     virtual void setMousePointer(MousePointer pointer) = 0;
 

@@ -24,4 +24,15 @@ inline constexpr std::string_view kExeTitle =
     "\x8E\xC0\x8Ds\x83t\x83@\x83"
     "C\x83\x8B\x8D\xEC\x90\xBB";
 
+// "個のファイルをそれぞれ表示します。よろしいですか？": after the number of viewers that
+// viewing would start, when that is more than kViewersWithoutQuestion.
+inline constexpr std::string_view kManyViewersQuestion =
+    "\x8C\xC2\x82\xCC\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xF0\x82\xBB\x82\xEA\x82\xBC\x82"
+    "\xEA\x95\x5C\x8E\xA6\x82\xB5\x82\xDC\x82\xB7\x81\x42\x82\xE6\x82\xEB\x82\xB5\x82\xA2"
+    "\x82\xC5\x82\xB7\x82\xA9\x81\x48";
+
+// Viewing more entries than this asks first: every viewer is a window of its own, and hundreds
+// of them exhaust the display's connections.
+inline constexpr int kViewersWithoutQuestion = 16;
+
 }  // namespace mokuren

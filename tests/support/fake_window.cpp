@@ -109,6 +109,14 @@ void FakeWindow::popupMenu(MenuItem menu) {
     if (onPopup) onPopup();
 }
 
+bool FakeWindow::askOkCancel(std::string_view text) {
+    calls.push_back("question " + std::string(text));
+    if (questionAnswers.empty()) return true;
+    const bool ok = questionAnswers.front();
+    questionAnswers.pop_front();
+    return ok;
+}
+
 void FakeWindow::messageBox(std::string_view text) {
     messages.emplace_back(text);
     calls.push_back("message " + std::string(text));

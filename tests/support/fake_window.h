@@ -31,6 +31,7 @@ class FakeWindow : public WindowPort {
     void cancelDialog() { dialogAnswers.push_back({kCancelError, {}}); }
     void failDialog(int error) { dialogAnswers.push_back({error, {}}); }
     std::function<void()> onPopup;  // runs inside popupMenu, as a chosen item would
+    std::deque<bool> questionAnswers;  // askOkCancel's answers; an unscripted one is OK
     int outerWidthTwips = 6420;
     int outerHeightTwips = 5340;
 
@@ -40,7 +41,7 @@ class FakeWindow : public WindowPort {
     // ---- What happened ----
     // Every changing call in order: "title T", "clear", "append L", "remove I", "select I 1",
     // "width W", "height H", "enable ITEM 1", "popup POPUP", "message T", "pointer hourglass",
-    // "pointer default", "clipboard T", "show open", "show save", "close".
+    // "pointer default", "clipboard T", "show open", "show save", "close", "question T".
     std::vector<std::string> calls;
     // Long operations, apart from `calls`: "begin ENTRIES BYTES [cancellable]", each update as
     // "ENTRIES/TOTAL BYTES/TOTAL NAME", "end".
@@ -91,6 +92,7 @@ class FakeWindow : public WindowPort {
     void setMenuEnabled(MenuItem item, bool isEnabled) override;
     void popupMenu(MenuItem menu) override;
     void messageBox(std::string_view text) override;
+    bool askOkCancel(std::string_view text) override;
     void setMousePointer(MousePointer newPointer) override;
     void beginOperation(std::uint64_t entriesTotal, std::uint64_t bytesTotal,
                         bool cancellable) override;

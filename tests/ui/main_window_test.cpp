@@ -308,6 +308,28 @@ TEST_F(WindowTest, ErrBoxIsWideEnoughForItsTitle) {
     EXPECT_GE(width, qt::titleBarWidth(QStringLiteral("MOKUREN")));
 }
 
+// The question before many viewers: OK and Cancel over the window, Enter for OK, Escape for
+// Cancel.
+TEST_F(WindowTest, QuestionBoxAnswersOkWithEnterAndCancelWithEscape) {
+    for (const auto& [key, answer] : {std::pair{Qt::Key_Return, true}, {Qt::Key_Escape, false}}) {
+        QMessageBox::StandardButtons buttons;
+        QString title;
+        QWidget* parent = nullptr;
+        whenShown([&, key = key](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            ASSERT_NE(box, nullptr);
+            buttons = box->standardButtons();
+            title = box->windowTitle();
+            parent = box->parentWidget();
+            QTest::keyClick(box, key);
+        });
+        EXPECT_EQ(window.askOkCancel("17?"), answer);
+        EXPECT_EQ(buttons, QMessageBox::Ok | QMessageBox::Cancel);
+        EXPECT_EQ(title, QStringLiteral("MOKUREN"));
+        EXPECT_EQ(parent, &window);
+    }
+}
+
 TEST_F(WindowTest, ExitClosesTheWindow) {
     window.action(MenuItem::END)->trigger();
     EXPECT_FALSE(window.isVisible());

@@ -1,6 +1,9 @@
 // The text viewer's encoding detection on old Japanese read-me texts, and its window.
 #include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -86,6 +89,52 @@ TEST(ViewerWindow, ShowsTheFileAndNamesTheEncoding) {
     EXPECT_TRUE(w.windowTitle().contains(QStringLiteral("読んでね.txt")));
     EXPECT_TRUE(w.windowTitle().contains(QStringLiteral("EUC-JP")));
     EXPECT_FALSE(w.openFile(dir.filePath(QStringLiteral("missing.txt"))));
+}
+
+// Ctrl+F opens the find bar, Enter finds the next match (round from the end), Shift+Enter the
+// one before; Escape closes the bar first and the window after; Ctrl+W closes it too.
+TEST(ViewerWindow, FindsWithCtrlFAndClosesWithEscapeOrCtrlW) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("a.txt"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("one apple\ntwo apples\nthree\n");
+    f.close();
+    for (const QKeySequence& closeKey :
+         {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
+        SCOPED_TRACE(closeKey.toString().toStdString());
+        ViewerWindow w;
+        ASSERT_TRUE(w.openFile(path));
+        w.show();
+        w.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+        QTest::keyClick(&w, Qt::Key_F, Qt::ControlModifier);
+        ASSERT_TRUE(w.findBox().isVisible());
+        EXPECT_TRUE(w.findBox().hasFocus());
+        QTest::keyClicks(&w.findBox(), QStringLiteral("apple"));
+        const auto at = [&] { return w.textView().textCursor().selectionStart(); };
+        QTest::keyClick(&w.findBox(), Qt::Key_Return);
+        EXPECT_EQ(at(), 4);
+        QTest::keyClick(&w.findBox(), Qt::Key_Return);
+        EXPECT_EQ(at(), 14);
+        QTest::keyClick(&w.findBox(), Qt::Key_Return);  // round to the first
+        EXPECT_EQ(at(), 4);
+        QTest::keyClick(&w.findBox(), Qt::Key_Return, Qt::ShiftModifier);
+        EXPECT_EQ(at(), 14);
+        w.findBox().setText(QStringLiteral("pear"));
+        EXPECT_FALSE(w.findNext());
+        EXPECT_EQ(at(), 14);  // the cursor stays where it was
+
+        if (closeKey == QKeySequence(Qt::Key_Escape)) {
+            QTest::keyClick(&w.findBox(), Qt::Key_Escape);
+            EXPECT_FALSE(w.findBox().isVisible());
+            EXPECT_TRUE(w.isVisible());
+            QTest::keyClick(&w.textView(), Qt::Key_Escape);
+        } else {
+            QTest::keyClick(&w.findBox(), Qt::Key_W, Qt::ControlModifier);
+        }
+        EXPECT_FALSE(w.isVisible());
+    }
 }
 
 }  // namespace

@@ -377,6 +377,15 @@ void MainWindow::messageBox(std::string_view text) {
     box.exec();
 }
 
+bool MainWindow::askOkCancel(std::string_view text) {
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("MOKUREN"), messageLines(text),
+                    QMessageBox::Ok | QMessageBox::Cancel, this);
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(QMessageBox::Ok);
+    box.setEscapeButton(QMessageBox::Cancel);
+    return box.exec() == QMessageBox::Ok;
+}
+
 void MainWindow::setMousePointer(MousePointer pointer) {
     const bool on = pointer == MousePointer::Hourglass;
     if (on == hourglass_) return;

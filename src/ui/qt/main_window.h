@@ -66,6 +66,7 @@ class MainWindow final : public QMainWindow, public WindowPort {
     void setMenuEnabled(MenuItem item, bool enabled) override;
     void popupMenu(MenuItem menu) override;
     void messageBox(std::string_view text) override;
+    bool askOkCancel(std::string_view text) override;
     void setMousePointer(MousePointer pointer) override;
     void setClipboardText(std::string_view text) override;
     CommonDialog& CMDialog1() override { return dialog_; }

@@ -4,9 +4,18 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QShortcut>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QVBoxLayout>
 
+#include <functional>
 #include <string_view>
 
 #include "ui/qt/icon/app_icon.h"
@@ -14,7 +23,43 @@
 
 namespace mokuren::viewer {
 
-ViewerWindow::ViewerWindow(QWidget* parent) : QMainWindow(parent), text_(new QPlainTextEdit(this)) {
+namespace {
+
+// The find box: Enter finds the next match, Shift+Enter the one before, Escape closes the bar
+// (and not the window).
+class FindBox final : public QLineEdit {
+  public:
+    using QLineEdit::QLineEdit;
+    std::function<void(bool backwards)> onFind;
+    std::function<void()> onClose;
+
+  protected:
+    bool event(QEvent* event) override {
+        // Escape here closes the bar: the window's Escape (close) must not take it first.
+        if (event->type() == QEvent::ShortcutOverride &&
+            static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+            event->accept();
+            return true;
+        }
+        return QLineEdit::event(event);
+    }
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+            if (onFind) onFind((event->modifiers() & Qt::ShiftModifier) != 0);
+            return;
+        }
+        if (event->key() == Qt::Key_Escape) {
+            if (onClose) onClose();
+            return;
+        }
+        QLineEdit::keyPressEvent(event);
+    }
+};
+
+}  // namespace
+
+ViewerWindow::ViewerWindow(QWidget* parent)
+    : QMainWindow(parent), text_(new QPlainTextEdit(this)), findBar_(new QWidget(this)) {
     setWindowIcon(qt::appIcon());
     text_->setReadOnly(true);
     text_->setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -27,13 +72,40 @@ ViewerWindow::ViewerWindow(QWidget* parent) : QMainWindow(parent), text_(new QPl
                       QFontDatabase::systemFont(QFontDatabase::FixedFont).family()});
     font.setPointSize(10);
     text_->setFont(font);
-    setCentralWidget(text_);
+
+    auto* box = new FindBox(findBar_);
+    findBox_ = box;
+    box->setObjectName(QStringLiteral("findBox"));
+    box->onFind = [this](bool backwards) { findNext(backwards); };
+    box->onClose = [this] { hideFindBar(); };
+    auto* barLayout = new QHBoxLayout(findBar_);
+    barLayout->setContentsMargins(4, 2, 4, 2);
+    barLayout->addWidget(new QLabel(QStringLiteral("検索:"), findBar_));
+    barLayout->addWidget(box, 1);
+    findBar_->hide();
+    auto* client = new QWidget(this);
+    auto* layout = new QVBoxLayout(client);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(text_, 1);
+    layout->addWidget(findBar_);
+    setCentralWidget(client);
 
     QMenu* file = menuBar()->addMenu(QStringLiteral("ﾌｧｲﾙ(&F)"));
-    file->addAction(QStringLiteral("閉じる(&C)"), this, &QWidget::close);
+    QAction* close = file->addAction(QStringLiteral("閉じる(&C)"), this, &QWidget::close);
+    close->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_W), QKeySequence(Qt::Key_Escape)});
     QMenu* edit = menuBar()->addMenu(QStringLiteral("編集(&E)"));
     edit->addAction(QStringLiteral("コピー(&C)"), text_, &QPlainTextEdit::copy);
     edit->addAction(QStringLiteral("全て選択(&A)"), text_, &QPlainTextEdit::selectAll);
+    QAction* find = edit->addAction(QStringLiteral("検索(&F)"), this, [this] { showFindBar(); });
+    find->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    QAction* again = edit->addAction(QStringLiteral("次を検索(&N)"), this, [this] {
+        if (findBox_->text().isEmpty())
+            showFindBar();
+        else
+            findNext();
+    });
+    again->setShortcut(QKeySequence(Qt::Key_F3));
     resize(640, 480);
     setWindowTitle(QStringLiteral("Mokuren テキスト表示"));
 }
@@ -64,6 +136,37 @@ bool ViewerWindow::openFile(const QString& path) {
 
 QString ViewerWindow::shownText() const {
     return text_->toPlainText();
+}
+
+void ViewerWindow::showFindBar() {
+    // What is selected is what the user most likely looks for.
+    const QString selected = text_->textCursor().selectedText();
+    if (!selected.isEmpty() && !selected.contains(QChar::ParagraphSeparator))
+        findBox_->setText(selected);
+    findBar_->show();
+    findBox_->selectAll();
+    findBox_->setFocus();
+}
+
+void ViewerWindow::hideFindBar() {
+    findBar_->hide();
+    text_->setFocus();
+}
+
+bool ViewerWindow::findNext(bool backwards) {
+    const QString wanted = findBox_->text();
+    if (wanted.isEmpty()) return false;
+    const QTextDocument::FindFlags flags =
+        backwards ? QTextDocument::FindBackward : QTextDocument::FindFlags();
+    if (text_->find(wanted, flags)) return true;
+    // From the other end, once.
+    const QTextCursor kept = text_->textCursor();
+    QTextCursor from(text_->document());
+    from.movePosition(backwards ? QTextCursor::End : QTextCursor::Start);
+    text_->setTextCursor(from);
+    if (text_->find(wanted, flags)) return true;
+    text_->setTextCursor(kept);
+    return false;
 }
 
 }  // namespace mokuren::viewer

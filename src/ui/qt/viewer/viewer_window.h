@@ -4,7 +4,9 @@
 #include <QMainWindow>
 #include <QString>
 
+class QLineEdit;
 class QPlainTextEdit;
+class QWidget;
 
 namespace mokuren::viewer {
 
@@ -17,11 +19,22 @@ class ViewerWindow final : public QMainWindow {
 
     QString shownText() const;
 
+    // The find bar (Ctrl+F): its text box, and the search from the cursor for its text, forwards
+    // or backwards, wrapping round once; false when the text is nowhere.
+    QLineEdit& findBox() { return *findBox_; }
+    bool findNext(bool backwards = false);
+    QPlainTextEdit& textView() { return *text_; }
+
     // Files larger than this are shown up to it, with a note.
     static constexpr qint64 kMaxBytes = 64 * 1024 * 1024;
 
   private:
+    void showFindBar();
+    void hideFindBar();
+
     QPlainTextEdit* text_;
+    QWidget* findBar_;
+    QLineEdit* findBox_;
 };
 
 }  // namespace mokuren::viewer
