@@ -144,5 +144,60 @@ TEST(ListingEndToEnd, AnArchiveOfMoreThanAThousandEntriesListsWhole) {
     EXPECT_EQ(window.lines.back().substr(0, 12), "1203 files  ");
 }
 
+// A level-3 archive of one stored file below `depth` folders "a" (a path of 2 * depth bytes).
+std::string deepArchive(std::size_t depth) {
+    auto le = [](std::string& out, std::uint64_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+    };
+    const std::string data = "deep\n";
+    std::uint16_t crc = 0;  // CRC-16 (polynomial 0xA001) of the data
+    for (char c : data) {
+        crc ^= static_cast<std::uint8_t>(c);
+        for (int k = 0; k < 8; ++k)
+            crc = static_cast<std::uint16_t>((crc & 1) ? (crc >> 1) ^ 0xA001 : crc >> 1);
+    }
+    std::string directory;
+    for (std::size_t i = 0; i < depth; ++i) directory += "a\xFF";
+    const std::string name = "f";
+    const std::uint64_t nameSize = 1 + name.size() + 4, dirSize = 1 + directory.size() + 4;
+    std::string out;
+    le(out, 4, 2);
+    out += "-lh0-";
+    le(out, data.size(), 4);
+    le(out, data.size(), 4);
+    le(out, 0x5F000000, 4);
+    out += '\x20';
+    out += '\x03';
+    le(out, crc, 2);
+    out += 'U';
+    le(out, 32 + nameSize + dirSize, 4);
+    le(out, nameSize, 4);
+    out += '\x01' + name;
+    le(out, dirSize, 4);
+    out += '\x02' + directory;
+    le(out, 0, 4);
+    return out + data + '\0';
+}
+
+// A path of 200 KB: the list shows the entry with its whole path, and says nothing is wrong.
+TEST(ListingEndToEnd, APathOf200KilobytesListsItsEntry) {
+    std::string pattern = (fs::temp_directory_path() / "mokuren-deep-XXXXXX").string();
+    const fs::path dir = mkdtemp(pattern.data());
+    const std::string archive = (dir / "deep.lzh").string();
+    std::ofstream(archive, std::ios::binary) << deepArchive(100000);
+
+    testing::FakeWindow window;
+    PosixPlatform platform({archive});
+    Form1 form(window, platform);
+    form.Form_Load();
+    EXPECT_TRUE(window.messages.empty());
+    ASSERT_EQ(window.lines.size(), 2u);
+    std::string expected;
+    for (int i = 0; i < 100000; ++i) expected += "a/";
+    EXPECT_EQ(form.EntryName(0), expected + "f");
+    EXPECT_NE(window.lines[1].find(" 1 files "), std::string::npos) << window.lines[1];
+    fs::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace mokuren
