@@ -1,6 +1,7 @@
-# The engine as a library for other programs: libunlha.so.1 (soname libunlha.so.1, exporting only
-# the entry points of lha/unlha.h through libunlha.map) and libunlha.a, both made of the objects
-# of `lha` and of every engine library below it, with lha/unlha.h and a pkg-config file (unlha).
+# The engine as a library for other programs: libunlha.so.2 (soname libunlha.so.2, exporting only
+# the C entry points of lha/unlha.h and lha/unlha_archive.h through libunlha.map) and
+# libunlha.a, both made of the objects of `lha` and of every engine library below it, with the
+# two headers and a pkg-config file (unlha).
 # The project's own programs keep linking the layers statically. Included from lha/CMakeLists.txt.
 
 # `lha` and the static libraries of this project that it links, however deep, in link order.
@@ -49,8 +50,8 @@ set(LHA_VERSION_SCRIPT ${CMAKE_CURRENT_SOURCE_DIR}/libunlha.map)
 add_library(lha_shared SHARED ${lha_objects})
 set_target_properties(lha_shared PROPERTIES
   OUTPUT_NAME unlha
-  SOVERSION 1
-  VERSION 1.0.0
+  SOVERSION 2
+  VERSION 2.0.0
   LINK_DEPENDS ${LHA_VERSION_SCRIPT})
 target_link_options(lha_shared PRIVATE -Wl,--version-script=${LHA_VERSION_SCRIPT} -Wl,-z,defs)
 target_link_libraries(lha_shared PRIVATE Threads::Threads)
@@ -76,7 +77,7 @@ install(TARGETS lha_shared
 install(TARGETS lha_shared
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development NAMELINK_ONLY)
 install(TARGETS lha_static ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
-install(FILES include/lha/unlha.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/lha COMPONENT development)
+install(FILES include/lha/unlha.h include/lha/unlha_archive.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/lha COMPONENT development)
 install(CODE "
   file(READ \"${CMAKE_CURRENT_BINARY_DIR}/unlha.pc\" pc)
   string(REGEX REPLACE \"^prefix=[^\n]*\" \"prefix=\${CMAKE_INSTALL_PREFIX}\" pc \"\${pc}\")

@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/package.sh
 version=$(dpkg-parsechangelog -S Version)
-packages=(mokuren libunlha1 libunlha-dev)
+packages=(mokuren libunlha2 libunlha-dev)
 debs=()
 for p in "${packages[@]}"; do debs+=("build/deb/${p}_${version}_amd64.deb"); done
 work=$(mktemp -d)
@@ -52,16 +52,21 @@ mokuren ./usr/share/man/man1/unlha.1.gz
 mokuren ./usr/share/metainfo/org.example.Mokuren.metainfo.xml
 mokuren ./usr/share/mokuren/MKR9708.hlp
 mokuren ./usr/share/pixmaps/mokuren.xpm
-libunlha1 ./usr/lib/x86_64-linux-gnu/libunlha.so.1
-libunlha1 ./usr/lib/x86_64-linux-gnu/libunlha.so.1.0.0
-libunlha1 ./usr/share/doc/libunlha1/changelog.gz
-libunlha1 ./usr/share/doc/libunlha1/copyright
+libunlha2 ./usr/lib/x86_64-linux-gnu/libunlha.so.2
+libunlha2 ./usr/lib/x86_64-linux-gnu/libunlha.so.2.0.0
+libunlha2 ./usr/share/doc/libunlha2/changelog.gz
+libunlha2 ./usr/share/doc/libunlha2/copyright
 libunlha-dev ./usr/include/lha/unlha.h
+libunlha-dev ./usr/include/lha/unlha_archive.h
 libunlha-dev ./usr/lib/x86_64-linux-gnu/libunlha.a
 libunlha-dev ./usr/lib/x86_64-linux-gnu/libunlha.so
 libunlha-dev ./usr/lib/x86_64-linux-gnu/pkgconfig/unlha.pc
 libunlha-dev ./usr/share/doc/libunlha-dev/changelog.gz
 libunlha-dev ./usr/share/doc/libunlha-dev/copyright
+libunlha-dev ./usr/share/doc/libunlha-dev/examples/create.c
+libunlha-dev ./usr/share/doc/libunlha-dev/examples/extract.c
+libunlha-dev ./usr/share/doc/libunlha-dev/examples/list.c
+libunlha-dev ./usr/share/man/man3/unlha_archive.3.gz
 EOF
 # The icons: each size the tree holds, and the scalable one when there is one.
 if [[ -d data/icons/hicolor ]]; then

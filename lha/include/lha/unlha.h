@@ -1,15 +1,20 @@
-// The engine's public entry points: command texts in, output text and a result code out.
-// C and C++: the two entry points below have C linkage; C++ also gets the string overload of
-// UnLha, the named result codes and the progress callback. Thread safety: see UnLha.
+// The engine's command entry points: command texts in, output text and a result code out.
+// Every function exported has C linkage and C types only; C++ also gets, inline on those, the
+// string overload of UnLha, the named result codes and the progress callback as a
+// std::function. Thread safety: see UnLha. The structured interface (archive handles, entry
+// records, streams, writing) is lha/unlha_archive.h, included here for the result codes.
 #pragma once
 
 // size_t and int16_t in the global namespace, for C and C++ alike
 #include <stddef.h>
 #include <stdint.h>
 
+#include "unlha_archive.h"
+
 #ifdef __cplusplus
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <string_view>
 #define LHA_NOEXCEPT noexcept
@@ -18,33 +23,32 @@ extern "C" {
 #define LHA_NOEXCEPT
 #endif
 
-// Result codes of UnLha. 0 is success; every failure has one of these values.
-enum UnLhaResult {
-    UNLHA_OK = 0,
-    UNLHA_BAD_COMMAND = 1,         // unknown verb, missing argument, bad switch
-    UNLHA_CANNOT_OPEN = 2,         // archive (or input file) cannot be opened or read
-    UNLHA_NOT_ARCHIVE = 3,         // no LHA header found
-    UNLHA_NO_MATCH = 4,            // no entry matched a name
-    UNLHA_CRC_ERROR = 5,           // an entry's data failed its CRC-16
-    UNLHA_UNSUPPORTED_METHOD = 6,  // method recognised (or not) but not decodable
-    UNLHA_CANNOT_WRITE = 7,        // a file or folder could not be written
-    UNLHA_UNSAFE_NAME = 8,         // a stored name was refused ("..", drive letter, control bytes)
-    UNLHA_BROKEN_ARCHIVE = 9,      // truncated or corrupt header or data
-    UNLHA_LIMIT_EXCEEDED = 10,     // a header or size beyond the engine's limits
-    UNLHA_AMBIGUOUS_NAME = 11,     // a name selects entries in several folders
-    UNLHA_NAME_ENCODING = 12,      // a name cannot be expressed in CP932 / UTF-8
-    UNLHA_ARCHIVE_BUSY = 13,       // another writer kept the archive, or changed it meanwhile
-    UNLHA_CANCELLED = 14,          // the progress callback asked the command to stop
-    UNLHA_INTERNAL = 99            // unexpected failure inside the engine
-};
-
 // Runs one command text (e.g. "l A.LZH", "x -c A.LZH DIR/ NAME"). Writes at most `size` bytes of
 // output text, NUL included, into `output`; a size of 0 (or less) writes nothing. A short buffer
 // only cuts the text, it never changes the result. Never throws. When several entries fail, the
 // result is the code of the first failure; the output text names every failure and its entry.
 // Any thread may call it; calls run one at a time (a second caller waits for the first). A call
 // from inside the progress callback returns UNLHA_BAD_COMMAND at once.
+// A caller can tell that the text was cut: UnLhaGetOutputLength() gives its whole length.
 int16_t UnLha(const char* command, char* output, int16_t size) LHA_NOEXCEPT;
+
+// The same with a size_t buffer size (a buffer of 65536 bytes or more works as it should).
+// `*needed` (when not NULL) gets the length of the whole text without its NUL: the text was
+// cut when it is `size` or more. Every call runs the command: for the whole text of a command
+// that changes files, use UnLhaRun.
+int16_t UnLhaEx(const char* command, char* output, size_t size, size_t* needed) LHA_NOEXCEPT;
+
+// The length of the whole output text (without NUL) of the last UnLha or UnLhaEx call made on
+// the calling thread, however much of it the buffer held; 0 before the first call.
+size_t UnLhaGetOutputLength(void) LHA_NOEXCEPT;
+
+// Runs the command text of `length` bytes and returns its whole output text in `*output`
+// (`*size` bytes and a NUL, allocated by the library: free it with UnLhaFreeText). When the
+// engine failed inside (result 10 for memory, or 99) the text is empty: none is better than
+// one half made.
+int16_t UnLhaAllocText(const char* command, size_t length, char** output,
+                       size_t* size) LHA_NOEXCEPT;
+void UnLhaFreeText(char* text) LHA_NOEXCEPT;
 
 // Mode 1 turns on progress reports to the callback below (and the caller's hourglass); 0 turns
 // them off. Returns the previous mode. Any thread may call it at any time.
@@ -73,6 +77,24 @@ int16_t UnLhaRun(const char* command, UnLhaOutputSink sink, void* context) LHA_N
 // already in place are not touched.
 void UnLhaRemoveTemporaryFiles(void) LHA_NOEXCEPT;
 
+// How far the running command is (see lha::Progress below for what the figures count).
+// `entry_name` is the entry in hand, `entry_name_length` bytes of CP932 (not NUL-terminated);
+// valid during the call.
+typedef struct UnLhaProgress {
+    uint64_t entries_done;
+    uint64_t entries_total;
+    uint64_t bytes_done;
+    uint64_t bytes_total;
+    const char* entry_name;
+    size_t entry_name_length;
+} UnLhaProgress;
+
+// The progress handler, called while cursor mode is 1 as the C++ callback below is (the same
+// thread, the same safe points); returning 0 asks the command to stop. NULL removes it. `user`
+// is handed back on every call. It replaces the C++ callback, and that one replaces it.
+typedef int (*UnLhaProgressHandler)(const UnLhaProgress* progress, void* user);
+void UnLhaSetProgressHandler(UnLhaProgressHandler handler, void* user) LHA_NOEXCEPT;
+
 #ifdef __cplusplus
 }  // extern "C"
 
@@ -96,7 +118,20 @@ inline constexpr std::int16_t kInternal = UNLHA_INTERNAL;
 }  // namespace lha::result
 
 // The same as the C form, returning the whole output text however long it is.
-std::int16_t UnLha(std::string_view command, std::string& output) noexcept;
+inline std::int16_t UnLha(std::string_view command, std::string& output) noexcept {
+    char* text = nullptr;
+    size_t size = 0;
+    const std::int16_t code = UnLhaAllocText(command.data(), command.size(), &text, &size);
+    try {
+        output.assign(text ? text : "", size);
+    } catch (...) {
+        output.clear();
+        UnLhaFreeText(text);
+        return lha::result::kLimitExceeded;
+    }
+    UnLhaFreeText(text);
+    return code;
+}
 
 namespace lha {
 // How far the running command is. The entries and bytes are those of this one command: for
@@ -131,7 +166,42 @@ struct Progress {
 // command stops even if the callback later returns true; a command that finished before it
 // could stop returns its own result. An exception from the callback counts as true.
 using ProgressCallback = std::function<bool(const Progress&)>;
-void UnLhaSetProgressCallback(ProgressCallback callback) noexcept;
+
+namespace detail {
+struct ProgressCallbackSlot {
+    std::mutex mutex;
+    ProgressCallback callback;
+};
+inline ProgressCallbackSlot& progressCallbackSlot() {
+    static ProgressCallbackSlot slot;
+    return slot;
+}
+inline int callProgressCallback(const UnLhaProgress* p, void*) noexcept {
+    try {
+        ProgressCallback callback;
+        {
+            std::lock_guard lock(progressCallbackSlot().mutex);
+            callback = progressCallbackSlot().callback;
+        }
+        // Called with no lock held: the callback may run an event loop.
+        const Progress progress{p->entries_done, p->entries_total, p->bytes_done, p->bytes_total,
+                                std::string_view(p->entry_name, p->entry_name_length)};
+        return !callback || callback(progress) ? 1 : 0;
+    } catch (...) {
+        return 1;  // a failing callback must not stop the command
+    }
+}
+}  // namespace detail
+
+inline void UnLhaSetProgressCallback(ProgressCallback callback) noexcept {
+    try {
+        auto& slot = detail::progressCallbackSlot();
+        std::lock_guard lock(slot.mutex);
+        slot.callback = std::move(callback);
+        UnLhaSetProgressHandler(slot.callback ? detail::callProgressCallback : nullptr, nullptr);
+    } catch (...) {
+    }
+}
 }  // namespace lha
 #endif  // __cplusplus
 

@@ -106,6 +106,13 @@ Result<WrittenEntry> writeFileEntry(AtomicFile& out, NewHeader header,
         if (auto s = out.truncate(start); !s) return s.error();
     }
 
+    return writeStoredEntry(out, std::move(header), data);
+}
+
+Result<WrittenEntry> writeStoredEntry(AtomicFile& out, NewHeader header,
+                                      std::span<const std::uint8_t> data) {
+    header.originalSize = data.size();
+    header.crc = crc16(data);
     header.method = Method::Lh0;
     header.packedSize = data.size();
     auto stored = buildLevel2Header(header);

@@ -40,6 +40,10 @@ struct WrittenEntry {
                                                   std::span<const std::uint8_t> data,
                                                   const EncoderOptions& options);
 
+// The same, stored (-lh0-) without trying to compress.
+[[nodiscard]] Result<WrittenEntry> writeStoredEntry(AtomicFile& out, NewHeader header,
+                                                    std::span<const std::uint8_t> data);
+
 // Appends a folder entry (-lhd-, no data).
 [[nodiscard]] Status writeFolderEntry(AtomicFile& out, NewHeader header);
 

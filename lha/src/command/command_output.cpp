@@ -195,7 +195,7 @@ void CommandOutput::report(bool force) {
     entriesAtLastReport_ = progress_.entriesDone;
     lastReport_ = now;
     progress_.entryName = entryName_;
-    if (!reportProgress(progress_)) cancelled_ = true;
+    if (!(hook_ ? hook_(progress_) : reportProgress(progress_))) cancelled_ = true;
 }
 
 }  // namespace lha

@@ -58,6 +58,9 @@ class CommandOutput {
     void progressEntryDone();
     void progressFinish();
     bool cancelled() const { return cancelled_; }
+    // Reports go to `hook` instead of the process-wide callback of unlha.h (a library handle's
+    // own callback); its answer cancels the same way.
+    void setProgressHook(std::function<bool(const Progress&)> hook) { hook_ = std::move(hook); }
     // Ends a command that stopped on request: result kCancelled and the line "cancelled".
     std::int16_t stopCancelled();
 
@@ -71,6 +74,7 @@ class CommandOutput {
     TextSink sink_;
     OutputKind kind_ = OutputKind::Text;
     std::string text_;
+    std::function<bool(const Progress&)> hook_;
     std::int16_t result_ = result::kOk;
     Progress progress_;
     std::string entryName_;

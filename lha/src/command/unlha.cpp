@@ -2,6 +2,7 @@
 #include "lha/unlha.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <mutex>
@@ -18,8 +19,9 @@ namespace lha {
 namespace {
 
 std::atomic<std::int16_t> gCursorMode{0};
-std::mutex gCallbackMutex;
-ProgressCallback gCallback;
+std::mutex gHandlerMutex;
+UnLhaProgressHandler gHandler = nullptr;
+void* gHandlerUser = nullptr;
 
 // Commands run one at a time, whatever threads the caller has: two commands of one process then
 // never interleave a rewrite of an archive with its reading.
@@ -27,6 +29,8 @@ std::mutex gCommandMutex;
 // Set while this thread runs a command: a call from its own progress callback would wait for
 // itself.
 thread_local bool tRunningCommand = false;
+// The whole length of this thread's last output text (UnLhaGetOutputLength).
+thread_local std::size_t tLastOutputLength = 0;
 
 class RunningCommand {
   public:
@@ -89,39 +93,79 @@ std::int16_t runLocked(std::string_view command, CommandOutput& output, Fail fai
 
 bool reportProgress(const Progress& progress) noexcept {
     if (gCursorMode.load() != 1) return true;
-    try {
-        ProgressCallback callback;
-        {
-            std::lock_guard lock(gCallbackMutex);
-            callback = gCallback;
-        }
-        // Called with no lock held: the callback may run an event loop.
-        return !callback || callback(progress);
-    } catch (...) {
-        // A failing callback must not stop the command or escape UnLha.
-        return true;
+    UnLhaProgressHandler handler;
+    void* user;
+    {
+        std::lock_guard lock(gHandlerMutex);
+        handler = gHandler;
+        user = gHandlerUser;
     }
-}
-
-void UnLhaSetProgressCallback(ProgressCallback callback) noexcept {
-    try {
-        std::lock_guard lock(gCallbackMutex);
-        gCallback = std::move(callback);
-    } catch (...) {
-    }
+    if (handler == nullptr) return true;
+    // Called with no lock held: the handler may run an event loop.
+    const UnLhaProgress report{progress.entriesDone,      progress.entriesTotal,
+                               progress.bytesDone,        progress.bytesTotal,
+                               progress.entryName.data(), progress.entryName.size()};
+    return handler(&report, user) != 0;
 }
 
 }  // namespace lha
 
-std::int16_t UnLha(std::string_view command, std::string& output) noexcept {
+void UnLhaSetProgressHandler(UnLhaProgressHandler handler, void* user) noexcept {
+    std::lock_guard lock(lha::gHandlerMutex);
+    lha::gHandler = handler;
+    lha::gHandlerUser = user;
+}
+
+std::int16_t UnLhaEx(const char* command, char* output, std::size_t size,
+                     std::size_t* needed) noexcept {
     lha::CommandOutput collected;
     bool threw = false;
     const std::int16_t code = lha::runLocked(
-        command, collected, [&](const char* text) { collected.write(text); }, threw);
+        command ? std::string_view(command) : std::string_view(), collected,
+        [&](const char* text) { collected.write(text); }, threw);
     // None is better than a text half made.
     if (threw) collected.text().clear();
-    output = std::move(collected.text());
+    const std::string& text = collected.text();
+    lha::tLastOutputLength = text.size();
+    if (needed != nullptr) *needed = text.size();
+    if (output != nullptr && size > 0) {
+        // Cut to the buffer, never in the middle of a double-byte character, and end with NUL.
+        const std::size_t length = lha::cp932PrefixLength(text, size - 1);
+        std::memcpy(output, text.data(), length);
+        output[length] = '\0';
+    }
     return code;
+}
+
+std::int16_t UnLhaAllocText(const char* command, std::size_t length, char** output,
+                            std::size_t* size) noexcept {
+    if (output) *output = nullptr;
+    if (size) *size = 0;
+    lha::CommandOutput collected;
+    bool threw = false;
+    const std::int16_t code = lha::runLocked(
+        command ? std::string_view(command, length) : std::string_view(), collected,
+        [&](const char* text) { collected.write(text); }, threw);
+    // None is better than a text half made.
+    if (threw) collected.text().clear();
+    const std::string& text = collected.text();
+    lha::tLastOutputLength = text.size();
+    if (output == nullptr) return code;
+    auto* copy = static_cast<char*>(std::malloc(text.size() + 1));
+    if (copy == nullptr) return lha::result::kLimitExceeded;
+    std::memcpy(copy, text.data(), text.size());
+    copy[text.size()] = '\0';
+    *output = copy;
+    if (size) *size = text.size();
+    return code;
+}
+
+void UnLhaFreeText(char* text) noexcept {
+    std::free(text);
+}
+
+std::size_t UnLhaGetOutputLength() noexcept {
+    return lha::tLastOutputLength;
 }
 
 std::int16_t UnLhaRun(const char* command, UnLhaOutputSink sink, void* context) noexcept {
@@ -136,16 +180,7 @@ std::int16_t UnLhaRun(const char* command, UnLhaOutputSink sink, void* context) 
 }
 
 std::int16_t UnLha(const char* command, char* output, std::int16_t size) noexcept {
-    std::string text;
-    const std::int16_t code = UnLha(command ? std::string_view(command) : std::string_view(), text);
-    if (output != nullptr && size > 0) {
-        // Cut to the buffer, never in the middle of a double-byte character, and end with NUL.
-        const std::size_t room = static_cast<std::size_t>(size) - 1;
-        const std::size_t length = lha::cp932PrefixLength(text, room);
-        std::memcpy(output, text.data(), length);
-        output[length] = '\0';
-    }
-    return code;
+    return UnLhaEx(command, output, size > 0 ? static_cast<std::size_t>(size) : 0, nullptr);
 }
 
 std::int16_t UnLhaSetCursorMode(std::int16_t mode) noexcept {

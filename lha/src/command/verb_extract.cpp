@@ -61,8 +61,7 @@ std::int16_t extractVerb(const Request& request, CommandOutput& output, bool kee
     if (threadCount(request) == 0) return badThreadCount(request, output);
     auto reader = openArchive(request.archive, output);
     if (!reader) return output.result();
-    const auto& entries = reader->entries();
-    const auto indices = selectAll(entries, request, output);
+    const auto indices = selectAll(reader->entries(), request, output);
 
     auto destination = toFileSystemPath(request.baseFolder, output);
     if (!destination) return output.result();
@@ -70,10 +69,22 @@ std::int16_t extractVerb(const Request& request, CommandOutput& output, bool kee
     options.overwrite = request.hasSwitch("-c");
     options.keepFolders = keepFolders;
     options.keepMacBinary = request.hasSwitch("-mb");
-    auto extractor = Extractor::open(*destination, options);
+    return extractSelected(*reader, request.archive, indices, *destination, request.baseFolder,
+                           options, true, threadCount(request), output);
+}
+
+}  // namespace
+
+std::int16_t extractSelected(const ArchiveReader& reader, std::string_view archive,
+                             const std::vector<std::size_t>& indices,
+                             const std::string& destination, std::string_view destinationShown,
+                             const ExtractOptions& options, bool existingFails, unsigned threads,
+                             CommandOutput& output) {
+    const auto& entries = reader.entries();
+    auto extractor = Extractor::open(destination, options);
     if (!extractor) {
         output.fail(result::kCannotWrite,
-                    request.baseFolder + ": cannot open the destination folder");
+                    std::string(destinationShown) + ": cannot open the destination folder");
         return output.result();
     }
     output.progressStart(indices.size(), totalBytes(entries, indices));
@@ -84,7 +95,10 @@ std::int16_t extractVerb(const Request& request, CommandOutput& output, bool kee
             output.fail(resultFor(outcome.error()),
                         entry.path + ": " + std::string(describe(outcome.error())));
         } else if (*outcome == ExtractOutcome::SkippedExisting) {
-            output.fail(result::kCannotWrite, entry.path + ": exists, not overwritten");
+            if (existingFails)
+                output.fail(result::kCannotWrite, entry.path + ": exists, not overwritten");
+            else
+                output.notice(entry.path + ": exists, kept");
         } else if (*outcome == ExtractOutcome::Written) {
             // Say where the stored name was not text, so the name written is no surprise.
             output.line(entry.path + (entry.isDirectory ? "/" : "") +
@@ -108,16 +122,18 @@ std::int16_t extractVerb(const Request& request, CommandOutput& output, bool kee
                       ": attributes of the folder of that name, not extracted");
     };
     steps.entryEnds = [&](std::size_t) { output.progressEntryDone(); };
-    extractEntries(*extractor, *reader, targets, threadCount(request), steps);
+    extractEntries(*extractor, reader, targets, threads, steps);
     // What was made before a stop still gets its folder times and modes and its links.
     if (auto s = extractor->finish(report); !s)
         output.fail(resultFor(s.error()),
                     "folder times and modes: " + std::string(describe(s.error())));
     if (output.cancelled()) return output.stopCancelled();
-    reportWalk(*reader, request.archive, output, true);
+    reportWalk(reader, archive, output, true);
     output.progressFinish();
     return output.result();
 }
+
+namespace {
 
 // Checks data without writing anything.
 class DiscardSink final : public OutputSink {
@@ -146,8 +162,14 @@ std::int16_t runTest(const Request& given, CommandOutput& output) {
     if (threadCount(request) == 0) return badThreadCount(request, output);
     auto reader = openArchive(request.archive, output);
     if (!reader) return output.result();
-    const auto& entries = reader->entries();
-    const auto indices = selectAll(entries, request, output);
+    const auto indices = selectAll(reader->entries(), request, output);
+    return testSelected(*reader, request.archive, indices, threadCount(request), output);
+}
+
+std::int16_t testSelected(const ArchiveReader& reader, std::string_view archive,
+                          const std::vector<std::size_t>& indices, unsigned allowed,
+                          CommandOutput& output) {
+    const auto& entries = reader.entries();
     output.progressStart(indices.size(), totalBytes(entries, indices));
     // Entries are checked on every thread; what is said about them, and the progress, comes
     // from this one, in archive order. A stop reaches the other threads through `stop`: the
@@ -161,8 +183,7 @@ std::int16_t runTest(const Request& given, CommandOutput& output) {
         reported = now;
         if (output.cancelled()) stop.store(true, std::memory_order_relaxed);
     };
-    const unsigned threads =
-        threadsForJobs(threadCount(request), totalBytes(entries, indices), indices.size());
+    const unsigned threads = threadsForJobs(allowed, totalBytes(entries, indices), indices.size());
     auto check = [&](std::size_t k) {
         if (stop.load(std::memory_order_relaxed)) return Status{Error::Cancelled};
         DiscardSink sink;
@@ -171,7 +192,7 @@ std::int16_t runTest(const Request& given, CommandOutput& output) {
             if (threads <= 1) reportBytes();  // on this thread: as it goes
             return !stop.load(std::memory_order_relaxed);
         };
-        return readEntryData(*reader, entries[indices[k]], sink, counted);
+        return readEntryData(reader, entries[indices[k]], sink, counted);
     };
     auto say = [&](std::size_t k, const Status& s) {
         const Entry& entry = entries[indices[k]];
@@ -187,7 +208,7 @@ std::int16_t runTest(const Request& given, CommandOutput& output) {
     };
     runInOrder<Status>(indices.size(), threads, 2 * std::size_t{threads}, check, say, reportBytes);
     if (output.cancelled()) return output.stopCancelled();
-    reportWalk(*reader, request.archive, output, true);
+    reportWalk(reader, archive, output, true);
     output.progressFinish();
     return output.result();
 }

@@ -3,7 +3,12 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
+
+#include "archive/archive_reader.h"
+#include "archive/extractor.h"
 
 #include "command/command_output.h"
 #include "command/request.h"
@@ -35,5 +40,19 @@ std::int16_t runList(const Request& request, CommandOutput& output);
 std::int16_t runExtract(const Request& request, CommandOutput& output);      // "x": keeps folders
 std::int16_t runExtractFlat(const Request& request, CommandOutput& output);  // "e": no folders
 std::int16_t runTest(const Request& request, CommandOutput& output);
+
+// The work of "x"/"e" and of "t" on entries chosen already (`indices`, in archive order), for
+// the verbs and the library's handles alike. `archive` and `destinationShown` name them in the
+// output (CP932); `destination` is the folder's system path. `existingFails`: a file kept
+// because it exists counts as a failure (the verbs' rule) rather than a line of the output.
+// `threads` 1 to 256.
+std::int16_t extractSelected(const ArchiveReader& reader, std::string_view archive,
+                             const std::vector<std::size_t>& indices,
+                             const std::string& destination, std::string_view destinationShown,
+                             const ExtractOptions& options, bool existingFails, unsigned threads,
+                             CommandOutput& output);
+std::int16_t testSelected(const ArchiveReader& reader, std::string_view archive,
+                          const std::vector<std::size_t>& indices, unsigned threads,
+                          CommandOutput& output);
 
 }  // namespace lha

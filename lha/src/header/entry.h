@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "codec/method.h"
+#include "header/entry_path.h"
 
 namespace lha {
 
@@ -39,6 +40,13 @@ struct Entry {
     bool fromUtf16 = false;
     bool byteFallback = false;
     std::string linkTarget;  // symlink target (exact CP932 text), when isSymlink
+    // Where the name came from, for callers that show or keep the stored form: the base header
+    // (levels 0 and 1), the 8-bit extended headers, or the UTF-16 ones; and how the 8-bit name
+    // was read (the code page of extended header 0x46 when there is one).
+    enum class NameSource : std::uint8_t { BaseHeader, Extended, Utf16 };
+    NameSource nameSource = NameSource::BaseHeader;
+    NameEncoding nameEncoding = NameEncoding::Cp932;
+    std::optional<std::uint32_t> codePage;
 
     bool isDirectory = false;
     bool isSymlink = false;
@@ -47,6 +55,8 @@ struct Entry {
     // False when the only time stored is a zero or invalid DOS stamp: mtime is then a stand-in
     // and the list shows no date.
     bool hasTime = true;
+    // mtime came from a DOS stamp (local time), not from a Unix time or a FILETIME.
+    bool dosTime = false;
     std::optional<std::uint16_t> unixMode;  // st_mode bits including type, when stored
     std::optional<std::uint16_t> uid;
     std::optional<std::uint16_t> gid;

@@ -64,6 +64,7 @@ Common readCommon(std::span<const std::uint8_t> h) {
 
 // Applies what the extended headers say (names, sizes, times, modes) to the entry.
 void applyExtended(const ExtendedFields& ext, Entry& entry, RawNames& names) {
+    if (ext.name || ext.directory) entry.nameSource = Entry::NameSource::Extended;
     if (ext.name) names.name = *ext.name;
     if (ext.directory) names.directory = *ext.directory;
     names.utf16Name = ext.utf16Name;
@@ -75,7 +76,10 @@ void applyExtended(const ExtendedFields& ext, Entry& entry, RawNames& names) {
     if (ext.gid) entry.gid = ext.gid;
     if (ext.unixTime) entry.mtime = *ext.unixTime;
     if (ext.filetimeWrite) entry.mtime = *ext.filetimeWrite;
-    if (ext.unixTime || ext.filetimeWrite) entry.hasTime = true;
+    if (ext.unixTime || ext.filetimeWrite) {
+        entry.hasTime = true;
+        entry.dosTime = false;
+    }
 }
 
 // Names, directory/symlink flags: the last step of every level.
@@ -85,6 +89,9 @@ void finishEntry(Entry& entry, const RawNames& names) {
     entry.storedPath = std::move(paths.storedPath);
     entry.fromUtf16 = paths.fromUtf16;
     entry.byteFallback = paths.byteFallback;
+    if (paths.fromUtf16) entry.nameSource = Entry::NameSource::Utf16;
+    entry.nameEncoding = paths.encoding;
+    entry.codePage = names.codePage;
     const bool modeSaysLink = entry.unixMode && (*entry.unixMode & kModeTypeMask) == kModeSymlink;
     const bool modeSaysDir = entry.unixMode && (*entry.unixMode & kModeTypeMask) == kModeDirectory;
     // A link mode without a "|target" is still a link (one without target, refused later), not
@@ -175,6 +182,7 @@ Result<Entry> readLevel0or1(std::span<const std::uint8_t> rest, std::uint64_t of
     RawNames names;
     entry.mtime = dosTimeToUnix(c.time);
     entry.hasTime = isValidDosTime(c.time);
+    entry.dosTime = true;
     if (c.level == 0) {
         // The CRC is absent only in the oldest form (HS = 20 + N).
         if (hs == 20 + n) {
@@ -198,6 +206,7 @@ Result<Entry> readLevel0or1(std::span<const std::uint8_t> rest, std::uint64_t of
             if (unixArea) {
                 entry.mtime = readU32(area, 2);
                 entry.hasTime = true;
+                entry.dosTime = false;
                 entry.unixMode = readU16(area, 6);
                 entry.uid = readU16(area, 8);
                 entry.gid = readU16(area, 10);
@@ -231,6 +240,7 @@ Result<Entry> readLevel2or3(std::span<const std::uint8_t> rest, std::uint64_t of
     RawNames names;
     entry.mtime = static_cast<std::int64_t>(c.time);
     entry.dosAttribute = 0x20;
+    entry.nameSource = Entry::NameSource::Extended;  // these levels keep no name in the base
 
     std::uint64_t totalSize;
     std::size_t chainStart;

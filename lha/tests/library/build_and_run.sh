@@ -15,14 +15,23 @@ fi
 rm -rf "$work"
 mkdir -p "$work"
 "${pc[@]}" --exists --print-errors unlha
-# Exactly the entry points of lha/unlha.h are exported (names without their parameters).
+# Only C entry points are exported: every name is UnLha... or unlha_..., none is a C++ symbol
+# (no std:: type is part of the interface), all in the version node LIBUNLHA_2.
 libdir=$("${pc[@]}" --variable=libdir unlha)
-exported=$(nm -D --defined-only "$libdir/libunlha.so.1" | awk '{ print $3 }' | c++filt |
-  sed 's/(.*//; s/@.*//' | LC_ALL=C sort | paste -sd ' ')
-if [[ $exported != "LIBUNLHA_1 UnLha UnLha UnLhaRemoveTemporaryFiles UnLhaRun UnLhaSetCursorMode lha::UnLhaSetProgressCallback" ]]; then
-  echo "libunlha.so.1 exports: $exported" >&2
+symbols=$(nm -D --defined-only "$libdir/libunlha.so.2" | awk '{ print $3 }')
+if grep -q '^_Z' <<<"$symbols"; then
+  echo "libunlha.so.2 exports C++ symbols:" >&2
+  grep '^_Z' <<<"$symbols" | c++filt >&2
   exit 1
 fi
+unexpected=$(grep -Ev '^(LIBUNLHA_2|(UnLha[A-Za-z]*|unlha_[a-z0-9_]+)@@LIBUNLHA_2)$' <<<"$symbols" || true)
+if [[ -n $unexpected ]]; then
+  echo "libunlha.so.2 exports: $unexpected" >&2
+  exit 1
+fi
+for wanted in UnLha UnLhaEx UnLhaRun UnLhaSetCursorMode unlha_open_path unlha_stream_read unlha_commit; do
+  grep -q "^$wanted@@LIBUNLHA_2$" <<<"$symbols" || { echo "libunlha.so.2 lacks $wanted" >&2; exit 1; }
+done
 read -ra cflags <<<"$("${pc[@]}" --cflags unlha)"
 read -ra libs <<<"$("${pc[@]}" --libs unlha)"
 # The static form: the archive itself, then the libraries it needs.
@@ -35,11 +44,26 @@ c++ -std=c++20 "${warnings[@]}" "${cflags[@]}" "$here/list_extract.cpp" "${stati
 for program in c_shared c_static cpp_shared cpp_static; do
   linked=$(ldd "$work/$program")
   case $program in
-    *_shared) [[ $linked == *"libunlha.so.1 => "* ]] || { echo "$program: not linked to libunlha.so.1" >&2; exit 1; } ;;
+    *_shared) [[ $linked == *"libunlha.so.2 => "* ]] || { echo "$program: not linked to libunlha.so.2" >&2; exit 1; } ;;
     *_static) [[ $linked != *libunlha* ]] || { echo "$program: linked to libunlha.so" >&2; exit 1; } ;;
   esac
   mkdir "$work/$program.out"
   "$work/$program" "$archive" "$work/$program.out" >/dev/null
   diff -r "$files" "$work/$program.out"
 done
+# The examples of the structured interface (lha/examples, shipped with libunlha-dev): list and
+# extract the archive, then create one from what was extracted and list that.
+examples=${UNLHA_EXAMPLES:-$here/../../examples}
+for example in list extract create; do
+  cc -std=c99 "${warnings[@]}" "${cflags[@]}" "$examples/$example.c" "${libs[@]}" -o "$work/$example"
+done
+"$work/list" "$archive" >"$work/list.txt"
+grep -q 'docs/history.txt' "$work/list.txt"
+mkdir "$work/examples.out"
+"$work/extract" "$archive" "$work/examples.out" >/dev/null 2>&1
+diff -r "$files" "$work/examples.out"
+(cd "$work/examples.out" && "$work/create" "$work/new.lzh" . >/dev/null)
+"$work/list" "$work/new.lzh" >"$work/new.txt"
+grep -q 'docs/history.txt' "$work/new.txt"
+grep -q 'メモ/note〜1.txt' "$work/new.txt"
 echo "libunlha: the C and C++ examples, shared and static, listed and extracted $archive"

@@ -1,0 +1,83 @@
+// The state behind an unlha_archive handle (lha/unlha_archive.h), shared by its reading and
+// writing halves.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "archive/archive_reader.h"
+#include "codec/encoder.h"
+#include "command/command_output.h"
+#include "lha/unlha_archive.h"
+
+namespace lha {
+
+// A change waiting for unlha_commit().
+struct PendingAdd {
+    enum class Kind { Path, Bytes, Folder } kind = Kind::Path;
+    std::string fsPath;      // Path: the file or folder to read (UTF-8)
+    std::string storedPath;  // exact CP932 text; for Path the name the input itself takes
+    std::vector<std::uint8_t> bytes;
+    std::int64_t mtime = 0;
+    std::uint32_t mode = 0644;  // st_mode with its type bits
+    std::uint64_t size = 0;     // bytes to write (a file's size when it was planned)
+    EncoderOptions options;
+};
+
+}  // namespace lha
+
+struct unlha_archive {
+    // Shared with the streams opened on it, which may outlive the handle.
+    std::shared_ptr<const lha::ArchiveReader> reader;
+    std::string shownName;  // the archive in messages (exact CP932 text)
+    // The records handed out and the texts they point into (built once all texts are there).
+    struct EntryText {
+        std::string name, stored, link;
+    };
+    std::vector<EntryText> texts;
+    std::vector<unlha_entry> records;
+    int walkResult = UNLHA_OK;
+
+    std::string message;  // UTF-8, for unlha_error_message
+    unlha_progress_fn progress = nullptr;
+    void* progressUser = nullptr;
+    unsigned threads = 0;  // 0: every usable core
+
+    // Writing (unlha_open_write): the archive's path and what it was when its entries were
+    // read, to tell at the commit whether another program changed it meanwhile.
+    bool writing = false;
+    bool startEmpty = false;  // UNLHA_WRITE_NEW
+    std::string fsPath;
+    bool existed = false;
+    struct stat seen {};
+    std::vector<lha::PendingAdd> adds;
+    std::vector<bool> deleted;  // per entry of `reader`
+
+    // Closes whatever the handle holds.
+    void reset();
+    // Reads the entries of `reader` into records.
+    void takeReader(lha::ArchiveReader opened);
+    // Sets `message` from the messages of the last output() (failures, entries left alone) and
+    // returns `code`.
+    int failWithMessages(int code);
+    int fail(int code, const std::string& cp932Message);
+    int succeed() {
+        message.clear();
+        return UNLHA_OK;
+    }
+    // A command output that keeps its messages for the handle (the text the command was asked
+    // for goes nowhere) and whose progress goes to this handle's callback.
+    lha::CommandOutput output();
+    std::string messages;  // CP932, of the last output()
+    unsigned threadCount() const;
+};
+
+namespace lha {
+// The exact CP932 text of a UTF-8 name, or nullopt.
+std::optional<std::string> cp932FromUtf8Name(const char* utf8);
+}  // namespace lha
