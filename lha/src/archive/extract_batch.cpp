@@ -10,6 +10,11 @@
 #include "common/ordered_jobs.h"
 
 namespace lha {
+namespace {
+
+constexpr std::size_t kRunsAheadPerThread = 32;
+
+}  // namespace
 
 void extractEntries(Extractor& extractor, const ArchiveReader& reader,
                     const std::vector<const Entry*>& targets, unsigned allowed,
@@ -96,8 +101,12 @@ void extractEntries(Extractor& extractor, const ArchiveReader& reader,
         reportBytes();
         return true;  // after a stop, on to report what the other threads finished
     };
-    runInOrder<Outcomes>(plan.runs(), threads, 2 * std::size_t{threads}, produce, consume,
-                         reportBytes, std::chrono::milliseconds(20));
+    // A finished run waits to be reported with a few bytes per entry, so many may: the threads
+    // then go on past a run that is slow to finish (a large file) or to report (the entries
+    // kept for this thread), instead of waiting for it (the mixed tree of /usr/share/doc and
+    // /usr/include on 8 threads: 0.38 s with 32 runs per thread, 0.56 s with 2).
+    runInOrder<Outcomes>(plan.runs(), threads, kRunsAheadPerThread * std::size_t{threads}, produce,
+                         consume, reportBytes, std::chrono::milliseconds(20));
 }
 
 }  // namespace lha
