@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/package.sh
 version=$(dpkg-parsechangelog -S Version)
-packages=(mokuren libunlha2 libunlha-dev)
+packages=(mokuren libunlha2 libunlha-dev python3-unlha)
 debs=()
 for p in "${packages[@]}"; do debs+=("build/deb/${p}_${version}_amd64.deb"); done
 work=$(mktemp -d)
@@ -67,6 +67,11 @@ libunlha-dev ./usr/share/doc/libunlha-dev/examples/create.c
 libunlha-dev ./usr/share/doc/libunlha-dev/examples/extract.c
 libunlha-dev ./usr/share/doc/libunlha-dev/examples/list.c
 libunlha-dev ./usr/share/man/man3/unlha_archive.3.gz
+python3-unlha ./usr/lib/python3/dist-packages/unlha/__init__.py
+python3-unlha ./usr/lib/python3/dist-packages/unlha/__main__.py
+python3-unlha ./usr/lib/python3/dist-packages/unlha/_unlha.cpython-311-x86_64-linux-gnu.so
+python3-unlha ./usr/share/doc/python3-unlha/changelog.gz
+python3-unlha ./usr/share/doc/python3-unlha/copyright
 EOF
 # The icons: each size the tree holds, and the scalable one when there is one.
 if [[ -d data/icons/hicolor ]]; then
@@ -105,6 +110,11 @@ unlha x "$sample" "$work/out/" >/dev/null || rc=$?
 rc=0
 unlha q "$sample" >/dev/null 2>&1 || rc=$?
 [[ $rc -eq 1 ]] || fail "unlha with an unknown verb: result $rc, expected 1"
+
+echo "== the installed Python module"
+/usr/bin/python3 -m unlha -t "$sample" >/dev/null || fail "python3 -m unlha -t: result $?"
+/usr/bin/python3 -c 'import sys, unlha; n = unlha.LhaFile(sys.argv[1]).namelist(); assert "docs/history.txt" in n, n' "$sample" ||
+  fail "the installed module does not list the sample"
 
 echo "== a C and a C++ program against the installed library (pkg-config unlha)"
 lha/tests/library/build_and_run.sh "$sample" samples/files "$work/library"

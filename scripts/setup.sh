@@ -13,6 +13,7 @@ packages=(
   default-jdk-headless libjlha-java
   clang libclang-rt-14-dev clang-format
   debhelper dpkg-dev lintian appstream desktop-file-utils xdg-utils man-db
+  python3-dev python3-pytest dh-python
 )
 
 missing=()
