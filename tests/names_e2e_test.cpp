@@ -453,6 +453,38 @@ TEST_F(NamesEndToEnd, AnUnnamedFolderEntryIsTheDestinationItself) {
     EXPECT_EQ(listedPaths(), Strings{"hello.txt"});
 }
 
+// Packing a file whose name only looks like an entry's (or shares its fallback bytes) from the
+// command line keeps that entry: each is its own.
+TEST_F(NamesEndToEnd, PackingALookAlikeKeepsTheEntryItLooksLike) {
+    for (const auto& [first, second] :
+         {std::pair{"caf\u00E9.txt", "caf_.txt"}, std::pair{"\u301C.txt", "\uFF5E.txt"}}) {
+        SCOPED_TRACE(second);
+        const fs::path archive = root / "y.lzh";
+        fs::create_directories(root / "s");
+        for (const char* name : {first, second}) {
+            fs::remove_all(root / "s");
+            fs::create_directories(root / "s");
+            writeFile(root / "s" / name, name);
+            FakeWindow packing;
+            PosixPlatform withFile({(root / "s" / name).string()});
+            Form1 program(packing, withFile);
+            packing.answerDialog(programPath(archive));
+            program.Form_Load();
+            EXPECT_TRUE(packing.messages.empty()) << packing.clipboard;
+        }
+        list(archive);
+        ASSERT_EQ(listedPaths().size(), 2u);
+        fs::remove_all(root / "s");
+        fs::create_directories(root / "out");
+        window.answerDialog(programPath(root / "out" / "x"));
+        form.ExtractAll();
+        const fs::path extracted = root / "out" / fs::path(root / "s").relative_path();
+        EXPECT_EQ(namesIn(extracted), (std::set<std::string>{first, second}));
+        fs::remove_all(root / "out");
+        fs::remove(archive);
+    }
+}
+
 // A folder entry "doc/" and a file "doc" in one archive: each line's command acts on its own
 // entry alone, and the other line's entry stays.
 TEST_F(NamesEndToEnd, AFolderLineAndAFileLineOfOneNameEachActAlone) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/utf8.h"
 #include "lha/codepage.h"
 #include "lha/command_text.h"
 #include "lha/system_path.h"
@@ -59,19 +60,9 @@ std::string exact(const std::string& utf8) {
 // Every character beyond ASCII as its \u{X} escape.
 std::string allEscaped(const std::string& utf8) {
     std::string out;
-    for (std::size_t i = 0; i < utf8.size();) {
-        const auto b = static_cast<unsigned char>(utf8[i]);
-        const std::size_t width = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-        const std::string one = utf8.substr(i, width);
-        if (width == 1) {
-            out += one;
-        } else {
-            char32_t cp = b & (width == 2 ? 0x1F : width == 3 ? 0x0F : 0x07);
-            for (std::size_t k = 1; k < width; ++k) cp = (cp << 6) | (utf8[i + k] & 0x3F);
-            out += lha::codePointEscape(cp);
-        }
-        i += width;
-    }
+    const std::vector<char32_t> points = lha::decodeUtf8(utf8).value();
+    for (const char32_t cp : points)
+        out += cp < 0x80 ? std::string(1, static_cast<char>(cp)) : lha::codePointEscape(cp);
     return out;
 }
 
