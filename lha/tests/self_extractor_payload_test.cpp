@@ -4,6 +4,9 @@
 // by an end marker where it keeps its archive is an archive of no entry.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <cstdlib>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -190,7 +193,7 @@ TEST(SelfExtractorPayload, DeletingTheLastEntryLeavesAnEmptyArchiveOrNothingChan
 }
 
 // Our own self-extractor of an archive of no entry, and ours emptied by "d": both list as no
-// entry (its program read neither before).
+// entry, and their program lists them (it read neither before).
 TEST(SelfExtractorPayload, OurSelfExtractorOfNoEntryReadsAsEmpty) {
     TempDir scratch;
     writeFile(scratch / "empty.lzh", Bytes{0});
@@ -208,6 +211,9 @@ TEST(SelfExtractorPayload, OurSelfExtractorOfNoEntryReadsAsEmpty) {
         SCOPED_TRACE(program);
         EXPECT_EQ(run("l " + quoted(scratch / program), &output), r::kOk) << output;
         EXPECT_NE(output.find(" 0 files "), std::string::npos) << output;
+        // The program reads itself alike.
+        const int status = std::system((quoted(scratch / program) + " --list >/dev/null").c_str());
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     }
 }
 
