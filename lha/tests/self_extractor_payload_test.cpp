@@ -8,7 +8,6 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <regex>
 #include <sstream>
 
 #include "archive/archive_reader.h"
@@ -38,16 +37,23 @@ std::string quoted(const std::string& path) {
 std::vector<std::pair<std::string, std::uint64_t>> corpusSelfExtractors(const std::string& dir) {
     std::vector<std::pair<std::string, std::uint64_t>> out;
     std::ifstream in(dir + "/ARCHIVES.tsv");
-    const std::regex file(R"(\.(exe|com|run|tos|x)$)"),
-        start(R"(archive data starts at byte (\d+))");
+    const std::string start = "archive data starts at byte ";
+    auto isProgram = [](const std::string& file) {
+        for (const char* ext : {".exe", ".com", ".run", ".tos", ".x"}) {
+            const std::string e = ext;
+            if (file.size() > e.size() && file.compare(file.size() - e.size(), e.size(), e) == 0)
+                return true;
+        }
+        return false;
+    };
     for (std::string line; std::getline(in, line);) {
         std::vector<std::string> cols;
         std::stringstream ss(line);
         for (std::string col; std::getline(ss, col, '\t');) cols.push_back(col);
-        std::smatch m;
-        if (cols.size() > 11 && std::regex_search(cols[0], file) &&
-            std::regex_search(cols[11], m, start))
-            out.emplace_back(cols[0], std::stoull(m[1]));
+        if (cols.size() <= 11 || !isProgram(cols[0])) continue;
+        const auto at = cols[11].find(start);
+        if (at != std::string::npos)
+            out.emplace_back(cols[0], std::stoull(cols[11].substr(at + start.size())));
     }
     return out;
 }

@@ -51,7 +51,7 @@ bool holdsHiddenCharacter(std::string_view utf8) {
     for (std::size_t i = 0; i < utf8.size();) {
         const auto b = static_cast<std::uint8_t>(utf8[i]);
         const std::size_t length = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-        char32_t c = length == 1 ? b : b & (0x7F >> length);
+        char32_t c = static_cast<char32_t>(length == 1 ? b : b & (0x7Fu >> length));
         for (std::size_t k = 1; k < length && i + k < utf8.size(); ++k)
             c = (c << 6) | (static_cast<std::uint8_t>(utf8[i + k]) & 0x3F);
         if (showsAsSomethingElse(c)) return true;
