@@ -4,9 +4,11 @@
 // by an end marker where it keeps its archive is an archive of no entry.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -218,7 +220,16 @@ TEST(SelfExtractorPayload, OurSelfExtractorOfNoEntryReadsAsEmpty) {
         EXPECT_EQ(run("l " + quoted(scratch / program), &output), r::kOk) << output;
         EXPECT_NE(output.find(" 0 files "), std::string::npos) << output;
         // The program reads itself alike.
-        const int status = std::system((quoted(scratch / program) + " --list >/dev/null").c_str());
+        const std::string path = scratch / program;
+        char* argv[] = {const_cast<char*>(path.c_str()), const_cast<char*>("--list"), nullptr};
+        posix_spawn_file_actions_t quiet;
+        posix_spawn_file_actions_init(&quiet);
+        posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+        pid_t pid = 0;
+        ASSERT_EQ(posix_spawn(&pid, path.c_str(), &quiet, nullptr, argv, environ), 0);
+        posix_spawn_file_actions_destroy(&quiet);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     }
 }
