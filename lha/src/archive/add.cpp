@@ -189,11 +189,6 @@ std::optional<Failure> planInput(AddPlan& plan, const std::string& input) {
     return std::nullopt;
 }
 
-bool isEmptyArchive(int fd) {
-    std::uint8_t bytes[2] = {1, 1};
-    return ::pread(fd, bytes, sizeof bytes, 0) == 1 && bytes[0] == 0;
-}
-
 std::string storedPathOf(const std::string& givenPath) {
     std::string out;
     std::string_view rest = givenPath;

@@ -55,7 +55,4 @@ std::optional<Failure> planInput(AddPlan& plan, const std::string& input);
 // The header of a planned item; method, sizes and CRC are the writer's.
 NewHeader headerFor(const AddItem& item);
 
-// A lone end marker: what deleting every entry leaves behind (`fd`: the open archive).
-bool isEmptyArchive(int fd);
-
 }  // namespace lha

@@ -1,8 +1,6 @@
 // Opening the archive named by a command.
 #include "command/archive_session.h"
 
-#include <fcntl.h>
-
 #include "command/result_code.h"
 #include "lha/codepage.h"
 #include "lha/system_path.h"
@@ -32,16 +30,33 @@ std::optional<std::string> toFileSystemPath(std::string_view cp932, CommandOutpu
     return std::nullopt;
 }
 
-std::optional<LockedArchive> lockArchive(const std::string& archive, CommandOutput& output) {
-    auto path = toFileSystemPath(archive, output);
-    if (!path) return std::nullopt;
-    auto lock = ArchiveLock::acquire(*path);
-    if (!lock) {
-        output.fail(resultFor(lock.error(), Stage::Reading),
-                    archive + ": " + std::string(whyNotOpened(lock.error())));
-        return std::nullopt;
+std::int16_t reportRewrite(const RewriteFailure& failure, std::string_view archive,
+                           std::string_view written, const RewriteWords& words,
+                           CommandOutput& output) {
+    const Error e = failure.error;
+    auto line = [](std::string_view name, std::string_view why) {
+        return std::string(name) + ": " + std::string(why);
+    };
+    switch (failure.step) {
+        case RewriteStep::Lock:
+            return output.fail(resultFor(e, Stage::Reading), line(archive, whyNotOpened(e)));
+        case RewriteStep::Open:
+            return output.fail(
+                resultFor(e, Stage::Reading),
+                line(archive, words.cannotOpen.empty() ? whyNotOpened(e) : words.cannotOpen));
+        case RewriteStep::Damaged:
+            return output.fail(
+                result::kBrokenArchive,
+                line(archive, "the archive is damaged" + std::string(words.damaged)));
+        case RewriteStep::Create:
+            return output.fail(resultFor(e), line(written, whyNotWritten(e)));
+        case RewriteStep::Write:
+            return output.fail(resultFor(e), line(written, "write failed"));
+        case RewriteStep::Replace:
+            return output.fail(resultFor(e),
+                               line(written, e == Error::Busy ? describe(e) : words.cannotReplace));
     }
-    return LockedArchive{std::move(*path), std::move(lock).value()};
+    return output.fail(result::kInternal, line(written, describe(e)));
 }
 
 std::optional<ArchiveReader> openArchive(std::string_view archive, CommandOutput& output) {
@@ -53,10 +68,6 @@ std::optional<ArchiveReader> openArchive(std::string_view archive, const EntryVi
     auto path = toFileSystemPath(archive, output);
     if (!path) return std::nullopt;
     return report(archive, ArchiveReader::open(*path, visit), output);
-}
-
-std::optional<ArchiveReader> openArchive(std::string_view archive, int fd, CommandOutput& output) {
-    return report(archive, ArchiveReader::open(UniqueFd(::fcntl(fd, F_DUPFD_CLOEXEC, 0))), output);
 }
 
 void reportWalk(const ArchiveReader& reader, std::string_view archive, CommandOutput& output,

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "archive/archive_lock.h"
 #include "archive/archive_reader.h"
+#include "archive/archive_rewrite.h"
 #include "command/command_output.h"
 
 namespace lha {
@@ -16,15 +16,19 @@ namespace lha {
 // for an ambiguous name, 12 for one that cannot be converted) and returns std::nullopt.
 std::optional<std::string> toFileSystemPath(std::string_view cp932, CommandOutput& output);
 
-// A writing verb's archive: its system path, locked against other writers.
-struct LockedArchive {
-    std::string path;
-    ArchiveLock lock;
+// The words a writing verb gives the failures of its rewrite (archive/archive_rewrite.h) that
+// it names in its own way; every other step reads the same for every verb.
+struct RewriteWords {
+    std::string_view cannotOpen;     // Open: in place of why the archive did not open
+    std::string_view damaged;        // Damaged: after "the archive is damaged"
+    std::string_view cannotReplace;  // Replace, but for Busy
 };
 
-// Converts the archive's CP932 path (toFileSystemPath) and takes the writers' lock on it. On
-// failure writes the reason to `output` (with its result) and returns std::nullopt.
-std::optional<LockedArchive> lockArchive(const std::string& archive, CommandOutput& output);
+// Reports a failed rewrite step to `output` and returns its result. The archive (CP932, as the
+// command named it) names the reading steps, `written` the file being written.
+std::int16_t reportRewrite(const RewriteFailure& failure, std::string_view archive,
+                           std::string_view written, const RewriteWords& words,
+                           CommandOutput& output);
 
 // Opens the request's archive. On failure writes the reason to `output` (with its result) and
 // returns std::nullopt. A walk that stopped at a broken header is reported by reportWalk().
@@ -32,9 +36,6 @@ std::optional<ArchiveReader> openArchive(std::string_view archive, CommandOutput
 // The same, handing each entry to `visit` instead of keeping it (see ArchiveReader::open).
 std::optional<ArchiveReader> openArchive(std::string_view archive, const EntryVisitor& visit,
                                          CommandOutput& output);
-
-// The same for an archive a writer opened and locked already (`fd`, duplicated here).
-std::optional<ArchiveReader> openArchive(std::string_view archive, int fd, CommandOutput& output);
 
 // Writes a line and records a failure when the walk did not end cleanly. A verb that reads the
 // entries' data passes `dataTellsCut`: an entry whose data is cut off then fails by itself when

@@ -9,10 +9,7 @@
 #include <optional>
 
 #include "archive/add.h"
-#include "archive/archive_lock.h"
-#include "archive/archive_reader.h"
-#include "archive/archive_writer.h"
-#include "archive/atomic_file.h"
+#include "archive/archive_rewrite.h"
 #include "archive/entry_batch.h"
 #include "command/archive_session.h"
 #include "command/result_code.h"
@@ -25,6 +22,8 @@ namespace lha {
 namespace {
 
 constexpr std::array<std::string_view, 5> kAddSwitches{"-lh5", "-lh6", "-lh7", "-best", "-j#"};
+constexpr RewriteWords kAddWords{"cannot add to this file", "; nothing added",
+                                 "cannot replace the archive"};
 
 std::string stripTrailingSlash(std::string path) {
     while (!path.empty() && path.back() == '/') path.pop_back();
@@ -62,29 +61,18 @@ std::int16_t addToArchive(const std::string& archive, const std::vector<std::str
         return output.fail(resultFor(error, Stage::Writing), message);
     };
     if (inputs.empty()) return output.fail(result::kBadCommand, "a: no file named");
-    // Locked first: the entry table read below is the one of the file this rewrite replaces.
+    auto archiveFs = toFileSystemPath(archive, output);
+    if (!archiveFs) return output.result();
     // Only a regular file is an archive to add to; anything else is never replaced.
-    auto locked = lockArchive(archive, output);
-    if (!locked) return output.result();
-    const std::string& archiveFs = locked->path;
-    const ArchiveLock& lock = locked->lock;
+    ArchiveRewrite rewrite(std::move(*archiveFs), rewriteFrame);
+    auto failed = [&](const RewriteFailure& f) {
+        return reportRewrite(f, archive, archive, kAddWords, output);
+    };
+    if (auto f = rewrite.begin(ArchiveRewrite::Need::ArchiveOrNone)) return failed(*f);
     AddPlan plan;
-    plan.archiveExists = lock.exists();
-    plan.archiveDev = lock.info().st_dev;
-    plan.archiveIno = lock.info().st_ino;
-
-    // The existing archive, unless it is new (or an empty file, which holds nothing to keep).
-    std::optional<ArchiveReader> reader;
-    if (plan.archiveExists && lock.info().st_size > 0 && !isEmptyArchive(lock.fd())) {
-        auto opened = ArchiveReader::open(UniqueFd(::fcntl(lock.fd(), F_DUPFD_CLOEXEC, 0)));
-        if (!opened)
-            return output.fail(resultFor(opened.error(), Stage::Reading),
-                               archive + ": cannot add to this file");
-        if (!opened->walkStatus())
-            return output.fail(result::kBrokenArchive,
-                               archive + ": the archive is damaged; nothing added");
-        reader.emplace(std::move(*opened));
-    }
+    plan.archiveExists = rewrite.archiveExists();
+    plan.archiveDev = rewrite.archiveInfo().st_dev;
+    plan.archiveIno = rewrite.archiveInfo().st_ino;
 
     std::optional<Failure> planned;
     for (const auto& input : inputs)
@@ -100,27 +88,22 @@ std::int16_t addToArchive(const std::string& archive, const std::vector<std::str
             totalBytes += static_cast<std::uint64_t>(item.info.st_size);
     output.progressStart(plan.items.size(), totalBytes);
 
-    auto out = AtomicFile::create(archiveFs);
-    if (!out)
-        return failWriting(out.error(), archive + ": " + std::string(whyNotWritten(out.error())));
-
-    const bool selfExtractor = reader && isOurSelfExtractor(*reader);
-    if (auto s = beginRewrite(*out, selfExtractor); !s)
-        return failWriting(s.error(), archive + ": write failed");
-    if (reader) {
+    if (auto f = rewrite.start()) return failed(*f);
+    // An entry of the same path as one added is replaced. Only the exact name: the stored bytes
+    // may be a fallback that a look-alike of the name ("caf_.txt" for "café.txt", "～" for "〜")
+    // shares.
+    const KeepEntry keepEntry = [&](const Entry& e) {
+        return plan.storedPaths.count(stripTrailingSlash(e.path)) == 0;
+    };
+    if (const ArchiveReader* reader = rewrite.reader()) {
         std::vector<bool> keep;
-        for (const auto& e : reader->entries()) {
-            // Only the exact name: the stored bytes may be a fallback that a look-alike of the
-            // name ("caf_.txt" for "café.txt", "～" for "〜") shares.
-            keep.push_back(plan.storedPaths.count(stripTrailingSlash(e.path)) == 0);
-        }
+        for (const auto& e : reader->entries()) keep.push_back(keepEntry(e));
         // The kept entries are no part of the figures, but a long copy still reports (and
         // may be stopped) now and then.
         const ByteProgress progress = [&](std::uint64_t) { return output.progressBytes(0); };
-        Status copied =
-            copyKeptEntries(*out, reader->fd(), *reader, keep, !selfExtractor, progress);
+        const auto copied = rewrite.copyKept(keep, progress);
         if (output.cancelled()) return output.stopCancelled();
-        if (!copied) return failWriting(copied.error(), archive + ": write failed");
+        if (copied) return failed(*copied);
     }
 
     std::vector<EntryToWrite> batch;
@@ -150,28 +133,20 @@ std::int16_t addToArchive(const std::string& archive, const std::vector<std::str
         return !output.cancelled();
     };
     // A request to stop abandons the rewrite between entries (the uncommitted file goes with
-    // `out`): the archive stays as it was.
+    // `rewrite`): the archive stays as it was.
     progress.bytesDone = [&](std::uint64_t bytes) { return output.progressBytes(bytes); };
-    const auto failed = writeEntries(*out, batch, options, threads, progress);
+    const auto failedEntry = writeEntries(rewrite.out(), batch, options, threads, progress);
     if (output.cancelled()) return output.stopCancelled();
-    if (failed) {
-        const AddItem& item = plan.items[failed->index];
-        if (item.isFolder) return failWriting(failed->error, item.storedPath + ": write failed");
-        if (failed->reading)
+    if (failedEntry) {
+        const AddItem& item = plan.items[failedEntry->index];
+        if (item.isFolder)
+            return failWriting(failedEntry->error, item.storedPath + ": write failed");
+        if (failedEntry->reading)
             return output.fail(result::kCannotOpen, item.storedPath + ": cannot read");
-        return failWriting(failed->error, item.storedPath + ": cannot be added");
+        return failWriting(failedEntry->error, item.storedPath + ": cannot be added");
     }
     if (output.cancelled()) return output.stopCancelled();
-    if (auto s = endRewrite(*out, selfExtractor); !s)
-        return failWriting(s.error(), archive + ": write failed");
-    if (!lock.unchanged())
-        return output.fail(result::kArchiveBusy,
-                           archive + ": " + std::string(describe(Error::Busy)));
-    // A new archive must still be new: another writer may have made one meanwhile.
-    if (auto s = out->commit(plan.archiveExists); !s)
-        return failWriting(s.error(), s.error() == Error::Busy
-                                          ? archive + ": " + std::string(describe(Error::Busy))
-                                          : archive + ": cannot replace the archive");
+    if (auto f = rewrite.commit()) return failed(*f);
     output.progressFinish();
     return output.result();
 }

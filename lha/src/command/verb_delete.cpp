@@ -1,10 +1,7 @@
 // "d": select, then rewrite once without the selected entries.
 #include <algorithm>
 
-#include "archive/archive_lock.h"
-#include "archive/archive_reader.h"
-#include "archive/archive_writer.h"
-#include "archive/atomic_file.h"
+#include "archive/archive_rewrite.h"
 #include "archive/name_match.h"
 #include "command/archive_session.h"
 #include "command/result_code.h"
@@ -25,6 +22,7 @@ bool readsAsEmpty(const ArchiveReader& reader) {
            again->firstHeaderOffset() == reader.firstHeaderOffset();
 }
 
+constexpr RewriteWords kDeleteWords{{}, "; nothing deleted", "cannot replace the archive"};
 }  // namespace
 
 std::int16_t runDelete(const Request& request, CommandOutput& output) {
@@ -35,20 +33,15 @@ std::int16_t deleteFromArchive(const std::string& archive, const std::vector<std
                                CommandOutput& output, const std::vector<std::string>& positions) {
     if (names.empty() && positions.empty())
         return output.fail(result::kBadCommand, "d: no entry named");
-    // Locked first: the entry table read below is the one of the file this rewrite replaces.
-    auto locked = lockArchive(archive, output);
-    if (!locked) return output.result();
-    const std::string& archiveFs = locked->path;
-    const ArchiveLock& lock = locked->lock;
-    if (!lock.exists()) return output.fail(result::kCannotOpen, archive + ": cannot open archive");
-    auto reader = openArchive(archive, lock.fd(), output);
-    if (!reader) return output.result();
-    // Rewriting a damaged archive would silently drop whatever follows the damage.
-    if (!reader->walkStatus())
-        return output.fail(result::kBrokenArchive,
-                           archive + ": the archive is damaged; nothing deleted");
+    auto archiveFs = toFileSystemPath(archive, output);
+    if (!archiveFs) return output.result();
+    ArchiveRewrite rewrite(std::move(*archiveFs), rewriteFrame);
+    auto failed = [&](const RewriteFailure& f) {
+        return reportRewrite(f, archive, archive, kDeleteWords, output);
+    };
+    if (auto f = rewrite.begin(ArchiveRewrite::Need::Archive)) return failed(*f);
 
-    const auto& entries = reader->entries();
+    const auto& entries = rewrite.reader()->entries();
     std::vector<bool> keep(entries.size(), true);
     for (const auto& name : names) {
         auto selection = selectEntries(entries, name);
@@ -66,42 +59,32 @@ std::int16_t deleteFromArchive(const std::string& archive, const std::vector<std
         keep[*index] = false;
     }
 
-    const bool selfExtractor = isOurSelfExtractor(*reader);
-    if (!selfExtractor && reader->firstHeaderOffset() > 0 &&
-        std::find(keep.begin(), keep.end(), true) == keep.end() && !readsAsEmpty(*reader))
+    // Someone else's program (its stub kept) left with no entry must still read as an archive.
+    const ArchiveReader& reader = *rewrite.reader();
+    if (rewrite.frame().keepStub && reader.firstHeaderOffset() > 0 &&
+        std::find(keep.begin(), keep.end(), true) == keep.end() && !readsAsEmpty(reader))
         return output.fail(
             result::kBadCommand,
             archive +
                 ": deleting every entry would leave a program that does not read back as an empty "
                 "archive; nothing deleted (remove the file instead)");
 
-    auto out = AtomicFile::create(archiveFs);
-    if (!out)
-        return output.fail(resultFor(out.error()),
-                           archive + ": " + std::string(whyNotWritten(out.error())));
+    if (auto f = rewrite.start()) return failed(*f);
     // Progress: the entries deleted, the bytes copied. A request to stop abandons the rewrite
-    // (the uncommitted file goes with `out`): the archive stays as it was.
+    // (the uncommitted file goes with `rewrite`): the archive stays as it was.
     std::uint64_t deleting = 0;
     std::string_view firstName;
     for (std::size_t i = 0; i < entries.size(); ++i) {
         if (keep[i]) continue;
         if (deleting++ == 0) firstName = entries[i].path;
     }
-    output.progressStart(deleting, keptBytes(*reader, keep, !selfExtractor));
+    output.progressStart(deleting, rewrite.keptBytes(keep));
     output.progressEntry(firstName);
     const ByteProgress progress = [&](std::uint64_t n) { return output.progressBytes(n); };
-    Status copied = beginRewrite(*out, selfExtractor);
-    if (copied)
-        copied = copyKeptEntries(*out, reader->fd(), *reader, keep, !selfExtractor, progress);
+    const auto copied = rewrite.copyKept(keep, progress);
     if (output.cancelled()) return output.stopCancelled();
-    if (!copied) return output.fail(resultFor(copied.error()), archive + ": write failed");
-    if (auto s = endRewrite(*out, selfExtractor); !s)
-        return output.fail(resultFor(s.error()), archive + ": write failed");
-    if (!lock.unchanged())
-        return output.fail(result::kArchiveBusy,
-                           archive + ": " + std::string(describe(Error::Busy)));
-    if (auto s = out->commit(); !s)
-        return output.fail(resultFor(s.error()), archive + ": cannot replace the archive");
+    if (copied) return failed(*copied);
+    if (auto f = rewrite.commit()) return failed(*f);
     for (std::size_t i = 0; i < entries.size(); ++i) {
         if (keep[i]) continue;
         output.line(entries[i].path + " deleted");

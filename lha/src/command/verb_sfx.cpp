@@ -2,7 +2,7 @@
 #include <array>
 #include <string>
 
-#include "archive/atomic_file.h"
+#include "archive/archive_rewrite.h"
 #include "command/archive_session.h"
 #include "command/result_code.h"
 #include "command/writing_verbs.h"
@@ -14,6 +14,7 @@
 namespace lha {
 namespace {
 constexpr std::array<std::string_view, 1> kSfxSwitches{"-jw2"};
+constexpr RewriteWords kSfxWords{{}, {}, "cannot be written"};
 }  // namespace
 
 std::span<const std::string_view> selfExtractorSwitches() {
@@ -31,27 +32,23 @@ std::int16_t runSelfExtractor(const Request& request, CommandOutput& output) {
     auto folderFs = toFileSystemPath(request.baseFolder, output);
     if (!folderFs) return output.result();
 
-    auto reader = openArchive(request.archive, output);
-    if (!reader) return output.result();
-    if (!reader->walkStatus())
-        return output.fail(result::kBrokenArchive, request.archive + ": the archive is damaged");
-
     const std::string target = selfExtractorPath(*archiveFs, *folderFs);
     // The name is ours, not the user's: a link found there is replaced, never written through.
-    auto out = AtomicFile::create(target, 0777, AtomicFile::Link::Replace);
-    if (!out)
-        return output.fail(resultFor(out.error()),
-                           target + ": " + std::string(whyNotWritten(out.error())));
+    auto rewrite = ArchiveRewrite::intoNewFile(std::move(*archiveFs), target, 0777);
+    auto failed = [&](const RewriteFailure& f) {
+        return reportRewrite(f, request.archive, target, kSfxWords, output);
+    };
+    if (auto f = rewrite.begin()) return failed(*f);
+    if (auto f = rewrite.start()) return failed(*f);
     // Progress: the archive's entries and bytes. A request to stop abandons the new file (the
-    // uncommitted file goes with `out`): an existing program of that name stays as it was.
-    output.progressStart(reader->entries().size(),
-                         reader->entriesEnd() - reader->firstHeaderOffset());
+    // uncommitted file goes with `rewrite`): an existing program of that name stays as it was.
+    const ArchiveReader& reader = *rewrite.reader();
+    output.progressStart(reader.entries().size(), reader.entriesEnd() - reader.firstHeaderOffset());
     const ByteProgress progress = [&](std::uint64_t n) { return output.progressBytes(n); };
-    Status written = writeSelfExtractor(*out, *reader, stub, progress);
+    Status written = writeSelfExtractor(rewrite.out(), reader, stub, progress);
     if (output.cancelled()) return output.stopCancelled();
-    if (!written) return output.fail(resultFor(written.error()), target + ": write failed");
-    if (auto s = out->commit(); !s)
-        return output.fail(resultFor(s.error()), target + ": cannot be written");
+    if (!written) return failed({RewriteStep::Write, written.error()});
+    if (auto f = rewrite.commit()) return failed(*f);
     output.line(cp932PathFromSystem(target, true).path);
     output.progressFinish();
     return output.result();

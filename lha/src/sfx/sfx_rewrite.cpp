@@ -1,28 +1,29 @@
-// Begin and end of every rewrite, with or without our stub around it.
+// The frame of a rewrite, with or without our stub around it.
 #include "sfx/sfx_rewrite.h"
 
-#include "archive/archive_writer.h"
 #include "sfx/sfx_layout.h"
 #include "sfx/sfx_stub_image.h"
 
 namespace lha {
+namespace {
+
+// Our stub sits behind the archive; the current one replaces it (a newer build may differ).
+Status endSelfExtractor(AtomicFile& out) {
+    auto stub = sfxStubImage();
+    if (stub.empty()) return Error::UnsupportedMethod;
+    return finishSelfExtractor(out, stub);
+}
 
 bool isOurSelfExtractor(const ArchiveReader& reader) {
     return isSelfExtractorLayout(reader.read(0, kSelfExtractorArchiveOffset),
                                  reader.firstHeaderOffset());
 }
 
-Status beginRewrite(AtomicFile& out, bool selfExtractor) {
-    return selfExtractor ? beginSelfExtractor(out) : Status{};
-}
+}  // namespace
 
-Status endRewrite(AtomicFile& out, bool selfExtractor) {
-    if (auto s = writeEndMarker(out); !s) return s;
-    if (!selfExtractor) return {};
-    // Our stub sits behind the archive; the current one replaces it (a newer build may differ).
-    auto stub = sfxStubImage();
-    if (stub.empty()) return Error::UnsupportedMethod;
-    return finishSelfExtractor(out, stub);
+RewriteFrame rewriteFrame(const ArchiveReader& reader) {
+    if (!isOurSelfExtractor(reader)) return {};
+    return {false, beginSelfExtractor, endSelfExtractor};
 }
 
 }  // namespace lha

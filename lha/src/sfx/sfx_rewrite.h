@@ -3,15 +3,13 @@
 #pragma once
 
 #include "archive/archive_reader.h"
-#include "archive/atomic_file.h"
-#include "common/error.h"
+#include "archive/archive_rewrite.h"
 
 namespace lha {
 
-bool isOurSelfExtractor(const ArchiveReader& reader);
-// The start of a rewrite: room for the stub's header when `selfExtractor`.
-[[nodiscard]] Status beginRewrite(AtomicFile& out, bool selfExtractor);
-// The end: the end marker, and for a self-extractor the current stub around the archive.
-[[nodiscard]] Status endRewrite(AtomicFile& out, bool selfExtractor);
+// How a rewrite of `reader`'s archive frames its entries (archive_rewrite.h): our own program
+// gets room for the stub's header in front and the current stub behind; any other archive is
+// rewritten plainly, someone else's stub kept.
+RewriteFrame rewriteFrame(const ArchiveReader& reader);
 
 }  // namespace lha

@@ -1,0 +1,122 @@
+// Lock, read, write beside, check, replace: see archive_rewrite.h.
+#include "archive/archive_rewrite.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "archive/archive_writer.h"
+
+namespace lha {
+namespace {
+
+// A lone end marker: what deleting every entry leaves behind.
+bool isEmptyArchive(int fd) {
+    std::uint8_t bytes[2] = {1, 1};
+    return ::pread(fd, bytes, sizeof bytes, 0) == 1 && bytes[0] == 0;
+}
+
+RewriteStatus failed(RewriteStep step, Error error) {
+    return RewriteFailure{step, error};
+}
+
+}  // namespace
+
+ArchiveRewrite ArchiveRewrite::intoNewFile(std::string path, std::string target,
+                                           unsigned newFileMode) {
+    ArchiveRewrite rewrite(std::move(path));
+    rewrite.target_ = std::move(target);
+    rewrite.newFileMode_ = newFileMode;
+    return rewrite;
+}
+
+RewriteStatus ArchiveRewrite::begin(Need need) {
+    if (!target_.empty()) {
+        auto opened = ArchiveReader::open(path_);
+        if (!opened) return failed(RewriteStep::Open, opened.error());
+        if (auto s = opened->walkStatus(); !s) return failed(RewriteStep::Damaged, s.error());
+        reader_.emplace(std::move(*opened));
+        return std::nullopt;
+    }
+    // Locked first: the entry table read below is the one of the file this rewrite replaces.
+    auto lock = ArchiveLock::acquire(path_);
+    if (!lock) return failed(RewriteStep::Lock, lock.error());
+    lock_.emplace(std::move(*lock));
+    return readLocked(need);
+}
+
+RewriteStatus ArchiveRewrite::readLocked(Need need) {
+    reader_.reset();
+    frame_ = {};
+    info_ = lock_->info();
+    if (!lock_->exists()) {
+        if (need == Need::Archive) return failed(RewriteStep::Open, Error::Io);
+        return std::nullopt;
+    }
+    // An empty file, or a lone end marker, holds nothing to keep: "a" may write a first entry.
+    if (need == Need::ArchiveOrNone && (info_.st_size == 0 || isEmptyArchive(lock_->fd())))
+        return std::nullopt;
+    // Read through the locked descriptor, never by name: that is the file the lock protects.
+    auto opened = ArchiveReader::open(UniqueFd(::fcntl(lock_->fd(), F_DUPFD_CLOEXEC, 0)));
+    if (!opened) return failed(RewriteStep::Open, opened.error());
+    // Rewriting a damaged archive would silently drop whatever follows the damage.
+    if (auto s = opened->walkStatus(); !s) return failed(RewriteStep::Damaged, s.error());
+    reader_.emplace(std::move(*opened));
+    if (frameFor_) frame_ = frameFor_(*reader_);
+    return std::nullopt;
+}
+
+RewriteStatus ArchiveRewrite::start() {
+    auto out = target_.empty()
+                   ? AtomicFile::create(path_)
+                   : AtomicFile::create(target_, newFileMode_, AtomicFile::Link::Replace);
+    if (!out) return failed(RewriteStep::Create, out.error());
+    out_.emplace(std::move(*out));
+    if (frame_.begin)
+        if (auto s = frame_.begin(*out_); !s) return failed(RewriteStep::Write, s.error());
+    newFrom_ = out_->size();
+    return std::nullopt;
+}
+
+RewriteStatus ArchiveRewrite::copyKept(const std::vector<bool>& keep,
+                                       const ByteProgress& progress) {
+    if (reader_) {
+        if (auto s =
+                copyKeptEntries(*out_, reader_->fd(), *reader_, keep, frame_.keepStub, progress);
+            !s)
+            return failed(RewriteStep::Write, s.error());
+    }
+    newFrom_ = out_->size();
+    return std::nullopt;
+}
+
+std::uint64_t ArchiveRewrite::keptBytes(const std::vector<bool>& keep) const {
+    return reader_ ? lha::keptBytes(*reader_, keep, frame_.keepStub) : 0;
+}
+
+RewriteStatus ArchiveRewrite::commit() {
+    if (!target_.empty()) {
+        if (auto s = out_->commit(); !s) return failed(RewriteStep::Replace, s.error());
+        return std::nullopt;
+    }
+    if (auto f = finish()) return f;
+    return replace();
+}
+
+RewriteStatus ArchiveRewrite::finish() {
+    newTo_ = out_->size();
+    if (auto s = writeEndMarker(*out_); !s) return failed(RewriteStep::Write, s.error());
+    if (frame_.end)
+        if (auto s = frame_.end(*out_); !s) return failed(RewriteStep::Write, s.error());
+    return std::nullopt;
+}
+
+RewriteStatus ArchiveRewrite::replace() {
+    // An existing archive is ours while we hold its lock: a change there is a program's
+    // without the lock.
+    if (!lock_->unchanged()) return failed(RewriteStep::Replace, Error::Busy);
+    // A new archive must still be new at the rename: another writer may make one.
+    if (auto s = out_->commit(lock_->exists()); !s) return failed(RewriteStep::Replace, s.error());
+    return std::nullopt;
+}
+
+}  // namespace lha
