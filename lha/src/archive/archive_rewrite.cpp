@@ -4,22 +4,23 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cassert>
+
 #include "archive/archive_writer.h"
 
 namespace lha {
 namespace {
-
-// A lone end marker: what deleting every entry leaves behind.
-bool isEmptyArchive(int fd) {
-    std::uint8_t bytes[2] = {1, 1};
-    return ::pread(fd, bytes, sizeof bytes, 0) == 1 && bytes[0] == 0;
-}
 
 RewriteStatus failed(RewriteStep step, Error error) {
     return RewriteFailure{step, error};
 }
 
 }  // namespace
+
+bool isEmptyArchive(int fd) {
+    std::uint8_t bytes[2] = {1, 1};
+    return ::pread(fd, bytes, sizeof bytes, 0) == 1 && bytes[0] == 0;
+}
 
 ArchiveRewrite ArchiveRewrite::intoNewFile(std::string path, std::string target,
                                            unsigned newFileMode) {
@@ -30,6 +31,20 @@ ArchiveRewrite ArchiveRewrite::intoNewFile(std::string path, std::string target,
 }
 
 RewriteStatus ArchiveRewrite::begin(Need need) {
+    if (auto f = lock()) return f;
+    return read(need);
+}
+
+RewriteStatus ArchiveRewrite::lock() {
+    if (!target_.empty()) return std::nullopt;
+    auto lock = ArchiveLock::acquire(path_);
+    if (!lock) return failed(RewriteStep::Lock, lock.error());
+    lock_.emplace(std::move(*lock));
+    info_ = lock_->info();
+    return std::nullopt;
+}
+
+RewriteStatus ArchiveRewrite::read(Need need) {
     if (!target_.empty()) {
         auto opened = ArchiveReader::open(path_);
         if (!opened) return failed(RewriteStep::Open, opened.error());
@@ -37,10 +52,8 @@ RewriteStatus ArchiveRewrite::begin(Need need) {
         reader_.emplace(std::move(*opened));
         return std::nullopt;
     }
-    // Locked first: the entry table read below is the one of the file this rewrite replaces.
-    auto lock = ArchiveLock::acquire(path_);
-    if (!lock) return failed(RewriteStep::Lock, lock.error());
-    lock_.emplace(std::move(*lock));
+    // Locked first: the entry table read here is the one of the file this rewrite replaces.
+    assert(lock_);
     return readLocked(need);
 }
 
@@ -48,6 +61,7 @@ RewriteStatus ArchiveRewrite::readLocked(Need need) {
     reader_.reset();
     frame_ = {};
     info_ = lock_->info();
+    if (need == Need::Nothing) return std::nullopt;
     if (!lock_->exists()) {
         if (need == Need::Archive) return failed(RewriteStep::Open, Error::Io);
         return std::nullopt;

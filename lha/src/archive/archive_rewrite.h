@@ -53,6 +53,9 @@ struct RewriteFrame {
 };
 using FrameFor = RewriteFrame (*)(const ArchiveReader&);
 
+// A lone end marker: what deleting every entry leaves behind (`fd`: the open archive).
+bool isEmptyArchive(int fd);
+
 // Whether an entry of the archive stays in the new version.
 using KeepEntry = std::function<bool(const Entry&)>;
 
@@ -61,6 +64,7 @@ class ArchiveRewrite {
     enum class Need {
         Archive,        // the archive must exist and be one ("d")
         ArchiveOrNone,  // it may be missing or hold nothing (0 bytes, a lone end marker): "a"
+        Nothing,        // its entries are not read: the new version replaces whatever it holds
     };
 
     // A rewrite of the archive at `path` (a system path; a symlink names the file it leads to).
@@ -77,9 +81,13 @@ class ArchiveRewrite {
     ArchiveRewrite(ArchiveRewrite&&) noexcept = default;
     ArchiveRewrite& operator=(ArchiveRewrite&&) = delete;
 
-    // Locks (unless intoNewFile) and reads the entry table. A failure names its step: Lock,
-    // Open (a missing archive that `need` requires is Open/Io), Damaged.
+    // lock() and then read(). A failure names its step: Lock, Open (a missing archive that
+    // `need` requires is Open/Io), Damaged.
     [[nodiscard]] RewriteStatus begin(Need need = Need::Archive);
+    // The two halves, for a caller that checks the locked file before reading it: the lock
+    // (nothing for intoNewFile), then the entry table through the locked descriptor.
+    [[nodiscard]] RewriteStatus lock();
+    [[nodiscard]] RewriteStatus read(Need need = Need::Archive);
 
     // After begin(): whether the archive existed, and its entries (null for one that holds
     // none, which ArchiveOrNone allows).

@@ -30,33 +30,39 @@ std::optional<std::string> toFileSystemPath(std::string_view cp932, CommandOutpu
     return std::nullopt;
 }
 
-std::int16_t reportRewrite(const RewriteFailure& failure, std::string_view archive,
-                           std::string_view written, const RewriteWords& words,
-                           CommandOutput& output) {
+std::pair<std::int16_t, std::string> describeRewrite(const RewriteFailure& failure,
+                                                     std::string_view archive,
+                                                     std::string_view written,
+                                                     const RewriteWords& words) {
     const Error e = failure.error;
     auto line = [](std::string_view name, std::string_view why) {
         return std::string(name) + ": " + std::string(why);
     };
     switch (failure.step) {
         case RewriteStep::Lock:
-            return output.fail(resultFor(e, Stage::Reading), line(archive, whyNotOpened(e)));
+            return {resultFor(e, Stage::Reading), line(archive, whyNotOpened(e))};
         case RewriteStep::Open:
-            return output.fail(
-                resultFor(e, Stage::Reading),
-                line(archive, words.cannotOpen.empty() ? whyNotOpened(e) : words.cannotOpen));
+            return {resultFor(e, Stage::Reading),
+                    line(archive, words.cannotOpen.empty() ? whyNotOpened(e) : words.cannotOpen)};
         case RewriteStep::Damaged:
-            return output.fail(
-                result::kBrokenArchive,
-                line(archive, "the archive is damaged" + std::string(words.damaged)));
+            return {result::kBrokenArchive,
+                    line(archive, "the archive is damaged" + std::string(words.damaged))};
         case RewriteStep::Create:
-            return output.fail(resultFor(e), line(written, whyNotWritten(e)));
+            return {resultFor(e), line(written, whyNotWritten(e))};
         case RewriteStep::Write:
-            return output.fail(resultFor(e), line(written, "write failed"));
+            return {resultFor(e), line(written, "write failed")};
         case RewriteStep::Replace:
-            return output.fail(resultFor(e),
-                               line(written, e == Error::Busy ? describe(e) : words.cannotReplace));
+            return {resultFor(e),
+                    line(written, e == Error::Busy ? describe(e) : words.cannotReplace)};
     }
-    return output.fail(result::kInternal, line(written, describe(e)));
+    return {result::kInternal, line(written, describe(e))};
+}
+
+std::int16_t reportRewrite(const RewriteFailure& failure, std::string_view archive,
+                           std::string_view written, const RewriteWords& words,
+                           CommandOutput& output) {
+    auto [code, message] = describeRewrite(failure, archive, written, words);
+    return output.fail(code, message);
 }
 
 std::optional<ArchiveReader> openArchive(std::string_view archive, CommandOutput& output) {

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "archive/archive_reader.h"
 #include "archive/archive_rewrite.h"
@@ -23,6 +24,13 @@ struct RewriteWords {
     std::string_view damaged;        // Damaged: after "the archive is damaged"
     std::string_view cannotReplace;  // Replace, but for Busy
 };
+
+// The result and the line for a failed rewrite step: the archive (CP932, as the command named
+// it) names the reading steps, `written` the file being written.
+std::pair<std::int16_t, std::string> describeRewrite(const RewriteFailure& failure,
+                                                     std::string_view archive,
+                                                     std::string_view written,
+                                                     const RewriteWords& words);
 
 // Reports a failed rewrite step to `output` and returns its result. The archive (CP932, as the
 // command named it) names the reading steps, `written` the file being written.

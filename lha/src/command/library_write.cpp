@@ -12,10 +12,10 @@
 #include <set>
 
 #include "archive/add.h"
-#include "archive/archive_lock.h"
+#include "archive/archive_rewrite.h"
 #include "archive/archive_writer.h"
-#include "archive/atomic_file.h"
 #include "archive/entry_batch.h"
+#include "command/archive_session.h"
 #include "command/command_output.h"
 #include "command/library_handle.h"
 #include "command/result_code.h"
@@ -287,6 +287,8 @@ void unlha_abandon(unlha_archive* a) {
 
 namespace {
 
+constexpr lha::RewriteWords kCommitWords{{}, "; it is not rewritten", "cannot replace the archive"};
+
 // The rewrite itself; the lock is released when it returns.
 int commitLocked(unlha_archive* a) {
     if (int r = requireWriting(a); r != UNLHA_OK) return r;
@@ -294,39 +296,30 @@ int commitLocked(unlha_archive* a) {
     const auto busy = [&] {
         return a->fail(UNLHA_ARCHIVE_BUSY, shown + ": " + std::string(lha::describe(Error::Busy)));
     };
-    // Locked first: the entry table read below is the one of the file this rewrite replaces.
-    auto lock = lha::ArchiveLock::acquire(a->fsPath);
-    if (!lock)
-        return a->fail(lha::resultFor(lock.error(), lha::Stage::Reading),
-                       shown + ": " + std::string(lha::whyNotOpened(lock.error())));
+    const auto stopped = [&](const lha::RewriteFailure& f) {
+        auto [code, message] = lha::describeRewrite(f, shown, shown, kCommitWords);
+        return a->fail(code, message);
+    };
+    lha::ArchiveRewrite rewrite(a->fsPath, lha::rewriteFrame);
+    if (auto f = rewrite.lock()) return stopped(*f);
     // The archive must be the one whose entries the caller chose from.
-    if (!a->startEmpty && lock->exists() != a->existed) return busy();
-    if (!a->startEmpty && a->existed && !sameFile(lock->info(), a->seen)) return busy();
-
-    std::optional<ArchiveReader> reader;
-    if (!a->startEmpty && a->reader) {
-        auto opened = ArchiveReader::open(lha::UniqueFd(::fcntl(lock->fd(), F_DUPFD_CLOEXEC, 0)));
-        if (!opened)
-            return a->fail(lha::resultFor(opened.error(), lha::Stage::Reading),
-                           shown + ": " + std::string(lha::whyNotOpened(opened.error())));
-        if (!opened->walkStatus() || opened->entries().size() != a->records.size()) return busy();
-        reader.emplace(std::move(opened).value());
+    if (!a->startEmpty && rewrite.archiveExists() != a->existed) return busy();
+    if (!a->startEmpty && a->existed && !sameFile(rewrite.archiveInfo(), a->seen)) return busy();
+    const bool keepsEntries = !a->startEmpty && a->reader;
+    if (auto f = rewrite.read(keepsEntries ? lha::ArchiveRewrite::Need::Archive
+                                           : lha::ArchiveRewrite::Need::Nothing)) {
+        if (f->step == lha::RewriteStep::Damaged) return busy();
+        return stopped(*f);
     }
+    const ArchiveReader* reader = rewrite.reader();
+    if (reader && reader->entries().size() != a->records.size()) return busy();
 
     CommandOutput output = a->output();
     std::uint64_t totalBytes = 0;
     for (const PendingAdd& add : a->adds) totalBytes += add.size;
     output.progressStart(a->adds.size(), totalBytes);
 
-    auto out = lha::AtomicFile::create(a->fsPath);
-    if (!out)
-        return a->fail(lha::resultFor(out.error()),
-                       shown + ": " + std::string(lha::whyNotWritten(out.error())));
-    const bool selfExtractor = reader && lha::isOurSelfExtractor(*reader);
-    const auto writeFailed = [&](const lha::Status& s) {
-        return a->fail(lha::resultFor(s.error()), shown + ": write failed");
-    };
-    if (auto s = lha::beginRewrite(*out, selfExtractor); !s) return writeFailed(s);
+    if (auto f = rewrite.start()) return stopped(*f);
     if (reader) {
         const std::set<std::string> replaced = newPaths(*a);
         std::vector<bool> keep;
@@ -337,10 +330,9 @@ int commitLocked(unlha_archive* a) {
             keep.push_back(!a->deleted[i] && !same);
         }
         const lha::ByteProgress progress = [&](std::uint64_t) { return output.progressBytes(0); };
-        const lha::Status copied =
-            lha::copyKeptEntries(*out, reader->fd(), *reader, keep, !selfExtractor, progress);
+        const auto copied = rewrite.copyKept(keep, progress);
         if (output.cancelled()) return a->fail(UNLHA_CANCELLED, "cancelled");
-        if (!copied) return writeFailed(copied);
+        if (copied) return stopped(*copied);
     }
 
     // New entries in the order they were added; runs of files read from disk with the same
@@ -357,8 +349,8 @@ int commitLocked(unlha_archive* a) {
             header.mtime = add.mtime;
             header.unixMode = static_cast<std::uint16_t>(add.mode & 0xFFFF);
             auto written = add.options.method == lha::Method::Lh0
-                               ? lha::writeStoredEntry(*out, header, add.bytes)
-                               : lha::writeFileEntry(*out, header, add.bytes, add.options);
+                               ? lha::writeStoredEntry(rewrite.out(), header, add.bytes)
+                               : lha::writeFileEntry(rewrite.out(), header, add.bytes, add.options);
             if (!written)
                 return a->fail(lha::resultFor(written.error()),
                                add.storedPath + ": cannot be added");
@@ -372,7 +364,7 @@ int commitLocked(unlha_archive* a) {
             header.path = add.storedPath;
             header.mtime = add.mtime;
             header.unixMode = static_cast<std::uint16_t>(add.mode & 0xFFFF);
-            if (auto s = lha::writeFolderEntry(*out, header); !s)
+            if (auto s = lha::writeFolderEntry(rewrite.out(), header); !s)
                 return a->fail(lha::resultFor(s.error()), add.storedPath + ": cannot be added");
             output.progressEntryDone();
             ++i;
@@ -397,7 +389,7 @@ int commitLocked(unlha_archive* a) {
             return !output.cancelled();
         };
         progress.bytesDone = [&](std::uint64_t bytes) { return output.progressBytes(bytes); };
-        const auto failed = lha::writeEntries(*out, batch, add.options, threads, progress);
+        const auto failed = lha::writeEntries(rewrite.out(), batch, add.options, threads, progress);
         if (output.cancelled()) return a->fail(UNLHA_CANCELLED, "cancelled");
         if (failed) {
             const PendingAdd& p = a->adds[i + failed->index];
@@ -407,13 +399,7 @@ int commitLocked(unlha_archive* a) {
         i = end;
     }
     if (output.cancelled()) return a->fail(UNLHA_CANCELLED, "cancelled");
-    if (auto s = lha::endRewrite(*out, selfExtractor); !s) return writeFailed(s);
-    if (!lock->unchanged()) return busy();
-    // A new archive must still be new: another writer may have made one meanwhile.
-    if (auto s = out->commit(a->startEmpty || lock->exists()); !s)
-        return s.error() == Error::Busy
-                   ? busy()
-                   : a->fail(lha::resultFor(s.error()), shown + ": cannot replace the archive");
+    if (auto f = rewrite.commit()) return stopped(*f);
     output.progressFinish();
     return UNLHA_OK;
 }
