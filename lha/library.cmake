@@ -2,7 +2,8 @@
 # the C entry points of lha/unlha.h and lha/unlha_archive.h through libunlha.map) and
 # libunlha.a, both made of the objects of `lha` and of every engine library below it, with the
 # two headers and a pkg-config file (unlha).
-# The project's own programs keep linking the layers statically. Included from lha/CMakeLists.txt.
+# The project's own programs link it too (lha_programs in lha/CMakeLists.txt); tests, fuzzers and
+# benchmarks link the layers statically. Included from lha/CMakeLists.txt.
 
 # `lha` and the static libraries of this project that it links, however deep, in link order.
 function(lha_engine_libraries out)

@@ -5,7 +5,6 @@
 
 #include "command/progress_state.h"
 #include "lha/codepage.h"
-#include "lha/output_text.h"
 
 namespace lha {
 namespace {
@@ -65,31 +64,6 @@ std::string escapeOutputText(std::string_view text, bool escapeBackslash) {
     return out;
 }
 
-namespace {
-
-bool actsOnTerminal(char32_t c) {
-    return c < 0x20 || c == 0x7F || (c >= 0x80 && c <= 0x9F) || c == 0x2028 || c == 0x2029 ||
-           (c >= 0x200E && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) ||
-           (c >= 0x2066 && c <= 0x2069);
-}
-
-}  // namespace
-
-std::string outputTextToUtf8(std::string_view output) {
-    // Line by line, so one line that is not CP932 leaves only itself unconverted.
-    std::string shown;
-    shown.reserve(output.size() + output.size() / 2);
-    while (!output.empty()) {
-        const std::size_t end = output.find('\n');
-        const std::string_view line =
-            output.substr(0, end == std::string_view::npos ? output.size() : end + 1);
-        output.remove_prefix(line.size());
-        auto utf8 = cp932ExactToUtf8(line, actsOnTerminal);
-        shown += utf8 ? *utf8 : std::string(line);
-    }
-    return shown;
-}
-
 void CommandOutput::appendLine(OutputKind kind, std::string_view text) {
     std::string shown = escapeOutputText(text);
     shown.push_back('\n');
@@ -108,37 +82,6 @@ void CommandOutput::flush() {
     if (!sink_ || text_.empty()) return;
     sink_(kind_, text_);
     text_.clear();
-}
-
-std::string outputTextToAscii(std::string_view output) {
-    const std::string utf8 = outputTextToUtf8(output);
-    std::string ascii;
-    ascii.reserve(utf8.size() + utf8.size() / 2);
-    for (std::size_t i = 0; i < utf8.size();) {
-        const auto lead = static_cast<std::uint8_t>(utf8[i]);
-        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-        bool whole = lead >= 0xC2 && lead < 0xF5 && i + length <= utf8.size();
-        for (std::size_t k = 1; whole && k < length; ++k)
-            whole = (static_cast<std::uint8_t>(utf8[i + k]) & 0xC0) == 0x80;
-        if (!whole) {
-            // ASCII, or a line left unconverted (not CP932): its bytes as the escapes of bytes.
-            if (lead < 0x80) {
-                ascii += utf8[i];
-            } else {
-                char hex[8];
-                std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned>(lead));
-                ascii += hex;
-            }
-            ++i;
-            continue;
-        }
-        char32_t c = lead & (length == 2 ? 0x1F : length == 3 ? 0x0F : 0x07);
-        for (std::size_t k = 1; k < length; ++k)
-            c = (c << 6) | (static_cast<std::uint8_t>(utf8[i + k]) & 0x3F);
-        ascii += codePointEscape(c);
-        i += length;
-    }
-    return ascii;
 }
 
 std::int16_t CommandOutput::fail(std::int16_t code, std::string_view message) {

@@ -7,7 +7,6 @@
 
 #include "command/command_output.h"
 #include "lha/codepage.h"
-#include "lha/output_text.h"
 
 namespace lha {
 namespace {
@@ -146,47 +145,6 @@ std::string formatTotalsLine(std::uint64_t entryCount, std::uint64_t originalTot
     line += std::to_string(packedTotal);
     line += "\t\n";
     return line;
-}
-
-std::string listTextForReading(std::string_view listText) {
-    constexpr std::size_t kTail = 59;  // the TAB at byte position 60
-    std::string out;
-    out.reserve(listText.size());
-    while (!listText.empty()) {
-        const std::size_t end = listText.find('\n');
-        std::string_view line = listText.substr(0, end);
-        listText.remove_prefix(end == std::string_view::npos ? listText.size() : end + 1);
-        if (line.size() <= kTail || line[kTail] != '\t') {
-            const bool headerLine = out.empty() && line.starts_with("  Name ");
-            out += line;
-            if (headerLine) {
-                out.append(kTail - std::min(kTail, line.size()), ' ');
-                out += "  Path";
-            }
-            out += '\n';
-            continue;
-        }
-        out += line.substr(0, kTail);
-        // TAB original TAB packed TAB path TAB position: the path field is escapeListPath(),
-        // which differs from every other output's names only in writing each 0x5C as \x5C.
-        std::string_view tail = line.substr(kTail + 1);
-        for (int skip = 0; skip < 2 && !tail.empty(); ++skip)
-            tail.remove_prefix(std::min(tail.size(), tail.find('\t') + 1));
-        const std::string_view path = tail.substr(0, tail.find('\t'));
-        if (!path.empty()) {
-            out += "  ";
-            for (std::size_t i = 0; i < path.size(); ++i) {
-                if (path.compare(i, 4, "\\x5C") == 0) {
-                    out += '\\';
-                    i += 3;
-                } else {
-                    out += path[i];
-                }
-            }
-        }
-        out += '\n';
-    }
-    return out;
 }
 
 }  // namespace lha

@@ -40,7 +40,7 @@ mokuren_qt_target(mokuren_qt)
 file(GLOB MOKUREN_VIEWER_SOURCES CONFIGURE_DEPENDS ${MOKUREN_QT_DIR}/viewer/*.cpp)
 list(REMOVE_ITEM MOKUREN_VIEWER_SOURCES ${MOKUREN_QT_DIR}/viewer/viewer_main.cpp)
 add_library(mokuren_viewer_ui STATIC ${MOKUREN_VIEWER_SOURCES})
-target_link_libraries(mokuren_viewer_ui PUBLIC mokuren_icon Qt6::Widgets lha)
+target_link_libraries(mokuren_viewer_ui PUBLIC mokuren_icon Qt6::Widgets lha_common)
 target_include_directories(mokuren_viewer_ui PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 mokuren_qt_target(mokuren_viewer_ui)
 
@@ -53,7 +53,8 @@ target_include_directories(mokuren_help_ui PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 mokuren_qt_target(mokuren_help_ui)
 
 add_executable(mokuren ${MOKUREN_QT_DIR}/main.cpp)
-target_link_libraries(mokuren PRIVATE mokuren_qt mokuren_platform lha)
+target_link_libraries(mokuren PRIVATE mokuren_qt mokuren_platform lha_programs)
+mokuren_program_rpath(mokuren)
 mokuren_qt_target(mokuren)
 
 add_executable(mokuren-viewer ${MOKUREN_QT_DIR}/viewer/viewer_main.cpp)
