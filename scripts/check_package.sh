@@ -2,11 +2,16 @@
 # Builds the Debian packages and checks them as a user of a clean Debian 12 would meet them:
 # lintian, their contents, installing them with apt, the installed unlha on the sample archive,
 # programs built against the installed library, the desktop entry, the AppStream metadata, the
-# MIME association and the man pages. The
-# packages are removed again at the end (also when a check fails). Needs root for apt.
+# MIME association and the man pages. Before that, the build itself: DEB_BUILD_OPTIONS'
+# parallel=N and noopt are honoured, a second build from the same source in another folder,
+# umask, time zone and locale gives the same packages byte for byte, and the source package
+# (dpkg-source -b) is lintian-clean too. The packages are removed again at the end (also when a
+# check fails). Needs root for apt.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/package.sh
+jobs=${MOKUREN_PACKAGE_JOBS:-$(nproc)}  # parallel=N of the package builds
+log=$(mktemp)
+DEB_BUILD_OPTIONS="parallel=$jobs" scripts/package.sh | tee "$log"
 version=$(dpkg-parsechangelog -S Version)
 packages=(mokuren libunlha2 libunlha-dev python3-unlha)
 debs=()
@@ -27,6 +32,45 @@ fail() {
   echo "check_package: $*" >&2
   exit 1
 }
+
+echo "== DEB_BUILD_OPTIONS"
+grep -q "ninja -j$jobs " "$log" || fail "parallel=$jobs did not reach ninja"
+rm -f "$log"
+# noopt: the configured compile commands have dpkg-buildflags' -O0 and not the release -O3.
+noopt=$work/noopt
+mkdir "$noopt"
+git ls-files -z | tar --null -T - -cf - | tar -xf - -C "$noopt"
+(cd "$noopt" && DEB_BUILD_OPTIONS=noopt debian/rules override_dh_auto_configure >/dev/null)
+commands=$noopt/obj-x86_64-linux-gnu/compile_commands.json
+grep -q -- ' -O0 ' "$commands" || fail "noopt: no -O0 in the compile commands"
+! grep -qE -- ' -O[1-3s] ' "$commands" || fail "noopt: an optimisation level beside -O0"
+rm -rf "$noopt"
+
+echo "== reproducible: a second build in another folder, umask, time zone and locale"
+again=build/deb-again
+(umask 002 && TZ=Asia/Tokyo LC_ALL=C.UTF-8 DEB_BUILD_OPTIONS="parallel=$jobs" \
+  scripts/package.sh "$again" >/dev/null)
+for deb in build/deb/*.deb; do
+  other=$again/${deb##*/}
+  [[ -e $other ]] || fail "the second build made no ${deb##*/}"
+  if ! cmp -s "$deb" "$other"; then
+    mkdir -p "$work/first" "$work/second"
+    dpkg-deb -R "$deb" "$work/first" && dpkg-deb -R "$other" "$work/second"
+    diff -r "$work/first" "$work/second" | head -20 >&2 || true
+    fail "${deb##*/} differs between two builds of one source"
+  fi
+done
+rm -rf "$again"
+
+echo "== source package (dpkg-source -b) and lintian"
+source=$work/source
+mkdir -p "$source/mokuren-$version"
+git ls-files -z --cached --others --exclude-standard |
+  while IFS= read -r -d '' f; do [[ -e $f || -L $f ]] && printf '%s\0' "$f"; done |
+  tar --null -T - -cf - | tar -xf - -C "$source/mokuren-$version"
+(cd "$source" && dpkg-source -b "mokuren-$version" >/dev/null)
+lintian --fail-on error,warning "$source/mokuren_$version.dsc" 2> >(grep -v 'root privileges' >&2)
+rm -rf "$source"
 
 echo "== lintian"
 # No error and no warning is accepted; lintian refuses nothing for root, it only says so.
@@ -94,6 +138,15 @@ diff -u "$expected" "$actual" || fail "the packages' contents differ from the ex
 echo "== install"
 DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -qq "${debs[@]/#/./}" >/dev/null
 [[ $(command -v unlha) == /usr/bin/unlha ]] || fail "unlha is not on the PATH"
+# One copy of the engine: the programs take it from the library, which they find without a
+# run path.
+lha/tests/library/programs_link_shared.sh /usr/bin/unlha /usr/bin/mokuren
+for program in /usr/bin/unlha /usr/bin/mokuren; do
+  ! readelf -d "$program" | grep -qE 'RPATH|RUNPATH' || fail "$program carries a run path"
+  loaded=$(ldd "$program" | awk '$1 == "libunlha.so.1" { print $3 }')
+  [[ -n $loaded && $(realpath "$loaded") == /usr/lib/x86_64-linux-gnu/libunlha.so.1.0.0 ]] ||
+    fail "$program does not load the installed libunlha.so.1 (${loaded:-none})"
+done
 
 echo "== unlha on the sample archive"
 sample=/usr/share/doc/mokuren/examples/SAMPLE.LZH
@@ -110,6 +163,12 @@ unlha x "$sample" "$work/out/" >/dev/null || rc=$?
 rc=0
 unlha q "$sample" >/dev/null 2>&1 || rc=$?
 [[ $rc -eq 1 ]] || fail "unlha with an unknown verb: result $rc, expected 1"
+unlha --help | grep -q '^usage: unlha ' || fail "unlha --help"
+[[ $(unlha --version) == "unlha (Mokuren) $version"* ]] || fail "unlha --version"
+# The sample's times are the changelog's date (SOURCE_DATE_EPOCH), in UTC.
+epoch=$(dpkg-parsechangelog -S Timestamp)
+TZ=UTC unlha l "$sample" | grep -q "  README.TXT .* $(TZ=UTC date -d "@$epoch" '+%y-%m-%d %H:%M:%S')  " ||
+  fail "the sample archive's times are not SOURCE_DATE_EPOCH"
 
 echo "== the installed Python module"
 /usr/bin/python3 -m unlha -t "$sample" >/dev/null || fail "python3 -m unlha -t: result $?"
@@ -121,8 +180,16 @@ lha/tests/library/build_and_run.sh "$sample" samples/files "$work/library"
 
 echo "== desktop entry, AppStream, MIME association, man pages"
 desktop-file-validate /usr/share/applications/mokuren.desktop
+grep -q '^Keywords\[ja\]=.*書庫' /usr/share/applications/mokuren.desktop ||
+  fail "the desktop entry has no Japanese keywords"
 # --no-net: the screenshot's web address is checked for its form, not fetched.
 appstreamcli validate --no-net /usr/share/metainfo/org.example.Mokuren.metainfo.xml
+metainfo=/usr/share/metainfo/org.example.Mokuren.metainfo.xml
+grep -q '<project_license>MIT</project_license>' "$metainfo" || fail "AppStream: project_license"
+grep -q '<metadata_license>CC0-1.0</metadata_license>' "$metainfo" || fail "AppStream: metadata_license"
+for p in "${packages[@]}"; do
+  grep -q '^License: Expat' "/usr/share/doc/$p/copyright" || fail "$p: copyright names no MIT licence"
+done
 # A private, empty user configuration, so only what the package installed decides.
 default=$(XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data \
   xdg-mime query default application/x-lzh-compressed)
