@@ -143,9 +143,9 @@ DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -qq
 lha/tests/library/programs_link_shared.sh /usr/bin/unlha /usr/bin/mokuren
 for program in /usr/bin/unlha /usr/bin/mokuren; do
   ! readelf -d "$program" | grep -qE 'RPATH|RUNPATH' || fail "$program carries a run path"
-  loaded=$(ldd "$program" | awk '$1 == "libunlha.so.1" { print $3 }')
-  [[ -n $loaded && $(realpath "$loaded") == /usr/lib/x86_64-linux-gnu/libunlha.so.1.0.0 ]] ||
-    fail "$program does not load the installed libunlha.so.1 (${loaded:-none})"
+  loaded=$(ldd "$program" | awk '$1 == "libunlha.so.2" { print $3 }')
+  [[ -n $loaded && $(realpath "$loaded") == /usr/lib/x86_64-linux-gnu/libunlha.so.2.0.0 ]] ||
+    fail "$program does not load the installed libunlha.so.2 (${loaded:-none})"
 done
 
 echo "== unlha on the sample archive"
