@@ -49,24 +49,28 @@ std::uint64_t literalBits(std::span<const std::uint8_t> view, std::size_t histor
     return bits;
 }
 
-// view[history, end) as blocks of literals only.
+// view[history, end) as blocks of literals only, `bits` long (literalBits()). Its room is
+// reserved whole, with the room the block writer asks ahead of its last tokens (6 bytes for
+// each of 2048), so that the bytes never move: an incompressible piece packs to a little more
+// than its own size, and the room reserved for that alone doubled near the end.
 EncodedPiece literalPiece(std::span<const std::uint8_t> view, std::size_t history,
-                          const LhParams& params, std::vector<std::uint8_t>&& storage) {
-    BitWriter bits(std::move(storage));
-    bits.reserve(view.size() - history + 4096);
+                          const LhParams& params, std::uint64_t bits,
+                          std::vector<std::uint8_t>&& storage) {
+    BitWriter writer(std::move(storage));
+    writer.reserve(static_cast<std::size_t>(bits / 8) + 2048 * 6 + 8);
     std::vector<LzToken> tokens;
     tokens.reserve(kMaxBlockCodes);
     for (std::size_t at = history; at < view.size();) {
         const std::size_t count = std::min<std::size_t>(kMaxBlockCodes, view.size() - at);
         tokens.clear();
         for (std::size_t i = 0; i < count; ++i) tokens.push_back(literalToken(view[at + i]));
-        writeBlock(tokens, params, bits);
+        writeBlock(tokens, params, writer);
         at += count;
     }
     EncodedPiece piece;
-    piece.bits = bits.bitCount();
-    bits.finish();
-    piece.bytes = bits.take();
+    piece.bits = writer.bitCount();
+    writer.finish();
+    piece.bytes = writer.take();
     piece.unparsed = true;
     return piece;
 }
@@ -184,7 +188,7 @@ Result<EncodedPiece> encodeScannedPiece(std::span<const std::uint8_t> view, std:
         if (sizeOnly)
             piece.bits = scan.literalBits;
         else
-            piece = literalPiece(view, history, params, std::move(storage));
+            piece = literalPiece(view, history, params, scan.literalBits, std::move(storage));
         piece.unparsed = true;
         piece.unparsedRepeats = scan.repeats;
         return piece;
@@ -209,7 +213,7 @@ Result<EncodedPiece> encodeScannedPiece(std::span<const std::uint8_t> view, std:
             if (sizeOnly)
                 literalOnly.bits = literal;
             else
-                literalOnly = literalPiece(view, history, params, {});
+                literalOnly = literalPiece(view, history, params, literal, {});
             literalOnly.unparsed = true;
             return literalOnly;
         }
