@@ -18,6 +18,7 @@
 #include "support/archive_builder.h"
 #include "support/command_run.h"
 #include "support/list_text.h"
+#include "support/peer_tools.h"
 #include "support/write_fixture.h"
 
 namespace {
@@ -215,6 +216,18 @@ TEST(DistinctNames, NamesThatAreNotTextExtractUnderTheirFallbackForm) {
     EXPECT_EQ(text(dir / "third/%80%81%FD.txt"), "bytes\n");
     for (const char* name : {"caf%E9.txt", "caf\xE9.txt"})
         EXPECT_EQ(run("t " + q(archive) + " " + q(name)).output, "caf%E9.txt: OK\n");
+}
+
+// jlha, asked for no UTF-8, writes a name outside its code page as Latin-1 bytes.
+TEST(DistinctNames, JlhasLatin1NameExtractsUnderItsFallbackForm) {
+    if (!lha::test::onPath("jlha")) GTEST_SKIP() << "jlha not installed";
+    TempDir dir;
+    lha::test::makeDirs(dir / "in");
+    writeFile(dir / "in/caf\u00E9.txt", "jlha\n");
+    ASSERT_EQ(lha::test::runTool({"jlha", "a", dir / "j.lzh", "caf\u00E9.txt"}, dir / "in"), 0);
+    const auto x = run("x " + q(dir / "j.lzh") + " " + q(dir / "out/"));
+    ASSERT_EQ(x.code, r::kOk) << x.output;
+    EXPECT_EQ(text(dir / "out/caf%E9.txt"), "jlha\n");
 }
 
 // A Unix tool's EUC-JP names extract as the EUC-JP standard reads them: 第1〜3話, not 第1～3話.
