@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/crc16.h"
 #include "lha/codepage.h"
 #include "lha/unlha.h"
 #include "support/archive_builder.h"
@@ -51,6 +52,7 @@ Child start(const Args& args, const std::string& workDir, const std::string& loc
         ::dup2(out[1], 1);
         ::dup2(err[1], 2);
         ::setenv("LC_ALL", locale.c_str(), 1);
+        ::setenv("TZ", "UTC0", 1);
         if (!workDir.empty() && ::chdir(workDir.c_str()) != 0) ::_exit(127);
         std::vector<char*> argv{const_cast<char*>(UNLHA_PATH)};
         for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -225,6 +227,79 @@ TEST(UnlhaToolStreams, OutputFollowsTheLocaleInAPipe) {
         EXPECT_TRUE(contains(run.out, "\t\x95\\x5C.txt\t1\n")) << run.out;
         EXPECT_TRUE(contains(run.out, "\t\\u{1F600}.txt\t2\n")) << run.out;
     }
+}
+
+TEST(UnlhaToolJson, OneObjectPerEntryWithEveryFieldWhole) {
+    TempDir dir;
+    EntrySpec control = storedFile("\x1B]2;t\x07.txt", "x", 1);  // DOS time, level 1
+    control.osId = 'U';
+    EntrySpec dos0 = storedFile("OLD.TXT", "", 0);
+    dos0.time = 0;  // no usable time
+    const std::string archive = dir / "j.lzh";
+    ArchiveBuilder()
+        .add(storedFile("\x95\x5C.txt", "kanji\n"))
+        .add(lha::test::directoryEntry("dir"))
+        .add(lha::test::symlinkEntry("link", "dir/target"))
+        .add(control)
+        .add(dos0)
+        .writeTo(archive);
+    ToolRun run = tool({"l", "--json", archive});
+    ASSERT_EQ(run.code, r::kOk) << run.err;
+    EXPECT_EQ(run.err, "");
+    std::vector<std::string> lines;
+    for (std::size_t start = 0; start < run.out.size();) {
+        const std::size_t end = run.out.find('\n', start);
+        ASSERT_NE(end, std::string::npos) << run.out;
+        lines.push_back(run.out.substr(start, end - start));
+        start = end + 1;
+    }
+    ASSERT_EQ(lines.size(), 5u) << run.out;
+    EXPECT_EQ(
+        lines[0],
+        "{\"position\":1,\"name\":\"\u8868.txt\",\"stored\":\"955c2e747874\","
+        "\"name_source\":\"extended\",\"encoding\":\"cp932\",\"kind\":\"file\",\"size\":6,"
+        "\"packed\":6,\"method\":\"-lh0-\",\"crc\":\"" +
+            [] {
+                char crc[8];
+                std::snprintf(crc, sizeof crc, "%04x", lha::crc16(lha::test::toBytes("kanji\n")));
+                return std::string(crc);
+            }() +
+            "\",\"time\":\"1992-12-14T11:03:28Z\",\"time_kind\":\"utc\",\"level\":2,"
+            "\"os\":\"M\",\"offset\":0}");
+    EXPECT_TRUE(contains(lines[1], "\"name\":\"dir\",")) << lines[1];
+    EXPECT_TRUE(contains(lines[1], "\"kind\":\"folder\"")) << lines[1];
+    EXPECT_TRUE(contains(lines[2], "\"kind\":\"symlink\",\"target\":\"dir/target\"")) << lines[2];
+    EXPECT_TRUE(contains(lines[2], "\"mode\":\"0777\"")) << lines[2];
+    // Control characters are escaped (JSON and the terminal both need it); bytes that are the
+    // name's own UTF-8 are not repeated; a DOS stamp is the local time it was written in,
+    // without a zone.
+    EXPECT_TRUE(contains(lines[3], "\"name\":\"\\u001B]2;t\\u0007.txt\",\"name_source\""))
+        << lines[3];
+    EXPECT_TRUE(contains(lines[3], "\"time_kind\":\"dos-local\"")) << lines[3];
+    EXPECT_TRUE(contains(lines[3], "\"unsafe_name\":true")) << lines[3];
+    EXPECT_TRUE(contains(lines[4], "\"time\":null,\"time_kind\":\"none\",\"level\":0")) << lines[4];
+
+    // The same listing in ASCII for another locale, and for --cp932.
+    for (const Args& args :
+         {Args{"l", "--json", archive}, Args{"--cp932", "l", "--json", archive}}) {
+        const ToolRun ascii = tool(args, "", args.front() == "l" ? "C" : "C.UTF-8");
+        EXPECT_TRUE(lha::isAscii(ascii.out)) << ascii.out;
+        EXPECT_TRUE(contains(ascii.out, "\"name\":\"\\u8868.txt\"")) << ascii.out;
+    }
+
+    // Damage after good entries: they are listed, then the failure, with its result.
+    auto bytes = lha::test::readFile(archive);
+    bytes.resize(bytes.size() - 3);
+    lha::test::writeFile(dir / "cut.lzh", bytes);
+    run = tool({"l", "--json", dir / "cut.lzh"});
+    EXPECT_EQ(run.code, r::kBrokenArchive);
+    EXPECT_TRUE(run.out.starts_with(lines[0] + "\n")) << run.out;
+    EXPECT_TRUE(run.err.starts_with("unlha: ")) << run.err;
+    run = tool({"l", "--json", dir / "none.lzh"});
+    EXPECT_EQ(run.code, r::kCannotOpen);
+    EXPECT_EQ(run.out, "");
+    run = tool({"x", "--json", archive});
+    EXPECT_EQ(run.code, r::kBadCommand);
 }
 
 // The names in `folder` that are temporary files of ours.

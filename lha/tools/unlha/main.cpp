@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "json_list.h"
 #include "lha/codepage.h"
 #include "lha/command_text.h"
 #include "lha/output_text.h"
@@ -34,7 +35,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: unlha [OPTION...] VERB [SWITCH...] ARCHIVE [DIR/] [NAME...]\n"
-    "  l ARCHIVE              list\n"
+    "  l [--json] ARCHIVE     list (--json: one JSON object per entry, JSON Lines)\n"
     "  t [-jN] [-#N...] ARCHIVE [NAME...]\n"
     "                         test the CRC of every (or each named) entry\n"
     "  x [-c] [-mb] [-jN] [-#N...] ARCHIVE [DIR/] [NAME...]\n"
@@ -51,7 +52,7 @@ constexpr const char* kUsage =
     "                         write a self-extracting program into DIR\n"
     "switches: -jN  N threads (1-256; default: every core)   -#N  the entry at position N\n"
     "options:  --cp932  write the engine's CP932 bytes   --utf-8  write UTF-8 whatever the locale\n"
-    "          -h, --help   --version   --  end of options\n";
+    "          --json  (l) JSON Lines   -h, --help   --version   --  end of options\n";
 
 void printUsage(std::FILE* to) {
     std::fputs(kUsage, to);
@@ -99,6 +100,7 @@ struct Invocation {
     std::optional<Charset> charset;
     bool help = false;
     bool version = false;
+    bool json = false;
     std::string badOption;
     std::vector<std::string> words;  // the verb and its arguments
     std::vector<bool> literal;       // per word: after "--", never a switch
@@ -128,6 +130,10 @@ Invocation parseArguments(int argc, char** argv) {
             }
             if (argument == "--utf-8" || argument == "--utf8") {
                 call.charset = Charset::Utf8;
+                continue;
+            }
+            if (argument == "--json") {
+                call.json = true;
                 continue;
             }
             if (argument.starts_with("--")) {
@@ -288,6 +294,32 @@ extern "C" void receiveOutput(void* context, int kind, const char* data, std::si
     if (!writeAll(stdout, converted)) streams.outputLost = true;
 }
 
+bool writeOut(std::string_view text) {
+    return writeAll(stdout, text);
+}
+
+// "l --json ARCHIVE": the archive is opened by its UTF-8 path as it stands.
+int listAsJson(const Invocation& call, Charset charset) {
+    std::vector<std::string> arguments;
+    for (std::size_t i = 1; i < call.words.size(); ++i) {
+        if (!call.literal[i] && call.words[i].size() > 1 && call.words[i].front() == '-') {
+            std::fprintf(stderr, "unlha: l --json takes no switch %s\n", call.words[i].c_str());
+            printUsage(stderr);
+            return lha::result::kBadCommand;
+        }
+        arguments.push_back(call.words[i]);
+    }
+    if (call.words.front() != "l" || arguments.size() != 1) {
+        std::fputs("unlha: --json goes with l and one archive\n", stderr);
+        printUsage(stderr);
+        return lha::result::kBadCommand;
+    }
+    // JSON is UTF-8; any other charset asked for gets the pure ASCII form of the same text.
+    int code = listJson(arguments.front().c_str(), charset != Charset::Utf8, writeOut);
+    if (std::fflush(stdout) != 0 && code == lha::result::kOk) code = lha::result::kCannotWrite;
+    return code;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -321,6 +353,10 @@ int main(int argc, char** argv) {
     Streams streams;
     streams.charset = call.charset.value_or(localeCharset());
     streams.list = call.words.front() == "l";
+    if (call.json) {
+        std::signal(SIGPIPE, SIG_IGN);
+        return listAsJson(call, streams.charset);
+    }
     const auto command = commandText(call);
     if (!command) return lha::result::kNameEncoding;
 
