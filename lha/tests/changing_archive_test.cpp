@@ -238,9 +238,70 @@ TEST(ChangingArchive, ConcurrentWritersTakeTurnsAndLoseNothing) {
         std::fclose(log);
     }
     std::printf("concurrent writers: %d commands, %d busy\n", commands, busy);
+    // Each rewrite takes milliseconds: a writer that waits its turn never waits 5 seconds.
+    EXPECT_EQ(busy, 0);
     const auto entries = validEntries(archive);
     ASSERT_TRUE(entries.has_value());
     EXPECT_EQ(*entries, expected);
+    EXPECT_TRUE(tempFilesIn(dir.path()).empty());
+}
+
+// Two writers that create one archive at once, each adding its own files one command at a time:
+// the one that finds the archive made meanwhile by the other takes its turn on it, so every
+// command succeeds and every file is there. (The second writer's first command was "busy"
+// nearly every time, and its file missing.) Repeated, for the moment the race needs.
+TEST(ChangingArchive, TwoWritersCreatingOneArchiveBothSucceed) {
+    TempDir dir;
+    constexpr int kRounds = 12, kFiles = 3;
+    writeFile(dir / "both.txt", "in both\n");
+    for (const char tag : {'p', 'q'})
+        for (int i = 0; i < kFiles; ++i)
+            writeFile(
+                dir / (std::string(1, tag) + std::to_string(i) + ".txt"),
+                textBytes(static_cast<std::size_t>(2000 + 131 * i), static_cast<std::uint32_t>(i)));
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const std::string archive = dir / ("C" + std::to_string(round) + ".LZH");
+        int start[2];
+        ASSERT_EQ(::pipe(start), 0);
+        int pids[2];
+        for (int w = 0; w < 2; ++w) {
+            pids[w] = ::fork();
+            ASSERT_GE(pids[w], 0);
+            if (pids[w] != 0) continue;
+            // The child: waits for the start, then its adds; it exits with the first result
+            // that is not 0.
+            ::close(start[1]);
+            char go;
+            if (::read(start[0], &go, 1) != 1) ::_exit(98);
+            for (int i = 0; i < kFiles; ++i) {
+                const std::string file =
+                    dir / (std::string(1, "pq"[w]) + std::to_string(i) + ".txt");
+                // The first adds a file both add too: the later one replaces the earlier.
+                std::vector<std::string> args{"a", archive, file};
+                if (i == 0) args.push_back(dir / "both.txt");
+                const int code = waitExit(spawnUnlha(args));
+                if (code != r::kOk) ::_exit(code);
+            }
+            ::_exit(0);
+        }
+        ::close(start[0]);
+        ASSERT_EQ(::write(start[1], "gg", 2), 2);
+        ::close(start[1]);
+        for (int pid : pids) EXPECT_EQ(waitExit(pid), r::kOk);
+        std::set<std::string> expected{(dir / "both.txt").substr(1)};
+        for (const char tag : {'p', 'q'})
+            for (int i = 0; i < kFiles; ++i)
+                expected.insert(
+                    (dir / (std::string(1, tag) + std::to_string(i) + ".txt")).substr(1));
+        const auto entries = validEntries(archive);
+        ASSERT_TRUE(entries.has_value());
+        EXPECT_EQ(*entries, expected);
+        auto reader = lha::ArchiveReader::open(archive);
+        ASSERT_TRUE(reader.ok());
+        EXPECT_EQ(reader->entries().size(), expected.size()) << "a path stored twice";
+        if (HasFailure()) return;
+    }
     EXPECT_TRUE(tempFilesIn(dir.path()).empty());
 }
 

@@ -11,6 +11,11 @@
 namespace lha {
 namespace {
 
+// How often a new archive takes its turn on one that appeared meanwhile before it gives up:
+// each turn waits for a writer that holds the lock, so more happen only while programs without
+// the lock keep creating and removing the archive.
+constexpr int kTurns = 4;
+
 RewriteStatus failed(RewriteStep step, Error error) {
     return RewriteFailure{step, error};
 }
@@ -107,13 +112,13 @@ std::uint64_t ArchiveRewrite::keptBytes(const std::vector<bool>& keep) const {
     return reader_ ? lha::keptBytes(*reader_, keep, frame_.keepStub) : 0;
 }
 
-RewriteStatus ArchiveRewrite::commit() {
+RewriteStatus ArchiveRewrite::commit(const KeepEntry& keep) {
     if (!target_.empty()) {
         if (auto s = out_->commit(); !s) return failed(RewriteStep::Replace, s.error());
         return std::nullopt;
     }
     if (auto f = finish()) return f;
-    return replace();
+    return replace(keep);
 }
 
 RewriteStatus ArchiveRewrite::finish() {
@@ -124,13 +129,46 @@ RewriteStatus ArchiveRewrite::finish() {
     return std::nullopt;
 }
 
-RewriteStatus ArchiveRewrite::replace() {
-    // An existing archive is ours while we hold its lock: a change there is a program's
-    // without the lock.
-    if (!lock_->unchanged()) return failed(RewriteStep::Replace, Error::Busy);
-    // A new archive must still be new at the rename: another writer may make one.
-    if (auto s = out_->commit(lock_->exists()); !s) return failed(RewriteStep::Replace, s.error());
-    return std::nullopt;
+RewriteStatus ArchiveRewrite::replace(const KeepEntry& keep) {
+    for (int turn = 0;; ++turn) {
+        // Only a new archive may find its name taken: an existing one is ours while we hold
+        // its lock, so a change there is a program's without the lock, and busy.
+        const bool mayTakeTurn = !lock_->exists() && keep && turn < kTurns;
+        if (lock_->unchanged()) {
+            // A new archive must still be new at the rename: another writer may make one.
+            const Status s = out_->commit(lock_->exists());
+            if (s) return std::nullopt;
+            if (s.error() != Error::Busy || !mayTakeTurn)
+                return failed(RewriteStep::Replace, s.error());
+        } else if (!mayTakeTurn) {
+            return failed(RewriteStep::Replace, Error::Busy);
+        }
+        if (auto f = takeTurnOnNewcomer(keep)) return f;
+    }
+}
+
+RewriteStatus ArchiveRewrite::takeTurnOnNewcomer(const KeepEntry& keep) {
+    // Wait for the lock on the file the name leads to now (its writer may still hold it).
+    auto lock = ArchiveLock::acquire(path_);
+    if (!lock) return failed(RewriteStep::Lock, lock.error());
+    lock_.emplace(std::move(*lock));
+    if (auto f = readLocked(Need::ArchiveOrNone)) return f;
+
+    // The new version again, on that archive: its entries that `keep` leaves, then the entries
+    // this rewrite wrote, copied from the first version (an entry holds no offsets).
+    std::optional<AtomicFile> first(std::move(out_));
+    out_.reset();
+    const std::uint64_t from = newFrom_, to = newTo_;
+    if (auto f = start()) return f;
+    if (reader_) {
+        std::vector<bool> kept;
+        kept.reserve(reader_->entries().size());
+        for (const auto& e : reader_->entries()) kept.push_back(keep(e));
+        if (auto f = copyKept(kept)) return f;
+    }
+    if (auto s = out_->copyFrom(*first, from, to - from); !s)
+        return failed(RewriteStep::Write, s.error());
+    return finish();
 }
 
 }  // namespace lha

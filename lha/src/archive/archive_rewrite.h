@@ -108,14 +108,18 @@ class ArchiveRewrite {
     // The bytes copyKept() copies for `keep`.
     std::uint64_t keptBytes(const std::vector<bool>& keep) const;
 
-    // Ends the archive (Write) and puts it in place (Replace; Busy when the archive changed, or
-    // when a new one was made meanwhile).
-    [[nodiscard]] RewriteStatus commit();
+    // Ends the archive (Write) and puts it in place (Replace; Busy when the archive changed). An
+    // archive that another writer created while this one made it new is the ordinary case of
+    // taking turns: with `keep` given, this rewrite waits for the lock on that file and adds what
+    // it wrote to the entries of it that `keep` leaves (Lock, Open, Damaged for that file);
+    // without it, that is Replace/Busy too.
+    [[nodiscard]] RewriteStatus commit(const KeepEntry& keep = {});
 
   private:
     RewriteStatus readLocked(Need need);
     RewriteStatus finish();
-    RewriteStatus replace();
+    RewriteStatus replace(const KeepEntry& keep);
+    RewriteStatus takeTurnOnNewcomer(const KeepEntry& keep);
 
     std::string path_;
     FrameFor frameFor_ = nullptr;

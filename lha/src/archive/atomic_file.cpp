@@ -182,9 +182,8 @@ Result<bool> TempFile::renameTo(const std::string& name, bool replace) {
         replace ? ::renameat(folder(), name_.c_str(), folder(), name.c_str())
                 : ::renameat2(folder(), name_.c_str(), folder(), name.c_str(), RENAME_NOREPLACE);
     if (renamed != 0) {
-        const bool existed = !replace && errno == EEXIST;
+        if (!replace && errno == EEXIST) return false;
         discard();
-        if (existed) return false;
         return Error::Io;
     }
     forgetTemp(std::exchange(slot_, -1));

@@ -50,8 +50,9 @@ class TempFile {
     int folder() const { return folder_.get(); }
 
     // Gives the file its final `name` in its folder; the lock goes with the temporary name.
-    // With `replace` off an existing name is left alone and the result is false (the temporary
-    // file is removed). Error::Io on any other failure, the temporary file removed too.
+    // With `replace` off an existing name is left alone and the result is false; the file stays
+    // under its temporary name (a rewrite may still copy from it) until it is discarded.
+    // Error::Io on any other failure, the temporary file removed.
     [[nodiscard]] Result<bool> renameTo(const std::string& name, bool replace);
 
     // Removes the temporary file (the destructor does this for an uncommitted file).
@@ -116,6 +117,11 @@ class AtomicFile {
     [[nodiscard]] Status write(std::span<const std::uint8_t> data);
     // Copies `length` bytes of `sourceFd` from `offset` (in the kernel where it can).
     [[nodiscard]] Status copyFrom(int sourceFd, std::uint64_t offset, std::uint64_t length);
+    // The same from what another new file holds so far.
+    [[nodiscard]] Status copyFrom(const AtomicFile& source, std::uint64_t offset,
+                                  std::uint64_t length) {
+        return copyFrom(source.temp_.fd(), offset, length);
+    }
     // Overwrites bytes already written, e.g. a header whose sizes were not known yet.
     [[nodiscard]] Status writeAt(std::uint64_t offset, std::span<const std::uint8_t> data);
     // Drops everything after `length` (a stream abandoned for another one).
@@ -124,7 +130,8 @@ class AtomicFile {
 
     // Flushes the data, gives it the original's mode (or the new-file mode) and group, renames it
     // over the target and flushes the folder. After a failure the target is unchanged. With
-    // `mayReplace` off a target that has appeared meanwhile is left alone (Error::Busy).
+    // `mayReplace` off a target that has appeared meanwhile is left alone (Error::Busy), and what
+    // was written can still be copied from until this AtomicFile goes.
     [[nodiscard]] Status commit(bool mayReplace = true);
 
   private:

@@ -89,7 +89,8 @@ std::int16_t addToArchive(const std::string& archive, const std::vector<std::str
     output.progressStart(plan.items.size(), totalBytes);
 
     if (auto f = rewrite.start()) return failed(*f);
-    // An entry of the same path as one added is replaced. Only the exact name: the stored bytes
+    // An entry of the same path as one added is replaced, in this archive or in one that another
+    // writer creates meanwhile. Only the exact name: the stored bytes
     // may be a fallback that a look-alike of the name ("caf_.txt" for "café.txt", "～" for "〜")
     // shares.
     const KeepEntry keepEntry = [&](const Entry& e) {
@@ -146,7 +147,7 @@ std::int16_t addToArchive(const std::string& archive, const std::vector<std::str
         return failWriting(failedEntry->error, item.storedPath + ": cannot be added");
     }
     if (output.cancelled()) return output.stopCancelled();
-    if (auto f = rewrite.commit()) return failed(*f);
+    if (auto f = rewrite.commit(keepEntry)) return failed(*f);
     output.progressFinish();
     return output.result();
 }
