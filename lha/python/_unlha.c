@@ -37,8 +37,8 @@ static PyObject* raise_code(int code, const char* message) {
 
 typedef struct {
     PyObject_HEAD unlha_archive* handle;
-    PyObject* memory;   /* the bytes an archive in memory is read from */
-    Py_buffer view;     /* their buffer, held while the handle reads them */
+    PyObject* memory; /* the bytes an archive in memory is read from */
+    Py_buffer view;   /* their buffer, held while the handle reads them */
     int has_view;
     PyObject* progress; /* callable(entries_done, entries_total, bytes_done, bytes_total, name) */
     PyObject* progress_error; /* an exception the callback raised, re-raised after the call */
@@ -95,11 +95,10 @@ static int call_progress(const unlha_progress* p, void* user) {
     Archive* self = (Archive*)user;
     PyGILState_STATE gil = PyGILState_Ensure();
     int go = 1;
-    PyObject* answer =
-        PyObject_CallFunction(self->progress, "KKKKs", (unsigned long long)p->entries_done,
-                              (unsigned long long)p->entries_total,
-                              (unsigned long long)p->bytes_done,
-                              (unsigned long long)p->bytes_total, p->entry_name);
+    PyObject* answer = PyObject_CallFunction(
+        self->progress, "KKKKs", (unsigned long long)p->entries_done,
+        (unsigned long long)p->entries_total, (unsigned long long)p->bytes_done,
+        (unsigned long long)p->bytes_total, p->entry_name);
     if (answer == NULL) {
         PyObject *type, *value, *traceback;
         PyErr_Fetch(&type, &value, &traceback);
@@ -138,7 +137,8 @@ static PyObject* Archive_set_threads(Archive* self, PyObject* arg) {
     unsigned long threads = PyLong_AsUnsignedLong(arg);
     if (threads == (unsigned long)-1 && PyErr_Occurred()) return NULL;
     int code = unlha_set_threads(self->handle, (unsigned)threads);
-    if (code != UNLHA_OK || threads > 256) return raise_code(UNLHA_BAD_COMMAND, "threads: 0 to 256");
+    if (code != UNLHA_OK || threads > 256)
+        return raise_code(UNLHA_BAD_COMMAND, "threads: 0 to 256");
     Py_RETURN_NONE;
 }
 
@@ -206,13 +206,13 @@ static PyObject* Archive_entries(Archive* self, PyObject* unused) {
     for (size_t i = 0; i < count; ++i) {
         const unlha_entry* e = unlha_entry_at(self->handle, i);
         PyObject* item = Py_BuildValue(
-            "(ns#y#iiIis#KKsiiiiLiiIIK)", (Py_ssize_t)e->index, e->name,
-            (Py_ssize_t)e->name_length, e->stored_name, (Py_ssize_t)e->stored_name_length,
-            e->name_source, e->name_encoding, (unsigned)e->code_page, e->kind, e->link_target,
-            (Py_ssize_t)e->link_target_length, (unsigned long long)e->original_size,
-            (unsigned long long)e->packed_size, e->method, e->header_level, (int)e->os_id,
-            e->has_crc, (int)e->crc, (long long)e->mtime, e->time_kind, e->has_mode,
-            (unsigned)e->mode, (unsigned)e->flags, (unsigned long long)e->header_offset);
+            "(ns#y#iiIis#KKsiiiiLiiIIK)", (Py_ssize_t)e->index, e->name, (Py_ssize_t)e->name_length,
+            e->stored_name, (Py_ssize_t)e->stored_name_length, e->name_source, e->name_encoding,
+            (unsigned)e->code_page, e->kind, e->link_target, (Py_ssize_t)e->link_target_length,
+            (unsigned long long)e->original_size, (unsigned long long)e->packed_size, e->method,
+            e->header_level, (int)e->os_id, e->has_crc, (int)e->crc, (long long)e->mtime,
+            e->time_kind, e->has_mode, (unsigned)e->mode, (unsigned)e->flags,
+            (unsigned long long)e->header_offset);
         if (item == NULL) {
             Py_DECREF(list);
             return NULL;
@@ -255,8 +255,7 @@ static PyObject* Archive_test(Archive* self, PyObject* arg) {
     size_t *indices, count;
     if (!indices_of(arg, &indices, &count)) return NULL;
     int code;
-    Py_BEGIN_ALLOW_THREADS code =
-        unlha_test(self->handle, arg == Py_None ? NULL : indices, count);
+    Py_BEGIN_ALLOW_THREADS code = unlha_test(self->handle, arg == Py_None ? NULL : indices, count);
     Py_END_ALLOW_THREADS PyMem_Free(indices);
     if (code != UNLHA_OK) return fail(self, code);
     Py_RETURN_NONE;
@@ -316,6 +315,43 @@ static PyObject* Archive_stream(Archive* self, PyObject* arg) {
     return (PyObject*)s;
 }
 
+/* read(index) -> bytes: the whole data, read straight into the bytes object (sized by the header,
+ * up to 64 MiB at first, grown as it fills: a header's claim alone allocates no more). */
+static PyObject* Archive_read(Archive* self, PyObject* arg) {
+    size_t index = PyLong_AsSize_t(arg);
+    if (index == (size_t)-1 && PyErr_Occurred()) return NULL;
+    const unlha_entry* entry = unlha_entry_at(self->handle, index);
+    if (entry == NULL) return raise_code(UNLHA_NO_MATCH, "no such entry");
+    uint64_t expected = entry->original_size;
+    Py_ssize_t room = (Py_ssize_t)(expected < ((uint64_t)1 << 26) ? expected : (uint64_t)1 << 26);
+    unlha_stream* stream = NULL;
+    int code = unlha_stream_open(self->handle, index, &stream);
+    if (code != UNLHA_OK) return fail(self, code);
+    PyObject* data = PyBytes_FromStringAndSize(NULL, room + 1);
+    Py_ssize_t used = 0;
+    while (data != NULL) {
+        if (used == PyBytes_GET_SIZE(data) &&
+            _PyBytes_Resize(&data, PyBytes_GET_SIZE(data) * 2) != 0)
+            break;
+        size_t got = 0;
+        char* at = PyBytes_AS_STRING(data) + used;
+        size_t size = (size_t)(PyBytes_GET_SIZE(data) - used);
+        Py_BEGIN_ALLOW_THREADS code = unlha_stream_read(stream, at, size, &got);
+        Py_END_ALLOW_THREADS if (code != UNLHA_OK) {
+            raise_code(code, unlha_stream_error_message(stream));
+            Py_CLEAR(data);
+            break;
+        }
+        if (got == 0) {
+            if (_PyBytes_Resize(&data, used) != 0) data = NULL;
+            break;
+        }
+        used += (Py_ssize_t)got;
+    }
+    Py_BEGIN_ALLOW_THREADS unlha_stream_close(stream);
+    Py_END_ALLOW_THREADS return data;
+}
+
 static PyObject* Archive_add_path(Archive* self, PyObject* args) {
     PyObject *path = NULL, *name;
     int method;
@@ -345,8 +381,8 @@ static PyObject* Archive_add_bytes(Archive* self, PyObject* args) {
     if (!PyArg_ParseTuple(args, "sy*LIiI", &name, &data, &mtime, &mode, &method, &flags))
         return NULL;
     int code;
-    Py_BEGIN_ALLOW_THREADS code = unlha_add_bytes(self->handle, name, data.buf, (size_t)data.len,
-                                                  mtime, mode, method, flags);
+    Py_BEGIN_ALLOW_THREADS code =
+        unlha_add_bytes(self->handle, name, data.buf, (size_t)data.len, mtime, mode, method, flags);
     Py_END_ALLOW_THREADS PyBuffer_Release(&data);
     if (code != UNLHA_OK) return fail(self, code);
     Py_RETURN_NONE;
@@ -395,6 +431,7 @@ static PyMethodDef Archive_methods[] = {
     {"extract", (PyCFunction)Archive_extract, METH_VARARGS, NULL},
     {"read_to_fd", (PyCFunction)Archive_read_to_fd, METH_VARARGS, NULL},
     {"stream", (PyCFunction)Archive_stream, METH_O, NULL},
+    {"read", (PyCFunction)Archive_read, METH_O, NULL},
     {"add_path", (PyCFunction)Archive_add_path, METH_VARARGS, NULL},
     {"add_bytes", (PyCFunction)Archive_add_bytes, METH_VARARGS, NULL},
     {"add_folder", (PyCFunction)Archive_add_folder, METH_VARARGS, NULL},
@@ -447,10 +484,9 @@ static PyObject* Stream_close(Stream* self, PyObject* unused) {
     Py_END_ALLOW_THREADS Py_RETURN_NONE;
 }
 
-static PyMethodDef Stream_methods[] = {
-    {"readinto", (PyCFunction)Stream_readinto, METH_O, NULL},
-    {"close", (PyCFunction)Stream_close, METH_NOARGS, NULL},
-    {NULL, NULL, 0, NULL}};
+static PyMethodDef Stream_methods[] = {{"readinto", (PyCFunction)Stream_readinto, METH_O, NULL},
+                                       {"close", (PyCFunction)Stream_close, METH_NOARGS, NULL},
+                                       {NULL, NULL, 0, NULL}};
 
 static PyTypeObject StreamType = {
     PyVarObject_HEAD_INIT(NULL, 0).tp_name = "unlha._unlha.Stream",

@@ -82,8 +82,8 @@ class LibraryApi : public ::testing::Test {
     fs::path dir;
     std::string big = [] {
         std::string s;
-        for (int i = 0; s.size() < 3'000'000; ++i)
-            s += "line " + std::to_string(i * 7919 % 1000) + "\n";
+        for (unsigned i = 0; s.size() < 3'000'000; ++i)
+            s += "line " + std::to_string(i * 7919u % 1000u) + "\n";
         return s;
     }();
 };

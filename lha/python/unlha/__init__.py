@@ -20,6 +20,7 @@ Errors are unlha.Error (or one of its subclasses), carrying the engine's result 
 """
 
 import io
+import operator
 import os
 import time
 
@@ -98,14 +99,14 @@ class LhaInfo:
     `stored_name` the bytes its header holds; `date_time` its local modification time as
     (year, month, day, hour, minute, second)."""
 
-    __slots__ = _FIELDS + ("filename",)
+    # The record stays one tuple (read through the properties below): a list of 100,000
+    # entries is made at the speed of the tuples.
+    __slots__ = ("_record", "filename")
 
     def __init__(self, record):
-        for field, value in zip(_FIELDS, record):
-            object.__setattr__(self, field, value)
-        name = self.name
-        object.__setattr__(self, "filename",
-                           name + "/" if self.kind == _KIND_FOLDER and name != "." else name)
+        self._record = record
+        name = record[1]
+        self.filename = name + "/" if record[6] == _KIND_FOLDER and name != "." else name
 
     orig_filename = property(lambda self: self.stored_name)
     compress_type = property(lambda self: self.method)
@@ -137,6 +138,12 @@ class LhaInfo:
     def __repr__(self):
         return "<LhaInfo filename=%r method=%r file_size=%d compress_size=%d>" % (
             self.filename, self.method, self.file_size, self.compress_size)
+
+
+for _position, _field in enumerate(_FIELDS):
+    setattr(LhaInfo, _field,
+            property(lambda self, get=operator.itemgetter(_position): get(self._record)))
+del _position, _field
 
 
 class _EntryReader(io.RawIOBase):
@@ -209,12 +216,24 @@ class LhaFile:
         self._load()
 
     def _load(self):
-        self._infos = [LhaInfo(record) for record in self._archive.entries()]
-        self._by_name = {}
-        for info in self._infos:
-            self._by_name[_strip_folder_slash(info.filename)] = info
+        # The records are made when first asked for: extractall() and testlzh() need none.
+        self._records = None
+        self._names = None
         self._pending = []
         self._deleted = set()
+
+    @property
+    def _infos(self):
+        if self._records is None:
+            self._check_open()
+            self._records = [LhaInfo(record) for record in self._archive.entries()]
+        return self._records
+
+    @property
+    def _by_name(self):
+        if self._names is None:
+            self._names = {_strip_folder_slash(info.filename): info for info in self._infos}
+        return self._names
 
     # -- context manager and closing --
 
@@ -280,8 +299,8 @@ class LhaFile:
 
     def read(self, name):
         """The whole data of `name`, its CRC checked."""
-        with self.open(name) as entry:
-            return entry.read()
+        self._check_open()
+        return self._archive.read(self.getinfo(name).index)
 
     def testlzh(self):
         """Checks every entry's data; the name of the first bad one, or None."""
