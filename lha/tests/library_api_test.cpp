@@ -97,7 +97,12 @@ TEST_F(LibraryApi, OpensByPathDescriptorAndMemoryAlikeWithEveryField) {
     ASSERT_EQ(unlha_open_fd(byFd, fd), UNLHA_OK);
     ::close(fd);  // the handle keeps its own descriptor
     ASSERT_EQ(unlha_open_memory(inMemory, bytes.data(), bytes.size()), UNLHA_OK);
-    for (unlha_archive* a : {byPath.a, byFd.a, inMemory.a}) {
+    // Any name the system holds, UTF-8 or not.
+    const std::string odd = (dir / "bytes\xFF\xFE.lzh").string();
+    fs::copy_file(path, odd);
+    Handle byOddName;
+    ASSERT_EQ(unlha_open_path(byOddName, odd.c_str()), UNLHA_OK) << unlha_error_message(byOddName);
+    for (unlha_archive* a : {byPath.a, byFd.a, inMemory.a, byOddName.a}) {
         ASSERT_EQ(unlha_entry_count(a), 4u);
         EXPECT_EQ(unlha_entry_at(a, 4), nullptr);
         const unlha_entry* e = unlha_entry_at(a, 2);

@@ -78,6 +78,7 @@ struct unlha_archive {
 };
 
 namespace lha {
-// The exact CP932 text of a UTF-8 name, or nullopt.
-std::optional<std::string> cp932FromUtf8Name(const char* utf8);
+// A system path (any bytes the system holds, UTF-8 in general) as messages show it: its exact
+// CP932 text, or where it is not UTF-8 its display form.
+std::string shownPath(const char* path);
 }  // namespace lha

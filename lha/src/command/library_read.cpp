@@ -31,9 +31,8 @@ using lha::Error;
 
 namespace lha {
 
-std::optional<std::string> cp932FromUtf8Name(const char* utf8) {
-    if (utf8 == nullptr) return std::nullopt;
-    return utf8ToCp932Exact(utf8);
+std::string shownPath(const char* path) {
+    return utf8ToCp932Exact(path).value_or(utf8ToCp932Display(path));
 }
 
 namespace {
@@ -296,12 +295,7 @@ static int openWith(unlha_archive* a, lha::Result<ArchiveReader> opened, std::st
 int unlha_open_path(unlha_archive* a, const char* path) {
     if (a == nullptr || path == nullptr) return UNLHA_BAD_COMMAND;
     return guarded(a, [&] {
-        auto shown = lha::cp932FromUtf8Name(path);
-        if (!shown) {
-            a->reset();
-            return a->fail(UNLHA_NAME_ENCODING, "archive path: not UTF-8");
-        }
-        return openWith(a, ArchiveReader::open(std::string(path)), *shown);
+        return openWith(a, ArchiveReader::open(std::string(path)), lha::shownPath(path));
     });
 }
 
@@ -590,8 +584,7 @@ int unlha_extract(unlha_archive* a, const char* destination, const size_t* indic
             (flags & ~(UNLHA_EXTRACT_FLAT | UNLHA_EXTRACT_MACBINARY_WHOLE)) != 0)
             return a->fail(UNLHA_BAD_COMMAND, "extract: unknown option");
         const std::string folder = destination ? destination : "";
-        auto shown = lha::cp932FromUtf8Name(folder.c_str());
-        if (!shown) return a->fail(UNLHA_NAME_ENCODING, "destination: not UTF-8");
+        const std::string shown = lha::shownPath(folder.c_str());
         std::vector<std::size_t> chosen;
         if (int r = selectIndices(a, indices, count, chosen); r != UNLHA_OK) return r;
         lha::ExtractOptions options;
@@ -600,7 +593,7 @@ int unlha_extract(unlha_archive* a, const char* destination, const size_t* indic
         options.keepMacBinary = (flags & UNLHA_EXTRACT_MACBINARY_WHOLE) != 0;
         CommandOutput output = a->output();
         const int r = lha::extractSelected(
-            *a->reader, a->shownName, chosen, folder, shown->empty() ? std::string(".") : *shown,
+            *a->reader, a->shownName, chosen, folder, shown.empty() ? std::string(".") : shown,
             options, existing == UNLHA_EXISTING_FAIL, a->threadCount(), output);
         return r == UNLHA_OK ? a->succeed() : a->failWithMessages(r);
     });

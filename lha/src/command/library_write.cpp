@@ -131,9 +131,7 @@ int unlha_open_write(unlha_archive* a, const char* path, int mode) {
     if (mode != UNLHA_WRITE_UPDATE && mode != UNLHA_WRITE_NEW) return UNLHA_BAD_COMMAND;
     return guarded(a, [&] {
         a->reset();
-        auto shown = lha::cp932FromUtf8Name(path);
-        if (!shown) return a->fail(UNLHA_NAME_ENCODING, "archive path: not UTF-8");
-        a->shownName = *shown;
+        a->shownName = lha::shownPath(path);
         a->fsPath = path;
         a->startEmpty = mode == UNLHA_WRITE_NEW;
         struct stat st {};
