@@ -23,7 +23,6 @@
 //   full-width ￥ (0x818F) and ￣ (0x8150): a system name never gains a separator or a tilde on
 //   its way into CP932. What has no look-alike fails (or, in the display form, shows as "?").
 //
-//
 // Paths are resolved against the file system by lha/system_path.h, which the archive layer owns.
 #pragma once
 
@@ -41,7 +40,8 @@ std::optional<std::string> utf8ToCp932(std::string_view utf8);
 // True when utf8ToCp932() succeeds: the text converts to CP932 and back to itself.
 bool roundTripsThroughCp932(std::string_view utf8);
 
-// From the names of other tools to CP932, exactly (nullopt otherwise).
+// EUC-JP names of other tools to exact CP932 text, read as the EUC-JP standard has them (A1C1
+// is 〜, not ～), the NEC and IBM rows as Microsoft's form; nullopt when the bytes are not EUC-JP.
 std::optional<std::string> eucJpToCp932(std::string_view eucJp);
 // From a Windows code page to UTF-8 (932 = CP932, 65001 = UTF-8, 20932 and 51932 EUC-JP, 50220 to
 // 50222 ISO-2022-JP, else glibc's "CPnnn").
