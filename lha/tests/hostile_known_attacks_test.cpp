@@ -17,7 +17,7 @@ namespace {
 using namespace lha::test;
 namespace r = lha::result;
 
-constexpr long kPeakRssLimitMb = 200;
+constexpr long kPeakRssLimitMb = 400;  // loose: an obeyed size would claim gigabytes
 
 struct AttackCase {
     std::string name;  // the class and the published fault it stands for

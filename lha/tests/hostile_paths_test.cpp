@@ -17,7 +17,17 @@ namespace {
 using namespace lha::test;
 namespace r = lha::result;
 
-constexpr long kPeakRssLimitMb = 64;  // the quadratic walk took 100 MB at 10,000 levels
+// Above what a command over a one-entry archive takes (sanitizers add hundreds of MB to every
+// run): the walk that grew with the square of the depth took 100 MB more at 10,000 levels.
+constexpr long kPeakRssAboveBaselineMb = 48;
+
+long peakRssLimitMb() {
+    static const long limit = [] {
+        Scene scene(afterFirst({}));
+        return scene.extract("x -c").peakRssMb + kPeakRssAboveBaselineMb;
+    }();
+    return limit;
+}
 
 // A stored file below `folders` (each followed by 0xFF, the directory header's separator).
 EntrySpec below(const std::vector<std::string>& folders, std::string name, int level = 2) {
@@ -82,7 +92,7 @@ TEST_P(HostilePath, IsCheckedBeforeAnyFolderAndInLittleMemory) {
     const GuardedRun x = scene.extract();
     ASSERT_TRUE(x.ended) << "killed by signal " << x.signal;
     EXPECT_EQ(x.code, c.expected) << x.output.substr(0, 2000);
-    EXPECT_LT(x.peakRssMb, kPeakRssLimitMb);
+    EXPECT_LT(x.peakRssMb, peakRssLimitMb());
     std::vector<std::string> components = c.folders;
     components.push_back(c.file);
     if (c.expected == r::kOk) {
@@ -98,11 +108,11 @@ TEST_P(HostilePath, IsCheckedBeforeAnyFolderAndInLittleMemory) {
     Scene flat(archive);
     const GuardedRun e = flat.extract("e -c");
     EXPECT_EQ(e.code, r::kOk) << e.output.substr(0, 2000);
-    EXPECT_LT(e.peakRssMb, kPeakRssLimitMb);
+    EXPECT_LT(e.peakRssMb, peakRssLimitMb());
     for (const char* verb : {"l", "t"}) {
         const GuardedRun other = scene.run(verb);
         EXPECT_EQ(other.code, r::kOk) << verb;
-        EXPECT_LT(other.peakRssMb, kPeakRssLimitMb) << verb;
+        EXPECT_LT(other.peakRssMb, peakRssLimitMb()) << verb;
     }
 }
 

@@ -36,9 +36,10 @@ class TestBitWriter {
     unsigned fill_ = 0;
 };
 
-// Canonical codes in the LHA order (by length, then symbol).
+// Canonical codes in the LHA order (by length, then symbol). Lengths past 16 (a broken table
+// being written) get code 0.
 inline std::vector<std::uint32_t> canonicalCodes(const std::vector<std::uint8_t>& lengths) {
-    std::array<std::uint32_t, 18> count{}, next{};
+    std::array<std::uint32_t, 256> count{}, next{};
     for (auto len : lengths) ++count[len];
     count[0] = 0;
     std::uint32_t code = 0;
