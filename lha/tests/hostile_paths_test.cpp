@@ -18,15 +18,14 @@ using namespace lha::test;
 namespace r = lha::result;
 
 // Above what a command over a one-entry archive takes (sanitizers add hundreds of MB to every
-// run): the walk that grew with the square of the depth took 100 MB more at 10,000 levels.
-constexpr long kPeakRssAboveBaselineMb = 48;
+// run, and keep what is freed a while): the walk that grew with the square of the depth took
+// 886 MB more at 30,000 levels, this one about 10 (50 under AddressSanitizer).
+constexpr long kPeakRssAboveBaselineMb = 128;
 
+// Measured in the test that compares (the child starts with what this process holds then).
 long peakRssLimitMb() {
-    static const long limit = [] {
-        Scene scene(afterFirst({}));
-        return scene.extract("x -c").peakRssMb + kPeakRssAboveBaselineMb;
-    }();
-    return limit;
+    Scene scene(afterFirst({}));
+    return scene.extract("x -c").peakRssMb + kPeakRssAboveBaselineMb;
 }
 
 // A stored file below `folders` (each followed by 0xFF, the directory header's separator).
@@ -89,10 +88,11 @@ TEST_P(HostilePath, IsCheckedBeforeAnyFolderAndInLittleMemory) {
     const Bytes archive =
         afterFirst({below(c.folders, c.file, c.level), storedFile("last.txt", "after\n")});
     Scene scene(archive);
+    const long limitMb = peakRssLimitMb();
     const GuardedRun x = scene.extract();
     ASSERT_TRUE(x.ended) << "killed by signal " << x.signal;
     EXPECT_EQ(x.code, c.expected) << x.output.substr(0, 2000);
-    EXPECT_LT(x.peakRssMb, peakRssLimitMb());
+    EXPECT_LT(x.peakRssMb, limitMb);
     std::vector<std::string> components = c.folders;
     components.push_back(c.file);
     if (c.expected == r::kOk) {
@@ -108,11 +108,11 @@ TEST_P(HostilePath, IsCheckedBeforeAnyFolderAndInLittleMemory) {
     Scene flat(archive);
     const GuardedRun e = flat.extract("e -c");
     EXPECT_EQ(e.code, r::kOk) << e.output.substr(0, 2000);
-    EXPECT_LT(e.peakRssMb, peakRssLimitMb());
+    EXPECT_LT(e.peakRssMb, limitMb);
     for (const char* verb : {"l", "t"}) {
         const GuardedRun other = scene.run(verb);
         EXPECT_EQ(other.code, r::kOk) << verb;
-        EXPECT_LT(other.peakRssMb, peakRssLimitMb()) << verb;
+        EXPECT_LT(other.peakRssMb, limitMb) << verb;
     }
 }
 
