@@ -2,10 +2,10 @@
 # Builds the Debian packages and checks them as a user of a clean Debian 12 would meet them:
 # lintian, their contents, installing them with apt, the installed unlha on the sample archive,
 # programs built against the installed library, the desktop entry, the AppStream metadata, the
-# MIME association and the man pages. Before that, the build itself: DEB_BUILD_OPTIONS'
-# parallel=N and noopt are honoured, a second build from the same source in another folder,
-# umask, time zone and locale gives the same packages byte for byte, and the source package
-# (dpkg-source -b) is lintian-clean too. The packages are removed again at the end (also when a
+# MIME association, the man pages and the file managers' actions. Before that, the build
+# itself: DEB_BUILD_OPTIONS' parallel=N and noopt are honoured, a second build from the same
+# source in another folder, umask, time zone and locale gives the same packages byte for byte,
+# and the source package (dpkg-source -b) is lintian-clean too. The packages are removed again at the end (also when a
 # check fails). Needs root for apt.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -82,6 +82,7 @@ expected=$work/expected
 actual=$work/actual
 cat >"$expected" <<'EOF'
 mokuren ./usr/bin/mokuren
+mokuren ./usr/bin/mokuren-file-action
 mokuren ./usr/bin/mokuren-help
 mokuren ./usr/bin/mokuren-viewer
 mokuren ./usr/bin/unlha
@@ -89,12 +90,21 @@ mokuren ./usr/share/applications/mokuren.desktop
 mokuren ./usr/share/doc/mokuren/changelog.gz
 mokuren ./usr/share/doc/mokuren/copyright
 mokuren ./usr/share/doc/mokuren/examples/SAMPLE.LZH
+mokuren ./usr/share/file-manager/actions/mokuren-compress.desktop
+mokuren ./usr/share/file-manager/actions/mokuren-extract-here.desktop
+mokuren ./usr/share/kio/servicemenus/mokuren-compress.desktop
+mokuren ./usr/share/kio/servicemenus/mokuren-extract-here.desktop
+mokuren ./usr/share/kservices5/ServiceMenus/mokuren-compress.desktop
+mokuren ./usr/share/kservices5/ServiceMenus/mokuren-extract-here.desktop
+mokuren ./usr/share/man/man1/mokuren-file-action.1.gz
 mokuren ./usr/share/man/man1/mokuren-help.1.gz
 mokuren ./usr/share/man/man1/mokuren-viewer.1.gz
 mokuren ./usr/share/man/man1/mokuren.1.gz
 mokuren ./usr/share/man/man1/unlha.1.gz
 mokuren ./usr/share/metainfo/org.example.Mokuren.metainfo.xml
 mokuren ./usr/share/mokuren/MKR9708.hlp
+mokuren ./usr/share/nemo/actions/mokuren-compress.nemo_action
+mokuren ./usr/share/nemo/actions/mokuren-extract-here.nemo_action
 mokuren ./usr/share/pixmaps/mokuren.xpm
 libunlha2 ./usr/lib/x86_64-linux-gnu/libunlha.so.2
 libunlha2 ./usr/lib/x86_64-linux-gnu/libunlha.so.2.0.0
@@ -194,10 +204,25 @@ done
 default=$(XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data \
   xdg-mime query default application/x-lzh-compressed)
 [[ $default == mokuren.desktop ]] || fail "xdg-mime: the default for .lzh is '$default'"
-for page in unlha mokuren mokuren-viewer; do
+for page in unlha mokuren mokuren-viewer mokuren-file-action; do
   man -w "$page" >/dev/null || fail "man $page: not found"
 done
 man unlha 2>/dev/null | grep -q 'EXIT STATUS' || fail "man unlha does not render"
+
+echo "== file manager actions"
+# None of them is a desktop entry of a type desktop-file-validate knows (Dolphin's Service,
+# FileManager-Actions' Action, Nemo's own group): each is checked for the keys its file manager
+# needs, and its Exec is run as that file manager expands it, with the installed programs only.
+PATH=/usr/bin:/bin data/filemanager/check_actions.sh --run "$sample" samples/files \
+  --dolphin /usr/share/kio/servicemenus/mokuren-*.desktop \
+  /usr/share/kservices5/ServiceMenus/mokuren-*.desktop \
+  --nemo /usr/share/nemo/actions/mokuren-*.nemo_action \
+  --fma /usr/share/file-manager/actions/mokuren-*.desktop
+# KIO shows a service menu found in both of its folders once only if both have its file name.
+for menu in mokuren-extract-here.desktop mokuren-compress.desktop; do
+  cmp -s "/usr/share/kio/servicemenus/$menu" "/usr/share/kservices5/ServiceMenus/$menu" ||
+    fail "$menu differs between the two service menu folders"
+done
 
 echo "== remove"
 DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 purge -y -qq "${packages[@]}" >/dev/null
