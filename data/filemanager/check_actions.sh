@@ -112,7 +112,7 @@ uri() {
 }
 
 run_action() {
-  local file=$1 kind=$2 exec=$3 sample=$4 files=$5 work=$6
+  local file=$1 kind=$2 exec=$3 sample=$4 files=$5 work=$6/$7
   local -a words
   read -r -a words <<<"$exec"
   local verb=${words[1]} code=${words[2]}
@@ -138,7 +138,7 @@ run_action() {
     diff -r "$files" "$place/-sample archive" >/dev/null ||
       complain "$file: '$exec' did not extract $sample into '$place/-sample archive'"
   else
-    local out=$work/$kind-unpacked
+    local out=$work/unpacked
     mkdir "$out"
     unlha x -- "$place/-notes «ü».lzh" "$out/" >/dev/null ||
       complain "$file: '$exec' made no archive '$place/-notes «ü».lzh'"
@@ -173,9 +173,9 @@ done
 if [[ -n $sample ]]; then
   work=$(mktemp -d)
   trap 'rm -rf -- "$work"' EXIT
-  for action in "${actions[@]}"; do
-    IFS=$'\t' read -r file kind exec <<<"$action"
-    run_action "$file" "$kind" "$exec" "$sample" "$files" "$work"
+  for i in "${!actions[@]}"; do
+    IFS=$'\t' read -r file kind exec <<<"${actions[i]}"
+    run_action "$file" "$kind" "$exec" "$sample" "$files" "$work" "$i"
   done
 fi
 ((failures == 0)) || exit 1
