@@ -66,12 +66,6 @@ class BitReader {
         skip(n);
         return v;
     }
-    // Reads n bits (0..32) without a branch for n == 0.
-    std::uint32_t takeUpTo(unsigned n) noexcept {
-        const auto v = static_cast<std::uint32_t>((buf_ >> 1) >> (63 - n));
-        skip(n);
-        return v;
-    }
     // Refills as needed; for table reading and other cold paths. n <= 24.
     std::uint32_t read(unsigned n) noexcept {
         if (count_ < n) refill();
