@@ -18,6 +18,7 @@ shot=${1:-build/dev/mokuren-window.png}
 title="Mokuren MK4 16bit Ver.97.08  $sample"
 export MOKUREN_RUN_PROGRAM=$program MOKUREN_RUN_SAMPLE=$sample MOKUREN_RUN_SHOT=$shot MOKUREN_RUN_TITLE=$title
 # Inside Xvfb: start the window, wait until it is mapped and has painted, photograph it, end it.
+# shellcheck disable=SC2016  # the inner shell expands the variables exported above
 xvfb-run -a -s "-screen 0 1024x768x24 -dpi 96" bash -c '
   "$MOKUREN_RUN_PROGRAM" "$MOKUREN_RUN_SAMPLE" & pid=$!
   for _ in $(seq 150); do

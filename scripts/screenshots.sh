@@ -22,6 +22,7 @@ for i in $(seq -w 1 3000); do echo "entry $i" >"$work/many/file_$i.txt"; done
 (cd "$work/many" && "$MOKUREN_UNLHA" a "$work/MANY.LZH" ./* >/dev/null)
 head -c 40000 /dev/urandom >"$work/names/forty_KiB.bin"
 
+# shellcheck disable=SC2016  # the inner shell expands the variables exported above
 xvfb-run -a -s "-screen 0 1024x768x24 -dpi 96" bash -c '
   set -u
   openbox --sm-disable >/dev/null 2>&1 &

@@ -11,7 +11,7 @@ packages=(
   fonts-ipafont-gothic qt6-translations-l10n xvfb xauth xclip imagemagick x11-utils openbox xdotool
   jlha-utils lhasa libarchive-tools 7zip hyperfine time libdeflate-tools zstd
   default-jdk-headless libjlha-java
-  clang libclang-rt-14-dev clang-format
+  clang libclang-rt-14-dev clang-format shellcheck
   debhelper dpkg-dev lintian appstream desktop-file-utils xdg-utils man-db
   python3-dev python3-pytest dh-python
 )

@@ -7,6 +7,8 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh dev sanitize clang
 # The committed .clang-format is the style: every C++ file follows it.
 git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
+# Every shell script passes shellcheck, its notes included.
+git ls-files -z '*.sh' .ci/run | xargs -0 shellcheck -x
 jobs=$(nproc)
 ctest --preset dev -j "$jobs" --label-exclude slow
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \

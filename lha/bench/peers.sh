@@ -71,7 +71,7 @@ prepare_corpus() {
             [[ -f $archive ]] && continue
             echo "jlha: $archive ..." >&2
             # Members are the kind's files (and, for small, its folders), relative names.
-            (cd "$corpus/$kind" && jlha "a2o$m" "$archive.tmp" $(ls) > /dev/null)
+            (cd "$corpus/$kind" && members=(*) && jlha "a2o$m" "$archive.tmp" "${members[@]}" > /dev/null)
             mv "$archive.tmp" "$archive"
         done
     done
@@ -160,10 +160,10 @@ bench_historic() {
     fi
     mkdir -p "$fixtures" "$results"
     if [[ ! -f $fixtures/lh3.lzh ]]; then
-        command -v javac > /dev/null && [[ -f $jar ]] || {
+        if ! command -v javac > /dev/null || [[ ! -f $jar ]]; then
             echo "historic: javac and $jar are needed for the -lh2-/-lh3- archives" >&2
             return
-        }
+        fi
         "$unlha" x -c "$corpus_dir/lhasa/pmarc2/long.pma" "$fixtures/src/" LONG.TXT > /dev/null
         javac -cp "$jar" -d "$fixtures" "$root/lha/tests/jlha/WriteArchive.java"
         for m in lh2 lh3; do

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by run.sh and campaign.sh: the largest input each target is given. The archive targets
 # take inputs as large as the deepest paths' headers (a 200 KiB level-3 path); command texts
 # stay short.

@@ -10,7 +10,8 @@ pc=(pkg-config)
 if [[ -n ${UNLHA_PREFIX:-} ]]; then
   pc_file=$(find "$UNLHA_PREFIX" -name unlha.pc -path '*/pkgconfig/*' | head -n 1)
   export PKG_CONFIG_PATH=${pc_file%/*}${PKG_CONFIG_PATH:+:$PKG_CONFIG_PATH}
-  export LD_LIBRARY_PATH=$("${pc[@]}" --variable=libdir unlha)${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}
+  libdir=$("${pc[@]}" --variable=libdir unlha)
+  export LD_LIBRARY_PATH=$libdir${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}
 fi
 rm -rf "$work"
 mkdir -p "$work"

@@ -19,9 +19,9 @@ timeout=${TIMEOUT:-3600}
 
 work=$(mktemp -d)
 cleanup() {
-  [ -n "${app:-}" ] && kill "$app" 2>/dev/null || true
-  [ -n "${wm:-}" ] && kill "$wm" 2>/dev/null || true
-  [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null || true
+  if [ -n "${app:-}" ]; then kill "$app" 2>/dev/null || true; fi
+  if [ -n "${wm:-}" ]; then kill "$wm" 2>/dev/null || true; fi
+  if [ -n "${xvfb:-}" ]; then kill "$xvfb" 2>/dev/null || true; fi
   rm -rf "$work"
 }
 trap cleanup EXIT INT TERM
@@ -43,12 +43,14 @@ PY
 "$unlha" l "$work/BIG.LZH" | awk -F'\t' 'NF >= 5 { print $4 }' | head -n "$lines" >"$work/names"
 echo "archive: $(wc -c <"$work/BIG.LZH") bytes"
 cp "$work/BIG.LZH" "$work/expected.LZH"
+# One argument per line of names: the split is on line feeds alone, with globbing off.
+# shellcheck disable=SC2046
 (set -f; IFS='
 '; "$unlha" d "$work/expected.LZH" ./ $(cat "$work/names") >/dev/null)
 
 Xvfb "$display" -screen 0 1024x768x24 -dpi 96 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
-export DISPLAY=$display
+export DISPLAY="$display"
 sleep 1
 openbox --sm-disable >/dev/null 2>&1 &
 wm=$!
@@ -60,6 +62,7 @@ seconds() { echo "$1 $2" | awk '{ printf "%.2f", $2 - $1 }'; }
 peer_round() {
   cp "$work/BIG.LZH" "$work/peer.LZH"
   t0=$(now)
+  # shellcheck disable=SC2046
   (set -f; IFS='
 '; "$unlha" d "$work/peer.LZH" ./ $(cat "$work/names") >/dev/null)
   t1=$(now)
