@@ -78,7 +78,8 @@ Result<std::vector<std::uint8_t>> buildLevel2Header(const NewHeader& h) {
         // As Unix tools write a link: "name|target" split at its last '/' into the folders
         // (0x02) and the name (0x01), so the target's folders follow the link's own.
         std::string linkPath = fileName + "|" + h.linkTarget;
-        for (auto slash = linkPath.find('/'); slash != std::string::npos; slash = linkPath.find('/')) {
+        for (auto slash = linkPath.find('/'); slash != std::string::npos;
+             slash = linkPath.find('/')) {
             folders.push_back(linkPath.substr(0, slash));
             linkPath.erase(0, slash + 1);
         }
