@@ -173,6 +173,29 @@ TEST_F(OperationProgressTest, OneCallForTheWholeArchive) {
     EXPECT_EQ(platform.commands.size(), 3u);
 }
 
+// The archiver waits for another program that writes the archive: the window hears so; giving
+// up after the wait is still "err", a Cancel meanwhile is none.
+TEST_F(OperationProgressTest, WaitingForAnotherProgramReachesTheWindow) {
+    for (const bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel ? "cancelled" : "gave up");
+        platform.unlhaHandler = [this](const std::string&) -> FakePlatform::Answer {
+            ArchiverProgress waiting{0, 0, 0, 0, ""};
+            waiting.waiting = true;
+            for (int i = 0; i < 3; ++i)
+                if (!platform.reportProgress(waiting)) return {kStopped, ""};
+            return {13, ""};
+        };
+        window.onUpdate = [cancel](const OperationProgress& p) { return !(cancel && p.waiting); };
+        window.calls.clear();
+        window.operationCalls.clear();
+        form.DeleteSelected();
+        EXPECT_TRUE(heard("0/3 0/3000  waiting"));
+        EXPECT_EQ(window.callsStartingWith("message"), cancel ? Strings{} : Strings{"message err"});
+        EXPECT_EQ(platform.commands.size(), 1u);  // busy is not tried again in parts
+        platform.commands.clear();
+    }
+}
+
 // A listing shows the archiver's count as it goes and cannot be cancelled.
 TEST_F(OperationProgressTest, ListingShowsItsCountAndIsNotCancellable) {
     platform.unlhaHandler = [this](const std::string&) -> FakePlatform::Answer {

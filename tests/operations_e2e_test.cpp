@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -186,6 +187,31 @@ TEST_F(OperationsEndToEnd, AFailedDeletionKeepsItsLine) {
     EXPECT_EQ(window.messages, Strings{"err"});
     EXPECT_EQ(storedPaths(),
               (Strings{"README.TXT", cp932(kJapaneseName), "docs/", "docs/guide.txt"}));
+}
+
+// Another program holds the archive: the window hears that the engine waits, and a Cancel then
+// ends the wait at once, with nothing deleted and no "err".
+TEST_F(OperationsEndToEnd, CancelWhileWaitingForAnotherWriter) {
+    const int held = ::open(archive.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    const Strings before = storedPaths();
+    bool waited = false;
+    window.onUpdate = [&](const OperationProgress& p) {
+        waited = waited || p.waiting;
+        return !p.waiting;
+    };
+    platform.UnLhaSetCursorMode(1);  // as start-up sets it: progress reports on
+    selectOnly({"README.TXT"});
+    form.DeleteSelected();
+    platform.UnLhaSetCursorMode(0);
+    ::close(held);
+    EXPECT_TRUE(waited);
+    EXPECT_TRUE(window.messages.empty());
+    EXPECT_EQ(storedPaths(), before);
+    window.onUpdate = {};
+    listArchive();
+    EXPECT_EQ(storedPaths(), before);
 }
 
 TEST_F(OperationsEndToEnd, ViewStartsTheViewerOnTheExtractedCopy) {

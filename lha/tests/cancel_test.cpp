@@ -1,7 +1,12 @@
 // Stopping a command through the progress callback's answer: an extraction discards the file in
 // hand and starts no later entry; a rewrite ("a", "d", "s") leaves the archive, and any program
 // file of the name it would write, byte for byte as they were. No temporary file stays behind.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <chrono>
 
 #include <filesystem>
 #include <functional>
@@ -149,6 +154,41 @@ TEST_F(Cancel, RewritesAreAbandonedAndLeaveEverythingAsItWas) {
     EXPECT_GT(reports.back().bytesDone, 0u);
     EXPECT_LT(reports.back().bytesDone, reports.back().bytesTotal);
     EXPECT_EQ(names.back(), "first.txt");  // the view in a report is valid only during its call
+}
+
+// While another writer holds the archive, "a" and "d" report that they wait, about every 50 ms
+// with nothing done, and a stop ends the wait at once with nothing changed.
+TEST_F(Cancel, AWriterWaitingForAnotherSaysSoAndStopsWhenAsked) {
+    makeArchive();
+    test::writeFile(dir / "new.txt", test::toBytes("new\n"));
+    const Bytes archiveBefore = test::readFile(archive);
+    const int held = ::open(archive.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    for (const std::string& command :
+         {"d " + archive + " first.txt", "a " + archive + " " + (dir / "new.txt")}) {
+        SCOPED_TRACE(command);
+        reports.clear();
+        int waits = 0;
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_EQ(run(command, [&](const Progress& p) { return !p.waiting || ++waits < 3; }),
+                  result::kCancelled)
+            << output;
+        const auto took = std::chrono::steady_clock::now() - started;
+        EXPECT_GE(took, std::chrono::milliseconds(90));  // three reports, 50 ms apart
+        EXPECT_LT(took, std::chrono::seconds(3));        // not the whole 5 s wait
+        EXPECT_EQ(waits, 3);
+        for (const Progress& p : reports) {
+            EXPECT_TRUE(p.waiting);
+            EXPECT_EQ(p.entriesDone + p.bytesDone, 0u);
+        }
+        EXPECT_EQ(test::readFile(archive), archiveBefore);
+    }
+    ::close(held);
+    // With the lock free there is no wait to report.
+    reports.clear();
+    EXPECT_EQ(run("d " + archive + " first.txt", [](const Progress&) { return true; }), 0);
+    for (const Progress& p : reports) EXPECT_FALSE(p.waiting);
 }
 
 TEST_F(Cancel, AnswerTrueOrAThrowingCallbackLetTheCommandFinish) {

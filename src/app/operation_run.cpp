@@ -72,6 +72,7 @@ bool OperationRun::report(const ArchiverProgress& step) {
         whole.bytesDone = bytesDone_;
     }
     whole.entryName = step.entryName.empty() ? stepName_ : step.entryName;
+    whole.waiting = step.waiting;
     if (!window_.updateOperation(whole)) cancelled_ = true;
     return !cancelled_;
 }

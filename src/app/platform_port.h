@@ -23,6 +23,7 @@ struct ArchiverProgress {
     std::uint64_t bytesDone = 0;
     std::uint64_t bytesTotal = 0;
     std::string entryName;  // CP932; "" when the call did not name one
+    bool waiting = false;   // the call waits for another program that is writing the archive
 };
 // Hears the archiver's progress during a call; returning false asks the call to stop at its
 // next safe point (it then fails, and leaves an archive it was rewriting as it was).

@@ -67,6 +67,7 @@ struct OperationProgress {
     std::uint64_t bytesDone = 0;
     std::uint64_t bytesTotal = 0;  // 0 when the operation's bytes are not known
     std::string entryName;         // CP932: the entry in hand
+    bool waiting = false;          // waiting for another program that is writing the archive
 };
 
 class WindowPort {

@@ -258,7 +258,7 @@ void PosixPlatform::setArchiverProgress(ArchiverProgressHandler handler) {
     // The engine calls back on this thread, inside UnLha; its answer is the handler's.
     lha::UnLhaSetProgressCallback([handler = std::move(handler)](const lha::Progress& p) {
         return handler(ArchiverProgress{p.entriesDone, p.entriesTotal, p.bytesDone, p.bytesTotal,
-                                        std::string(p.entryName)});
+                                        std::string(p.entryName), p.waiting});
     });
 }
 

@@ -134,7 +134,8 @@ bool FakeWindow::updateOperation(const OperationProgress& p) {
     EXPECT_TRUE(operationActive) << "progress outside an operation";
     operationCalls.push_back(std::to_string(p.entriesDone) + "/" + std::to_string(p.entriesTotal) +
                              " " + std::to_string(p.bytesDone) + "/" +
-                             std::to_string(p.bytesTotal) + " " + p.entryName);
+                             std::to_string(p.bytesTotal) + " " + p.entryName +
+                             (p.waiting ? " waiting" : ""));
     return !onUpdate || onUpdate(p);
 }
 

@@ -1,5 +1,6 @@
 // The progress panel of long operations: shown after the delay with the whole operation's
 // figures, Cancel by button or Escape, no other input meanwhile, and closing the window.
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QThread>
@@ -30,7 +31,7 @@ TEST_F(ProgressTest, PanelShowsTheWholeOperationAfterTheDelay) {
     EXPECT_TRUE(update(2, 5280, "dir/\x82\xb1\x82\xf1.txt"));  // "dir/こん.txt" in CP932
     ASSERT_TRUE(window.progressVisible());
     EXPECT_EQ(window.progressPanel().text(),
-              QStringLiteral("処理中: 2 / 600 件  5,280 / 2,640,000 バイト"));
+              QStringLiteral("処理中: 2 / 600 件\n5,280 / 2,640,000 バイト"));
     EXPECT_EQ(window.progressPanel().nameText(), QStringLiteral("dir/こん.txt"));
     EXPECT_TRUE(window.progressPanel().cancelButton().isEnabled());
     window.endOperation();
@@ -71,6 +72,84 @@ TEST_F(ProgressTest, CancelByButtonOrEscapeAndNoOtherInput) {
     QTest::keyClick(&list(), Qt::Key_Escape);
     EXPECT_TRUE(update(2, 0));
     window.endOperation();
+}
+
+// At the window's first size the figures stand in full, at their widest too.
+TEST_F(ProgressTest, FiguresAreNeverCutAtTheDefaultWidth) {
+    window.setProgressDelay(0);
+    window.beginOperation(20'021, 18'482'771, true);
+    QThread::msleep(60);
+    ASSERT_TRUE(window.updateOperation({8'877, 20'021, 8'000'000, 18'482'771, "a.txt"}));
+    ASSERT_TRUE(window.progressVisible());
+    QThread::msleep(60);
+    ASSERT_TRUE(window.updateOperation({20'021, 20'021, 18'482'771, 18'482'771, "a.txt"}));
+    auto* label = window.progressPanel().findChildren<QLabel*>().value(0);
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), window.progressPanel().text());
+    for (const QString& line : label->text().split(u'\n'))
+        EXPECT_LE(label->fontMetrics().horizontalAdvance(line), label->contentsRect().width())
+            << line.toStdString();
+    const QRect panel = window.progressPanel().geometry();
+    EXPECT_TRUE(window.centralWidget()->rect().contains(panel));
+    window.endOperation();
+}
+
+// The bar moves with entries and bytes both.
+TEST(ProgressBar, SharesEntriesAndBytes) {
+    struct Case {
+        OperationProgress progress;
+        double fraction;
+    };
+    const Case cases[] = {
+        {{8'877, 20'021, 18'100'000, 18'482'771, ""},
+         (8'877.0 / 20'021 + 18'100'000.0 / 18'482'771) / 2},
+        {{5, 10, 0, 0, ""}, 0.5},           // no byte total: entries alone
+        {{0, 0, 250, 1'000, ""}, 0.25},     // no entry total: bytes alone
+        {{12, 10, 2'000, 1'000, ""}, 1.0},  // never past the end
+        {{0, 0, 0, 0, ""}, 0.0},
+    };
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(qt::ProgressPanel::fractionDone(c.progress), c.fraction);
+}
+
+// While the archiver waits for another program to finish writing the archive, the panel says
+// so and Cancel still works.
+TEST_F(ProgressTest, WaitingForAnotherProgramShowsAndCanBeCancelled) {
+    window.setProgressDelay(0);
+    window.beginOperation(3, 3'000, true);
+    QThread::msleep(60);
+    OperationProgress waiting{0, 3, 0, 3'000, ""};
+    waiting.waiting = true;
+    ASSERT_TRUE(window.updateOperation(waiting));
+    ASSERT_TRUE(window.progressVisible());
+    EXPECT_EQ(window.progressPanel().nameText(), qt::ProgressPanel::kWaitingText);
+    QTest::mouseClick(&window.progressPanel().cancelButton(), Qt::LeftButton);
+    QThread::msleep(60);
+    EXPECT_FALSE(window.updateOperation(waiting));
+    window.endOperation();
+}
+
+// Before the window is first shown (packing the command line's files), the panel shows in a
+// window of its own over the place of the main window; Escape there cancels.
+TEST(ProgressWindow, ShowsWhileTheMainWindowIsHiddenAndCancelsWithEscape) {
+    qt::MainWindow hidden;
+    hidden.setProgressDelay(0);
+    hidden.beginOperation(2, 0, true);
+    QThread::msleep(60);
+    ASSERT_TRUE(hidden.updateOperation({1, 2, 0, 0, "BIG.BIN"}));
+    ASSERT_TRUE(hidden.progressVisible());
+    QWidget* shown = hidden.progressPanel().window();
+    ASSERT_NE(shown, &hidden);
+    EXPECT_TRUE(shown->isVisible());
+    EXPECT_EQ(shown->windowTitle(), QStringLiteral("MOKUREN"));
+    EXPECT_LE((shown->frameGeometry().center() - hidden.geometry().center()).manhattanLength(), 4);
+    EXPECT_EQ(hidden.progressPanel().nameText(), QStringLiteral("BIG.BIN"));
+    QTest::keyClick(shown, Qt::Key_Escape);
+    QThread::msleep(60);
+    EXPECT_FALSE(hidden.updateOperation({1, 2, 0, 0, "BIG.BIN"}));
+    hidden.endOperation();
+    EXPECT_FALSE(shown->isVisible());
+    EXPECT_FALSE(hidden.isVisible());
 }
 
 // Closing the window while an operation runs cancels it; the window closes once it has ended.

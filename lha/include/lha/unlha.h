@@ -87,6 +87,9 @@ typedef struct UnLhaProgress {
     uint64_t bytes_total;
     const char* entry_name;
     size_t entry_name_length;
+    // Nonzero while "a" or "d" waits for another writer of the archive (see lha::Progress);
+    // last, so that a handler built without it reads the fields before it unchanged.
+    int waiting;
 } UnLhaProgress;
 
 // The progress handler, called while cursor mode is 1 as the C++ callback below is (the same
@@ -144,6 +147,9 @@ struct Progress {
     std::uint64_t bytesDone = 0;
     std::uint64_t bytesTotal = 0;
     std::string_view entryName;  // the entry in hand (stored path, CP932); valid during the call
+    // "a" and "d" wait (up to 5 seconds, then result 13) while another writer holds the
+    // archive: reports come about every 50 ms meanwhile, with this set and nothing done yet.
+    bool waiting = false;
 };
 
 // The progress callback, called while cursor mode is 1: at the start and the end of a command
@@ -162,7 +168,8 @@ struct Progress {
 // they had finished stay and are reported as extracted); between entries while adding ("a") and
 // between pieces of the copy while deleting
 // ("d") or making a self-extractor ("s"): these rewrites are abandoned and leave the archive
-// (or the existing program file) byte for byte as it was. "l" is not stopped. Once asked, the
+// (or the existing program file) byte for byte as it was; and while "a" or "d" waits for
+// another writer, which changes nothing. "l" is not stopped. Once asked, the
 // command stops even if the callback later returns true; a command that finished before it
 // could stop returns its own result. An exception from the callback counts as true.
 using ProgressCallback = std::function<bool(const Progress&)>;
@@ -184,8 +191,12 @@ inline int callProgressCallback(const UnLhaProgress* p, void*) noexcept {
             callback = progressCallbackSlot().callback;
         }
         // Called with no lock held: the callback may run an event loop.
-        const Progress progress{p->entries_done, p->entries_total, p->bytes_done, p->bytes_total,
-                                std::string_view(p->entry_name, p->entry_name_length)};
+        const Progress progress{p->entries_done,
+                                p->entries_total,
+                                p->bytes_done,
+                                p->bytes_total,
+                                std::string_view(p->entry_name, p->entry_name_length),
+                                p->waiting != 0};
         return !callback || callback(progress) ? 1 : 0;
     } catch (...) {
         return 1;  // a failing callback must not stop the command

@@ -18,7 +18,8 @@ bool sameFile(const struct stat& a, const struct stat& b) {
 
 }  // namespace
 
-Result<ArchiveLock> ArchiveLock::acquire(const std::string& path, std::chrono::milliseconds wait) {
+Result<ArchiveLock> ArchiveLock::acquire(const std::string& path, std::chrono::milliseconds wait,
+                                         const std::function<bool()>& keepWaiting) {
     const auto deadline = std::chrono::steady_clock::now() + wait;
     auto pause = std::chrono::milliseconds(1);
     while (true) {
@@ -33,6 +34,7 @@ Result<ArchiveLock> ArchiveLock::acquire(const std::string& path, std::chrono::m
         while (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
             if (errno != EWOULDBLOCK && errno != EINTR) return Error::Io;
             if (std::chrono::steady_clock::now() >= deadline) return Error::Busy;
+            if (keepWaiting && !keepWaiting()) return Error::Cancelled;
             std::this_thread::sleep_for(pause);
             pause = std::min(pause * 2, std::chrono::milliseconds(20));
         }

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 
 #include "archive/unique_fd.h"
@@ -22,9 +23,12 @@ class ArchiveLock {
     // Opens the archive at `path` (without blocking) and takes the writers' lock, waiting up to
     // `wait` for it. An archive that does not exist yet gives an ArchiveLock without a file
     // (exists() false): its writer must then not replace one that appears meanwhile.
-    // Errors: Busy (another writer held the lock all along), NotRegular, Io.
+    // While it waits, `keepWaiting` (if given) is asked between tries; false gives up.
+    // Errors: Busy (another writer held the lock all along), Cancelled (keepWaiting said no),
+    // NotRegular, Io.
     static Result<ArchiveLock> acquire(const std::string& path,
-                                       std::chrono::milliseconds wait = kLockWait);
+                                       std::chrono::milliseconds wait = kLockWait,
+                                       const std::function<bool()>& keepWaiting = {});
 
     bool exists() const { return fd_.valid(); }
     // The locked archive, open for reading.

@@ -42,7 +42,7 @@ RewriteStatus ArchiveRewrite::begin(Need need) {
 
 RewriteStatus ArchiveRewrite::lock() {
     if (!target_.empty()) return std::nullopt;
-    auto lock = ArchiveLock::acquire(path_);
+    auto lock = ArchiveLock::acquire(path_, kLockWait, keepWaiting_);
     if (!lock) return failed(RewriteStep::Lock, lock.error());
     lock_.emplace(std::move(*lock));
     info_ = lock_->info();

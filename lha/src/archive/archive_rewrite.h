@@ -87,6 +87,8 @@ class ArchiveRewrite {
     // The two halves, for a caller that checks the locked file before reading it: the lock
     // (nothing for intoNewFile), then the entry table through the locked descriptor.
     [[nodiscard]] RewriteStatus lock();
+    // Asked between tries while another writer holds the lock; false gives up (Lock/Cancelled).
+    void whileWaiting(std::function<bool()> keepWaiting) { keepWaiting_ = std::move(keepWaiting); }
     [[nodiscard]] RewriteStatus read(Need need = Need::Archive);
 
     // After begin(): whether the archive existed, and its entries (null for one that holds
@@ -122,6 +124,7 @@ class ArchiveRewrite {
     RewriteStatus takeTurnOnNewcomer(const KeepEntry& keep);
 
     std::string path_;
+    std::function<bool()> keepWaiting_;
     FrameFor frameFor_ = nullptr;
     // intoNewFile(): the file written, and its mode; empty for a rewrite in place.
     std::string target_;

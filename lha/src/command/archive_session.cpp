@@ -61,6 +61,9 @@ std::pair<std::int16_t, std::string> describeRewrite(const RewriteFailure& failu
 std::int16_t reportRewrite(const RewriteFailure& failure, std::string_view archive,
                            std::string_view written, const RewriteWords& words,
                            CommandOutput& output) {
+    // Stopped by the caller while waiting for another writer: nothing was changed.
+    if (failure.step == RewriteStep::Lock && failure.error == Error::Cancelled)
+        return output.stopCancelled();
     auto [code, message] = describeRewrite(failure, archive, written, words);
     return output.fail(code, message);
 }

@@ -91,7 +91,7 @@ std::int16_t CommandOutput::fail(std::int16_t code, std::string_view message) {
 }
 
 void CommandOutput::progressStart(std::uint64_t entriesTotal, std::uint64_t bytesTotal) {
-    progress_ = Progress{0, entriesTotal, 0, bytesTotal, {}};
+    progress_ = Progress{0, entriesTotal, 0, bytesTotal, {}, false};
     entryName_.clear();
     bytesAtLastReport_ = 0;
     entriesAtLastReport_ = 0;
@@ -115,6 +115,13 @@ void CommandOutput::progressEntryDone() {
 
 void CommandOutput::progressFinish() {
     report(true);
+}
+
+bool CommandOutput::progressWaiting() {
+    progress_.waiting = true;
+    report(false);
+    progress_.waiting = false;
+    return !cancelled_;
 }
 
 std::int16_t CommandOutput::stopCancelled() {

@@ -57,6 +57,9 @@ class CommandOutput {
     bool progressBytes(std::uint64_t bytes);
     void progressEntryDone();
     void progressFinish();
+    // Waiting for another writer of the archive: a report marked so (now and then); false once
+    // the caller asked to stop.
+    bool progressWaiting();
     bool cancelled() const { return cancelled_; }
     // Reports go to `hook` instead of the process-wide callback of unlha.h (a library handle's
     // own callback); its answer cancels the same way.

@@ -104,7 +104,8 @@ bool reportProgress(const Progress& progress) noexcept {
     // Called with no lock held: the handler may run an event loop.
     const UnLhaProgress report{progress.entriesDone,      progress.entriesTotal,
                                progress.bytesDone,        progress.bytesTotal,
-                               progress.entryName.data(), progress.entryName.size()};
+                               progress.entryName.data(), progress.entryName.size(),
+                               progress.waiting ? 1 : 0};
     return handler(&report, user) != 0;
 }
 

@@ -68,6 +68,9 @@ std::int16_t addToArchive(const std::string& archive, const std::vector<std::str
     auto failed = [&](const RewriteFailure& f) {
         return reportRewrite(f, archive, archive, kAddWords, output);
     };
+    // While another writer holds the archive, the caller hears that this one waits, and may
+    // stop it.
+    rewrite.whileWaiting([&] { return output.progressWaiting(); });
     if (auto f = rewrite.begin(ArchiveRewrite::Need::ArchiveOrNone)) return failed(*f);
     AddPlan plan;
     plan.archiveExists = rewrite.archiveExists();

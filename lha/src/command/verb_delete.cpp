@@ -39,6 +39,9 @@ std::int16_t deleteFromArchive(const std::string& archive, const std::vector<std
     auto failed = [&](const RewriteFailure& f) {
         return reportRewrite(f, archive, archive, kDeleteWords, output);
     };
+    // While another writer holds the archive, the caller hears that this one waits, and may
+    // stop it.
+    rewrite.whileWaiting([&] { return output.progressWaiting(); });
     if (auto f = rewrite.begin(ArchiveRewrite::Need::Archive)) return failed(*f);
 
     const auto& entries = rewrite.reader()->entries();

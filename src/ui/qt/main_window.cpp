@@ -95,6 +95,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     label_->setAttribute(Qt::WA_TransparentForMouseEvents);
     progress_ = new ProgressPanel(client);
     progress_->onCancel = [this] { requestCancel(); };
+    progressWindow_ = new ProgressWindow(this);
+    progressWindow_->panel().onCancel = [this] { requestCancel(); };
     connect(list_->horizontalScrollBar(), &QScrollBar::valueChanged, label_,
             [this](int offset) { label_->move(-offset, 0); });
 
@@ -210,12 +212,14 @@ void MainWindow::applyListGeometry() {
                        std::max(0, twipsToPixels(listWidthTwips_, dpi)),
                        std::max(0, twipsToPixels(listHeightTwips_, dpi)));
     progress_->adjustSize();
+    // Over the list, as wide as its figures need: past the list's edges where the list is
+    // narrower, within the window.
     const QRect area = list_->geometry();
-    const int w = std::min(std::max(progress_->sizeHint().width(), area.width() * 3 / 4),
-                           std::max(area.width(), 1));
+    const int room = std::max(centralWidget()->width(), 1);
+    const int w = std::min(std::max(progress_->sizeHint().width(), area.width() * 3 / 4), room);
+    const int x = std::clamp(area.x() + (area.width() - w) / 2, 0, room - w);
     progress_->setGeometry(
-        area.x() + (area.width() - w) / 2,
-        area.y() + std::max(0, (area.height() - progress_->sizeHint().height()) / 2), w,
+        x, area.y() + std::max(0, (area.height() - progress_->sizeHint().height()) / 2), w,
         progress_->sizeHint().height());
 }
 
@@ -324,6 +328,7 @@ void MainWindow::requestCancel() {
     if (!operating_ || !cancellable_ || cancelRequested_) return;
     cancelRequested_ = true;
     progress_->cancelButton().setEnabled(false);
+    progressWindow_->panel().cancelButton().setEnabled(false);
 }
 
 void MainWindow::closeWhenIdle() {
@@ -414,6 +419,8 @@ void MainWindow::beginOperation(std::uint64_t entriesTotal, std::uint64_t bytesT
     start.bytesTotal = bytesTotal;
     progress_->setProgress(start);
     progress_->setCancellable(cancellable);
+    progressWindow_->panel().setProgress(start);
+    progressWindow_->panel().setCancellable(cancellable);
     // While it runs, input reaches only the panel (see eventFilter).
     qApp->installEventFilter(this);
     // What a menu or dialog that just closed covered is drawn before the work starts.
@@ -429,11 +436,26 @@ bool MainWindow::updateOperation(const OperationProgress& progress) {
     if (repaintClock_.elapsed() < kRepaintIntervalMs) return !cancelRequested_;
     repaintClock_.start();
     if (operationClock_.elapsed() >= progressDelayMs_) {
-        progress_->setProgress(progress);
-        if (!progress_->isVisible()) {
-            applyListGeometry();
-            progress_->show();
-            progress_->raise();
+        if (progressWindow_->isVisible()) {
+            progressWindow_->panel().setProgress(progress);
+        } else if (isVisible()) {
+            progress_->setProgress(progress);
+            if (!progress_->isVisible()) {
+                applyListGeometry();
+                progress_->show();
+                progress_->raise();
+            }
+        } else {
+            // Before the window is first shown (packing the command line's files): a window
+            // of its own, where the main window is to stand.
+            progressWindow_->panel().setProgress(progress);
+            progressWindow_->adjustSize();
+            QRect frame = progressWindow_->frameGeometry();
+            frame.moveCenter(geometry().center());
+            progressWindow_->move(frame.topLeft());
+            progressWindow_->show();
+            progressWindow_->raise();
+            progressWindow_->activateWindow();
         }
     }
     // Every event: the filter keeps clicks and keys from anything but the panel, so no command
@@ -447,6 +469,7 @@ void MainWindow::endOperation() {
     operating_ = false;
     qApp->removeEventFilter(this);
     progress_->hide();
+    progressWindow_->hide();
     closeWhenIdle();
 }
 
@@ -480,7 +503,11 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool MainWindow::progressVisible() const {
-    return progress_->isVisible();
+    return progress_->isVisible() || progressWindow_->isVisible();
+}
+
+ProgressPanel& MainWindow::progressPanel() {
+    return progressWindow_->isVisible() ? progressWindow_->panel() : *progress_;
 }
 
 // ---- CMDialog1 ----

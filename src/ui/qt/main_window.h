@@ -28,6 +28,7 @@ namespace mokuren::qt {
 
 class ListBox;
 class ProgressPanel;
+class ProgressWindow;
 
 // The width a window needs for `title` to stand in full in a window manager's title bar.
 int titleBarWidth(const QString& title);
@@ -82,7 +83,9 @@ class MainWindow final : public QMainWindow, public WindowPort {
     void endOperation() override;
     void setProgressDelay(int milliseconds) { progressDelayMs_ = milliseconds; }
     bool progressVisible() const;
-    ProgressPanel& progressPanel() { return *progress_; }
+    // The panel that shows (or would show first): over the list, or in a window of its own
+    // while the main window is not shown yet.
+    ProgressPanel& progressPanel();
 
     // For tests and the run script: the widgets and actions by their names.
     ListBox& List1() { return *list_; }
@@ -128,6 +131,7 @@ class MainWindow final : public QMainWindow, public WindowPort {
     QLabel* label_ = nullptr;
     ListBox* list_ = nullptr;
     ProgressPanel* progress_ = nullptr;
+    ProgressWindow* progressWindow_ = nullptr;  // owned by the window, as its child
     std::map<MenuItem, QAction*> actions_;
     std::map<MenuItem, QMenu*> menus_;
     CommonDialog dialog_;

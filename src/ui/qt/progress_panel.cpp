@@ -1,7 +1,9 @@
 // Progress panel: a framed pair of labels, a bar and Cancel, centred over its parent's list.
 #include "ui/qt/progress_panel.h"
 
+#include <QCloseEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -57,26 +59,74 @@ void ProgressPanel::setCancellable(bool cancellable) {
     cancel_->setEnabled(cancellable);
 }
 
-void ProgressPanel::setProgress(const OperationProgress& p) {
+QString ProgressPanel::figures(const OperationProgress& p) {
     QString text = p.entriesTotal > 0 ? QStringLiteral("処理中: %1 / %2 件")
                                             .arg(grouped(p.entriesDone), grouped(p.entriesTotal))
                                       : QStringLiteral("処理中: %1 件").arg(grouped(p.entriesDone));
     if (p.bytesTotal > 0)
-        text += QStringLiteral("  %1 / %2 バイト").arg(grouped(p.bytesDone), grouped(p.bytesTotal));
-    label_->setText(text);
-    // A long path keeps its end, where the file's own name is.
-    const QString name = fromCp932(p.entryName);
-    name_->setText(
-        name_->fontMetrics().elidedText(name, Qt::ElideLeft, std::max(name_->width(), 100)));
-    name_->setToolTip(name);
-    // Bytes measure the work best; without a byte total, entries do.
-    double fraction = 0.0;
-    if (p.bytesTotal > 0) {
-        fraction = static_cast<double>(p.bytesDone) / static_cast<double>(p.bytesTotal);
-    } else if (p.entriesTotal > 0) {
-        fraction = static_cast<double>(p.entriesDone) / static_cast<double>(p.entriesTotal);
+        text += QStringLiteral("\n%1 / %2 バイト").arg(grouped(p.bytesDone), grouped(p.bytesTotal));
+    return text;
+}
+
+double ProgressPanel::fractionDone(const OperationProgress& p) {
+    // Entries and bytes both: by bytes alone, 8,877 small files of 20,021 showed as 98% when a
+    // few large ones came first, and by entries alone a large file held the bar still.
+    const auto share = [](std::uint64_t done, std::uint64_t total) {
+        return std::min(1.0, static_cast<double>(done) / static_cast<double>(total));
+    };
+    if (p.bytesTotal > 0 && p.entriesTotal > 0)
+        return (share(p.entriesDone, p.entriesTotal) + share(p.bytesDone, p.bytesTotal)) / 2;
+    if (p.bytesTotal > 0) return share(p.bytesDone, p.bytesTotal);
+    if (p.entriesTotal > 0) return share(p.entriesDone, p.entriesTotal);
+    return 0.0;
+}
+
+void ProgressPanel::setProgress(const OperationProgress& p) {
+    // Room for the figures at their widest (all done), so that none is ever cut and the panel
+    // keeps its size while they grow.
+    OperationProgress widest = p;
+    widest.entriesDone = std::max(p.entriesDone, p.entriesTotal);
+    widest.bytesDone = std::max(p.bytesDone, p.bytesTotal);
+    const QFontMetrics metrics = label_->fontMetrics();
+    int width = 0;
+    for (const QString& line : figures(widest).split(u'\n'))
+        width = std::max(width, metrics.horizontalAdvance(line));
+    label_->setMinimumWidth(width);
+    label_->setText(figures(p));
+    if (p.waiting) {
+        name_->setText(kWaitingText);
+        name_->setToolTip(kWaitingText);
+    } else {
+        // A long path keeps its end, where the file's own name is.
+        const QString name = fromCp932(p.entryName);
+        name_->setText(
+            name_->fontMetrics().elidedText(name, Qt::ElideLeft, std::max(name_->width(), 100)));
+        name_->setToolTip(name);
     }
-    bar_->setValue(static_cast<int>(std::min(fraction, 1.0) * 1000.0));
+    bar_->setValue(static_cast<int>(fractionDone(p) * 1000.0));
+}
+
+ProgressWindow::ProgressWindow(QWidget* owner)
+    : QWidget(owner, Qt::Dialog), panel_(new ProgressPanel(this)) {
+    setWindowTitle(QStringLiteral("MOKUREN"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(panel_);
+    panel_->show();
+}
+
+void ProgressWindow::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        if (panel_->cancelButton().isEnabled()) panel_->cancelButton().click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void ProgressWindow::closeEvent(QCloseEvent* event) {
+    // The work decides when the window goes: it hides it once it has stopped.
+    event->ignore();
+    if (panel_->cancelButton().isEnabled()) panel_->cancelButton().click();
 }
 
 QString ProgressPanel::text() const {
@@ -85,6 +135,10 @@ QString ProgressPanel::text() const {
 
 QString ProgressPanel::nameText() const {
     return name_->toolTip();
+}
+
+int ProgressPanel::barValue() const {
+    return bar_->value();
 }
 
 }  // namespace mokuren::qt

@@ -8,6 +8,8 @@
 
 #include "app/window_port.h"
 
+class QCloseEvent;
+class QKeyEvent;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -24,8 +26,17 @@ class ProgressPanel final : public QFrame {
     // Cancel was pressed (at most once per operation: the button is disabled then).
     std::function<void()> onCancel;
 
-    QString text() const;      // the figures line
-    QString nameText() const;  // the entry in hand
+    QString text() const;      // the figures: entries, and bytes on a line of their own
+    QString nameText() const;  // the entry in hand, or the waiting text
+    int barValue() const;      // 0 to 1000
+    // What the panel says while the archiver waits for another program to finish with the
+    // archive.
+    static inline const QString kWaitingText =
+        QStringLiteral("他のプログラムが書庫を使い終わるのを待っています…");
+
+    // The figures' text, and the share of the work done that the bar shows (0 to 1).
+    static QString figures(const OperationProgress& progress);
+    static double fractionDone(const OperationProgress& progress);
     QPushButton& cancelButton() { return *cancel_; }
 
   private:
@@ -33,6 +44,21 @@ class ProgressPanel final : public QFrame {
     QLabel* name_;
     QProgressBar* bar_;
     QPushButton* cancel_;
+};
+
+// The panel in a small window of its own, for work that runs while the main window is not
+// shown. Escape and closing it ask to cancel, as Cancel does.
+class ProgressWindow final : public QWidget {
+  public:
+    explicit ProgressWindow(QWidget* owner);
+    ProgressPanel& panel() { return *panel_; }
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    ProgressPanel* panel_;
 };
 
 }  // namespace mokuren::qt
