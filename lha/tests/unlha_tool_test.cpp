@@ -69,7 +69,7 @@ ToolRun finish(const Child& child) {
     ToolRun run;
     pollfd fds[2] = {{child.out, POLLIN, 0}, {child.err, POLLIN, 0}};
     std::string* texts[2] = {&run.out, &run.err};
-    int open = 2;
+    int open = (child.out >= 0) + (child.err >= 0);
     while (open > 0) {
         if (::poll(fds, 2, -1) < 0) {
             if (errno == EINTR) continue;
@@ -300,6 +300,26 @@ TEST(UnlhaToolJson, OneObjectPerEntryWithEveryFieldWhole) {
     EXPECT_EQ(run.out, "");
     run = tool({"x", "--json", archive});
     EXPECT_EQ(run.code, r::kBadCommand);
+}
+
+TEST(UnlhaToolStreams, AReaderThatLeavesStopsTheCommandQuietly) {
+    TempDir dir;
+    lha::test::makeDirs(dir / "in");
+    for (int i = 0; i < 2000; ++i)
+        lha::test::writeFile(dir / ("in/f" + std::to_string(i) + ".txt"), std::to_string(i));
+    ASSERT_EQ(tool({"a", "many.lzh", "in"}, dir.path()).code, r::kOk);
+    // `unlha x many.lzh | head -0`: stdout closed before the first line.
+    const Child child = start({"x", "-j1", "many.lzh", "out/"}, dir.path(), "C.UTF-8");
+    ::close(child.out);
+    const ToolRun run = finish({child.pid, -1, child.err});
+    EXPECT_EQ(run.code, r::kCannotWrite);
+    EXPECT_EQ(run.err, "");  // no "Broken pipe", no "cancelled"
+    std::size_t files = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(dir / "out")) {
+        ASSERT_FALSE(entry.path().filename().string().starts_with(".mokuren-tmp-"));
+        files += entry.is_regular_file();
+    }
+    EXPECT_LT(files, 2000u) << "the extraction went on without its reader";
 }
 
 // The names in `folder` that are temporary files of ours.

@@ -248,6 +248,7 @@ struct Streams {
     Charset charset = Charset::Ascii;
     bool list = false;        // the list is shown with full paths for reading
     bool outputLost = false;  // stdout went away (a closed pipe): the command is asked to stop
+    int writeError = 0;       // why
     ProgressLine* progress = nullptr;
 };
 
@@ -278,7 +279,8 @@ extern "C" void receiveOutput(void* context, int kind, const char* data, std::si
             const std::size_t end = text.find('\n');
             const std::string_view line = text.substr(0, end);
             text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-            if (line.empty() || (gInterrupted && line == "cancelled")) continue;
+            if (line.empty() || ((gInterrupted || streams.outputLost) && line == "cancelled"))
+                continue;
             prefixed += "unlha: ";
             prefixed += line;
             prefixed += '\n';
@@ -291,11 +293,18 @@ extern "C" void receiveOutput(void* context, int kind, const char* data, std::si
     const std::string converted = streams.list && streams.charset != Charset::Cp932
                                       ? shown(streams, lha::listTextForReading(text))
                                       : shown(streams, text);
-    if (!writeAll(stdout, converted)) streams.outputLost = true;
+    if (!writeAll(stdout, converted)) {
+        streams.outputLost = true;
+        streams.writeError = errno;
+    }
 }
 
+int gJsonWriteError = 0;
+
 bool writeOut(std::string_view text) {
-    return writeAll(stdout, text);
+    if (writeAll(stdout, text)) return true;
+    gJsonWriteError = errno;
+    return false;
 }
 
 // "l --json ARCHIVE": the archive is opened by its UTF-8 path as it stands.
@@ -316,7 +325,12 @@ int listAsJson(const Invocation& call, Charset charset) {
     }
     // JSON is UTF-8; any other charset asked for gets the pure ASCII form of the same text.
     int code = listJson(arguments.front().c_str(), charset != Charset::Utf8, writeOut);
-    if (std::fflush(stdout) != 0 && code == lha::result::kOk) code = lha::result::kCannotWrite;
+    if (std::fflush(stdout) != 0 && gJsonWriteError == 0) {
+        gJsonWriteError = errno;
+        if (code == lha::result::kOk) code = lha::result::kCannotWrite;
+    }
+    if (gJsonWriteError != 0 && gJsonWriteError != EPIPE)
+        std::fprintf(stderr, "unlha: standard output: %s\n", std::strerror(gJsonWriteError));
     return code;
 }
 
@@ -379,10 +393,12 @@ int main(int argc, char** argv) {
     progress.erase();
     if (code == lha::result::kCancelled && gInterrupted) std::fputs("unlha: interrupted\n", stderr);
     if (code == lha::result::kBadCommand) printUsage(stderr);
-    if (std::fflush(stdout) != 0 || streams.outputLost) {
+    const bool flushed = std::fflush(stdout) == 0;
+    if (!flushed || streams.outputLost) {
+        const int error = flushed ? streams.writeError : errno;
         // A reader that left early is no failure worth a message.
-        if (errno != EPIPE)
-            std::fprintf(stderr, "unlha: standard output: %s\n", std::strerror(errno));
+        if (error != EPIPE)
+            std::fprintf(stderr, "unlha: standard output: %s\n", std::strerror(error));
         return code == lha::result::kOk || code == lha::result::kCancelled
                    ? lha::result::kCannotWrite
                    : code;
