@@ -1,5 +1,5 @@
 // The window behaviours without Qt: list sizing, the context menu, the menu enabling rules,
-// select all and copy.
+// select all and copy, and the list's standard keys.
 #include <gtest/gtest.h>
 
 #include "support/operation_fixture.h"
@@ -120,6 +120,41 @@ TEST_F(UiBehaviourTest, SelectAllThenCopyTakesEveryLineInOrder) {
     window.calls.clear();
     form.ALLSEL_Click();  // an empty list: nothing to do
     EXPECT_TRUE(window.calls.empty());
+}
+
+// Ctrl+A, Ctrl+C, Enter and the Menu key do what Select all, Copy, a double-click and a right
+// press do, and nothing where their menu item would be disabled.
+TEST_F(UiBehaviourTest, ListKeysRunTheirMenuItemsUnderTheSameRules) {
+    using Key = Form1::ListKey;
+    form.ArchivePath = "/arc/A.LZH";
+    form.ReadmePath = "/tmp/readme.txt";
+    form.ViewerPath = "/usr/bin/mousepad";
+
+    // An empty list: Select all and Copy are disabled, so the keys do nothing.
+    form.clearList();
+    window.calls.clear();
+    form.List1_KeyDown(Key::SelectAll);
+    form.List1_KeyDown(Key::Copy);
+    EXPECT_FALSE(window.clipboardSet);
+    EXPECT_TRUE(window.callsStartingWith("select").empty());
+
+    // Lines, none selected: Copy is still disabled; Ctrl+A selects every line, totals included.
+    list({"A.TXT", "B.TXT"});
+    form.List1_KeyDown(Key::Copy);
+    EXPECT_FALSE(window.clipboardSet);
+    form.List1_KeyDown(Key::SelectAll);
+    EXPECT_EQ(window.selectedIndices(), (std::vector<int>{0, 1, 2}));
+    form.List1_KeyDown(Key::Copy);
+    ASSERT_TRUE(window.clipboardSet);
+    EXPECT_EQ(window.clipboard, std::string(text::kCopyHeader) + "\n" + window.lines[0] + "\n" +
+                                    window.lines[1] + "\n" + window.lines[2] + "\n");
+
+    // Enter views the selected entries; the Menu key pops up the context menu.
+    form.List1_KeyDown(Key::View);
+    EXPECT_EQ(platform.started.size(), 2u);
+    window.calls.clear();
+    form.List1_KeyDown(Key::ContextMenu);
+    EXPECT_EQ(window.callsStartingWith("popup"), Strings{"popup POPUP"});
 }
 
 }  // namespace

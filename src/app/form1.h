@@ -132,6 +132,14 @@ class Form1 {
     void EDIT_Click();    // Edit-menu enabling rule, before the menu shows
     void ALLSEL_Click();  // select all
     void copy_Click();    // header line and selected lines to the clipboard
+    // The list's standard keys (src/ui/list_keys.cpp), which no menu item shows.
+    enum class ListKey {
+        SelectAll,    // Ctrl+A: as Edit > Select all
+        Copy,         // Ctrl+C: as Edit > Copy
+        View,         // Enter: as a double-click
+        ContextMenu,  // the Menu key, Shift+F10: as a right-button press
+    };
+    void List1_KeyDown(ListKey key);
 
     // ---- Menu items ----
     void OPEN_Click();  // src/catalogue/open_archive.cpp

@@ -6,6 +6,8 @@
 #include <QRegularExpression>
 #include <QTextBrowser>
 
+#include <QTest>
+
 #include <gtest/gtest.h>
 
 #include "app/platform_port.h"
@@ -78,6 +80,22 @@ TEST(HelpWindow, ContextOpensItsTopicAndTheKeywordSearchFilters) {
     // A link in a page opens its topic.
     Q_EMIT w.page().anchorClicked(QUrl(QStringLiteral("columns")));
     EXPECT_EQ(w.currentTopicId(), QStringLiteral("columns"));
+}
+
+// Alt+K (the keyword tab's access key) puts the cursor in the keyword box, also from the
+// contents; Alt+C goes back to the contents.
+TEST(HelpWindow, AltKPutsTheCursorInTheKeywordBox) {
+    HelpWindow w(shippedHelp());
+    w.showContext(99);
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    QTest::keyClick(&w, Qt::Key_K, Qt::AltModifier);
+    QTRY_VERIFY(w.searchField().hasFocus());
+    QTest::keyClicks(&w.searchField(), QStringLiteral("del"));
+    EXPECT_EQ(w.searchField().text(), QStringLiteral("del"));
+    QTest::keyClick(&w, Qt::Key_C, Qt::AltModifier);
+    QTRY_VERIFY(!w.searchField().hasFocus() && !w.searchField().isVisible());
 }
 
 TEST(HelpLauncher, WinHelpCommandsMapToTheHelpWindowsArguments) {

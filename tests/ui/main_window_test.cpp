@@ -126,6 +126,49 @@ TEST_F(WindowTest, RightPressPopsUpTheContextMenuAtThePressAndKeepsTheSelection)
     }
 }
 
+// The list's standard keys through the window: Ctrl+A, Ctrl+C, Enter, Shift+F10 (the context
+// menu below the current line) and F10 (the menu bar); the Delete key does nothing.
+TEST_F(WindowTest, ListKeysSelectCopyViewAndOpenMenus) {
+    fill({QStringLiteral("A.TXT"), QStringLiteral("B.TXT")});
+    form.ArchivePath = "/arc/A.LZH";
+    form.ViewerPath = "/usr/bin/mousepad";
+    list().setFocus();
+    QTest::keyClick(&list(), Qt::Key_A, Qt::ControlModifier);
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(list().selectionModel()->isRowSelected(i, {})) << i;
+    QTest::keyClick(&list(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text().count(u'\n'), 4);
+    EXPECT_TRUE(
+        QGuiApplication::clipboard()->text().startsWith(fromCp932(text::kCopyHeader) + u'\n'));
+
+    QTest::keyClick(&list(), Qt::Key_Delete);
+    EXPECT_TRUE(platform.commands.empty());
+    QTest::keyClick(&list(), Qt::Key_Return);
+    ASSERT_EQ(platform.commands.size(), 2u);  // A.TXT and B.TXT viewed
+    EXPECT_EQ(window.listCount(), 3);
+
+    QTest::keyClick(&list(), Qt::Key_Home);  // the current line: A.TXT
+    QWidget* shown = nullptr;
+    QPoint shownAt;
+    whenShown([&](QWidget* w) {
+        shown = w;
+        shownAt = w->pos();
+        w->close();
+    });
+    QTest::keyClick(&list(), Qt::Key_F10, Qt::ShiftModifier);
+    EXPECT_EQ(shown, window.menu(MenuItem::POPUP));
+    const QRect line = list().visualRect(list().model()->index(0, 0));
+    EXPECT_EQ(shownAt, list().viewport()->mapToGlobal(line.bottomLeft()));
+
+    shown = nullptr;
+    whenShown([&](QWidget* w) {
+        shown = w;
+        w->close();
+    });
+    QTest::keyClick(&list(), Qt::Key_F10);
+    QTRY_VERIFY(shown != nullptr);
+    EXPECT_EQ(shown, window.menu(MenuItem::FILES));
+}
+
 TEST_F(WindowTest, ContextMenuOnAnEmptyListHasItsItemsDisabled) {
     std::vector<bool> enabled;
     whenShown([&](QWidget* w) {
@@ -263,12 +306,6 @@ TEST_F(WindowTest, AccessKeysOpenMenusAndChooseItemsWithinThem) {
     QTest::keyClick(&window, Qt::Key_E, Qt::AltModifier);
     EXPECT_EQ(QApplication::activePopupWidget(), window.menu(MenuItem::EDIT));
     if (QWidget* w = QApplication::activePopupWidget()) w->close();
-    // The list's own copy and select-all keys do nothing: only the menus copy.
-    QGuiApplication::clipboard()->setText(QStringLiteral("kept"));
-    QTest::keyClick(&list(), Qt::Key_C, Qt::ControlModifier);
-    QTest::keyClick(&list(), Qt::Key_A, Qt::ControlModifier);
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("kept"));
-    EXPECT_FALSE(window.listSelected(1));
 }
 
 TEST_F(WindowTest, VersionBoxIsTextOnlyWithOneOkButtonTitledMokuren) {

@@ -1,6 +1,7 @@
 // List1's selection mirror, staged updates and mouse handling.
 #include "ui/qt/list_box.h"
 
+#include <QContextMenuEvent>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -219,11 +220,46 @@ void ListBox::mouseDoubleClickEvent(QMouseEvent* event) {
     if (indexAt(event->position().toPoint()).isValid() && onDoubleClick) onDoubleClick();
 }
 
+void ListBox::key(Key which) {
+    // A context menu from the keyboard belongs to the current line, not to wherever the mouse
+    // pointer happens to be.
+    QPoint at = viewport()->rect().topLeft();
+    if (const QModelIndex current = currentIndex(); current.isValid()) {
+        const QRect line = visualRect(current);
+        if (viewport()->rect().intersects(line)) at = line.bottomLeft();
+    }
+    if (onKey) onKey(which, viewport()->mapToGlobal(at));
+}
+
+void ListBox::contextMenuEvent(QContextMenuEvent* event) {
+    // The Menu key (a right press arrives as a press, and pops up from there).
+    if (event->reason() == QContextMenuEvent::Keyboard) key(Key::ContextMenu);
+    event->accept();
+}
+
 void ListBox::keyPressEvent(QKeyEvent* event) {
-    // The item view's own Ctrl+C (one line, no header) and Ctrl+A would be shortcut keys beside
-    // the menus' Copy and Select all, which the program reaches only through its menus.
-    if (event->matches(QKeySequence::Copy) || event->matches(QKeySequence::SelectAll)) {
-        event->ignore();
+    // The program's Select all and Copy, not the item view's own (Copy of one line without the
+    // header).
+    if (event->matches(QKeySequence::SelectAll)) {
+        key(Key::SelectAll);
+        event->accept();
+        return;
+    }
+    if (event->matches(QKeySequence::Copy)) {
+        key(Key::Copy);
+        event->accept();
+        return;
+    }
+    const auto modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        modifiers == Qt::NoModifier) {
+        key(Key::View);
+        event->accept();
+        return;
+    }
+    if (event->key() == Qt::Key_F10 && modifiers == Qt::ShiftModifier) {
+        key(Key::ContextMenu);
+        event->accept();
         return;
     }
     // A plain navigation key selects exactly the line it lands on, also when that is the current

@@ -37,6 +37,10 @@ class ListBox final : public QListView {
     // button's press is not passed on to the view, so it never changes the selection.
     std::function<void(int button, QPoint globalPos)> onMouseDown;
     std::function<void()> onDoubleClick;
+    // A standard key of the list (Ctrl+A, Ctrl+C, Enter, Menu or Shift+F10), with the global
+    // position where a context menu for it belongs (below the current line).
+    enum class Key { SelectAll, Copy, View, ContextMenu };
+    std::function<void(Key key, QPoint globalPos)> onKey;
 
     // The height of one line in `font`: the text with room above and below it.
     static int lineHeight(const QFont& font);
@@ -45,8 +49,10 @@ class ListBox final : public QListView {
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
   private:
+    void key(Key which);
     // The cursor movement of a navigation key pressed without Shift or Ctrl (keypad keys count).
     static std::optional<CursorAction> plainNavigation(const QKeyEvent& event);
     void scheduleCommit();

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QStyle>
 #include <QTimer>
 
@@ -105,6 +106,23 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
         run([this, button] { form_->List1_MouseDown(button); });
     };
     list_->onDoubleClick = [this] { run([this] { form_->List1_DblClick(); }); };
+    list_->onKey = [this](ListBox::Key key, QPoint globalPos) {
+        switch (key) {
+            case ListBox::Key::SelectAll:
+                run([this] { form_->List1_KeyDown(Form1::ListKey::SelectAll); });
+                return;
+            case ListBox::Key::Copy:
+                run([this] { form_->List1_KeyDown(Form1::ListKey::Copy); });
+                return;
+            case ListBox::Key::View:
+                run([this] { form_->List1_KeyDown(Form1::ListKey::View); });
+                return;
+            case ListBox::Key::ContextMenu:
+                lastPressPos_ = globalPos;
+                run([this] { form_->List1_KeyDown(Form1::ListKey::ContextMenu); });
+                return;
+        }
+    };
 
     buildMenus();
     layoutControls();
@@ -181,6 +199,12 @@ void MainWindow::buildMenus() {
     // POPUP belongs to the menu tree but never to the menu bar: it only pops up over the list.
     auto* popup = new QMenu(fromCp932(text::kCaptionPOPUP), this);
     fill(popup, kPopup);
+
+    // F10 goes to the menu bar, as in other desktop programs: it opens the first menu (its items
+    // refreshed as for a click).
+    auto* toMenuBar = new QShortcut(QKeySequence(Qt::Key_F10), this);
+    connect(toMenuBar, &QShortcut::activated, this,
+            [this, files] { menuBar()->setActiveAction(files->menuAction()); });
 
     menus_ = {{MenuItem::FILES, files},
               {MenuItem::EDIT, edit},

@@ -1,12 +1,15 @@
 // The help window's panes and navigation.
 #include "ui/qt/help/help_window.h"
 
+#include <QEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSplitter>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -54,6 +57,9 @@ HelpWindow::HelpWindow(HelpDocument document, QWidget* parent)
 
     tabs_->addTab(contents_, QStringLiteral("目次(&C)"));
     tabs_->addTab(indexPane, QStringLiteral("キーワード(&K)"));
+    // A tab's access key (Alt+C, Alt+K) leaves the focus on the tab bar: the cursor goes where
+    // the user will type or choose, the keyword box or the contents.
+    tabs_->tabBar()->installEventFilter(this);
 
     page_->setOpenLinks(false);
     connect(page_, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) {
@@ -69,6 +75,20 @@ HelpWindow::HelpWindow(HelpDocument document, QWidget* parent)
     setCentralWidget(splitter);
     resize(680, 480);
     fillKeywords({});
+}
+
+bool HelpWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == tabs_->tabBar() && event->type() == QEvent::Shortcut) {
+        QTimer::singleShot(0, this, [this] {
+            if (tabs_->currentIndex() == 1) {
+                search_->setFocus(Qt::ShortcutFocusReason);
+                search_->selectAll();
+            } else {
+                contents_->setFocus(Qt::ShortcutFocusReason);
+            }
+        });
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 bool HelpWindow::showTopic(const QString& id) {

@@ -27,6 +27,9 @@ class HelpWindow final : public QMainWindow {
     QListWidget& keywordList() { return *keywords_; }
     QTextBrowser& page() { return *page_; }
 
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
   private:
     void fillKeywords(const QString& filter);
     void openSelectedKeyword();
