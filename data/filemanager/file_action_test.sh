@@ -83,6 +83,10 @@ check "percent-encoded URI" same_tree "$tree" "$here/q \"u\" ü"
 cp "$many" "$here/host.lzh"
 run 0 extract-here "file://localhost$here/host.lzh"
 check "file://localhost URI" same_tree "$tree" "$here/host"
+# GLib leaves sub-delimiters such as ' & $ ( ) raw in a URI; they are part of the name.
+cp "$many" "$here/it's&\$1(x).lzh"
+run 0 extract-here "file://$here/it's&\$1(x).lzh"
+check "raw sub-delimiters in a URI" same_tree "$tree" "$here/it's&\$1(x)"
 run 2 extract-here "sftp://server$here/host.lzh"
 run 2 extract-here "file://$here/bad%zzescape.lzh"
 
