@@ -287,12 +287,26 @@ TEST(Add, ThroughTheCommandText) {
 
 namespace {
 
+// ThreadSanitizer runs the encoder some fifty times slower: there the large files of the tree are
+// an eighth of their size, still of several pieces each, so that its run in CI stays short.
+#if defined(__SANITIZE_THREAD__)
+constexpr std::size_t kLarge = 8;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr std::size_t kLarge = 8;
+#else
+constexpr std::size_t kLarge = 1;
+#endif
+#else
+constexpr std::size_t kLarge = 1;
+#endif
+
 // A tree of every kind of entry, with files of several pieces and files to store.
 void writeMixedTree(const TempDir& dir) {
     makeDirs(dir / "in/sub/deeper");
     writeFile(dir / "in/empty", std::vector<std::uint8_t>{});
-    writeFile(dir / "in/noise", randomBytes(2'500'000, 61));
-    writeFile(dir / "in/text", textBytes(3'300'000, 62));
+    writeFile(dir / "in/noise", randomBytes(2'500'000 / kLarge, 61));
+    writeFile(dir / "in/text", textBytes(3'300'000 / kLarge, 62));
     for (unsigned i = 0; i < 40; ++i)
         writeFile(dir / ("in/sub/f" + std::to_string(i)), textBytes(100 + 997 * i, 63 + i));
     // More small files than one worker takes at once, every tenth of them stored.
@@ -301,13 +315,13 @@ void writeMixedTree(const TempDir& dir) {
         writeFile(dir / ("in/many/m" + std::to_string(i)),
                   i % 10 == 3 ? randomBytes(200 + i, 200 + i) : textBytes(2 * i, 400 + i));
     // Noise, then text: an entry whose first pieces are left unparsed still shrinks.
-    auto mixed = randomBytes(1'200'000, 64);
-    auto text = textBytes(1'500'000, 65);
+    auto mixed = randomBytes(1'200'000 / kLarge, 64);
+    auto text = textBytes(1'500'000 / kLarge, 65);
     mixed.insert(mixed.end(), text.begin(), text.end());
     writeFile(dir / "in/sub/deeper/mixed", mixed);
     // Random bytes with every eighth stretch a 3-byte repeat from nearby: too few 4-byte
     // repeats for the quick scan, yet the parse shrinks it, so it must not be stored.
-    auto threes = randomBytes(900'000, 66);
+    auto threes = randomBytes(900'000 / kLarge, 66);
     for (std::size_t at = 100; at + 3 < threes.size(); at += 8)
         std::copy_n(threes.begin() + static_cast<std::ptrdiff_t>(at - 60), 3,
                     threes.begin() + static_cast<std::ptrdiff_t>(at));
