@@ -1,6 +1,7 @@
 // CMDialog1 through Qt's dialog: the filter conversion, the properties that persist from one
 // use to the next, Cancel, the default extension, no overwrite question, and a path without a
 // CP932 form.
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -9,8 +10,11 @@
 #include <QListView>
 #include <QLocale>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 #include <QTreeView>
 
 #include "app/texts.h"
@@ -184,6 +188,44 @@ TEST_F(DialogTest, ANameEndingInASeparatorMeansThatFolder) {
         window.setDialogHook([&](QFileDialog& d) { typeAndAccept(d, c.typed); });
         ASSERT_EQ(window.showSave(), 0);
         EXPECT_EQ(p.fileName, c.chosen);
+    }
+    window.setDialogHook({});
+}
+
+// An existing folder typed with "/" is chosen as a new one is: typed with the keyboard, Save
+// stays enabled and Enter closes the dialog with that folder (Qt's own dialog would open it).
+TEST_F(DialogTest, AnExistingFolderTypedWithASeparatorIsChosenByEnter) {
+    ASSERT_TRUE(QDir(QString::fromStdString(folder)).mkpath(QStringLiteral("dmgout/inner")));
+    CommonDialog& p = window.CMDialog1();
+    p.filter = std::string(text::kAllFilesFilter);
+    p.filterIndex = 1;
+    p.flags = kFlagHideReadOnly;
+    p.cancelError = true;
+    for (const QString& typed :
+         {QStringLiteral("dmgout/"), QString::fromStdString(folder) + QStringLiteral("/dmgout/")}) {
+        SCOPED_TRACE(typed.toStdString());
+        p.initDir = folder;
+        p.fileName = "A.TXT";
+        bool saveEnabled = false;
+        window.setDialogHook([&](QFileDialog& d) {
+            QMetaObject::invokeMethod(
+                &d,
+                [&d, &saveEnabled, typed] {
+                    auto* edit = d.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                    edit->clear();
+                    QTest::keyClicks(edit, typed);
+                    QTest::qWait(50);  // the dialog's own updates, then ours
+                    auto* box = d.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+                    saveEnabled = box->button(QDialogButtonBox::Save)->isEnabled();
+                    QTest::keyClick(edit, Qt::Key_Return);
+                    // Still open: a failed test must not hang.
+                    QTimer::singleShot(500, &d, [&d] { d.reject(); });
+                },
+                Qt::QueuedConnection);
+        });
+        ASSERT_EQ(window.showSave(), 0);
+        EXPECT_TRUE(saveEnabled);
+        EXPECT_EQ(p.fileName, folder + "/dmgout/");
     }
     window.setDialogHook({});
 }

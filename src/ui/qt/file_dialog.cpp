@@ -2,6 +2,8 @@
 // the filter, the case-insensitive matching and the default extension behave the same everywhere.
 #include "ui/qt/file_dialog.h"
 
+#include <QAbstractButton>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QEvent>
 #include <QFileDialog>
@@ -10,6 +12,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPushButton>
 #include <QScreen>
 #include <QStackedWidget>
 #include <QStyle>
@@ -45,6 +48,59 @@ QString chosenPath(const QFileDialog& dialog, QString selected) {
     if (!folder.endsWith(u'/')) folder += u'/';
     return folder;
 }
+
+// The folder a Save As name typed with a trailing "/" names, where that folder exists; empty
+// otherwise.
+QString typedExistingFolder(const QFileDialog& dialog) {
+    if (dialog.acceptMode() != QFileDialog::AcceptSave) return {};
+    const auto* nameEdit = dialog.findChild<const QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (nameEdit == nullptr || !nameEdit->text().endsWith(u'/')) return {};
+    const QFileInfo folder(dialog.directory(), nameEdit->text());
+    return folder.isDir() ? QDir::cleanPath(folder.absoluteFilePath()) + u'/' : QString();
+}
+
+// Qt's dialog takes an existing folder typed with a trailing "/" as a place to go into: it
+// opens the folder, greys out Save, and Enter does nothing. Here that folder is the choice, as
+// a typed new folder is.
+class FileDialog final : public QFileDialog {
+  public:
+    FileDialog(QWidget* parent, const QString& title) : QFileDialog(parent, title) {}
+
+    void watchTypedFolders() {
+        if (auto* nameEdit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            // After the dialog's own update of its button, which this undoes.
+            connect(nameEdit, &QLineEdit::textChanged, this, [this] {
+                QMetaObject::invokeMethod(
+                    this, [this] { enableSaveForFolder(); }, Qt::QueuedConnection);
+            });
+    }
+
+    // The folder chosen by typing its name with "/", or empty.
+    const QString& chosenFolder() const { return chosenFolder_; }
+
+    void accept() override {
+        if (const QString folder = typedExistingFolder(*this); !folder.isEmpty()) {
+            chosenFolder_ = folder;
+            QDialog::accept();
+            return;
+        }
+        QFileDialog::accept();
+    }
+
+  private:
+    void enableSaveForFolder() {
+        if (typedExistingFolder(*this).isEmpty()) return;
+        if (auto* box = findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"))) {
+            for (QAbstractButton* b : box->buttons()) {
+                if (box->buttonRole(b) != QDialogButtonBox::AcceptRole) continue;
+                b->setEnabled(true);
+                if (auto* push = qobject_cast<QPushButton*>(b)) push->setDefault(true);
+            }
+        }
+    }
+
+    QString chosenFolder_;
+};
 
 // Qt sizes the detail columns for short English texts and the dialog for its controls, which in
 // the window's font cuts sizes such as "40.55 KiB" and the local date: widen the size and date
@@ -143,7 +199,7 @@ QStringList nameFiltersFromFilter(std::string_view cp932Filter) {
 int showFileDialog(CommonDialog& props, DialogKind kind, QWidget* parent,
                    const std::function<void(std::string_view)>& reportError,
                    const DialogHook& beforeShow) {
-    QFileDialog dialog(parent, fromCp932(props.dialogTitle));
+    FileDialog dialog(parent, fromCp932(props.dialogTitle));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     // The descriptions already name their patterns; Qt's appended copy is hidden.
     dialog.setOption(QFileDialog::HideNameFilterDetails);
@@ -182,11 +238,14 @@ int showFileDialog(CommonDialog& props, DialogKind kind, QWidget* parent,
     }
 
     new DetailsInFull(dialog);
+    dialog.watchTypedFolders();
     if (beforeShow) beforeShow(dialog);
     if (dialog.exec() != QDialog::Accepted) return props.cancelError ? kCancelError : 0;
 
     const QStringList chosen = dialog.selectedFiles();
-    const QString path = chosen.isEmpty() ? QString() : chosenPath(dialog, chosen.first());
+    const QString path = !dialog.chosenFolder().isEmpty() ? dialog.chosenFolder()
+                         : chosen.isEmpty()               ? QString()
+                                                          : chosenPath(dialog, chosen.first());
     lha::PathConversion bytes = fromSystemPath(path);
     if (!bytes) {
         static const QString text =
