@@ -186,10 +186,11 @@ typedef struct unlha_stream unlha_stream;
 /* Opens the data of entry `index` as a stream (a folder or link gives no bytes). The stream
  * keeps the archive open: it stays usable until it is closed, even after unlha_free(). */
 int unlha_stream_open(unlha_archive* archive, size_t index, unlha_stream** stream);
-/* Up to `size` bytes into `buffer`; *got is the number given, 0 at the end. The CRC-16 is
- * checked over every byte: the call that reaches the end returns UNLHA_CRC_ERROR when it fails
- * (so a caller that reads to the end never takes bad data for good). Errors stay: every later
- * read returns the same code. */
+/* Up to `size` (more than 0) bytes into `buffer`, as many as are decoded (no more waiting than
+ * for the first); *got is the number given, 0 at the end. The CRC-16 is checked over every byte
+ * and the entry's last byte is handed out only after it matched: a bad entry ends in
+ * UNLHA_CRC_ERROR, never in a clean end, so a caller that reads to the end never takes bad data
+ * for good. Errors stay: every later read returns the same code. */
 int unlha_stream_read(unlha_stream* stream, void* buffer, size_t size, size_t* got);
 /* The message of the stream's failure ("" while it has none). */
 const char* unlha_stream_error_message(const unlha_stream* stream);
