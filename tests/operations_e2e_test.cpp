@@ -214,6 +214,21 @@ TEST_F(OperationsEndToEnd, CancelWhileWaitingForAnotherWriter) {
     EXPECT_EQ(storedPaths(), before);
 }
 
+// Files and a folder dropped from elsewhere are stored under their own names, and the program's
+// current folder is the same afterwards.
+TEST_F(OperationsEndToEnd, DroppedFilesAreStoredUnderTheirOwnNames) {
+    const fs::path elsewhere = root / "elsewhere";
+    writeFile(elsewhere / "new.txt", "new\n");
+    writeFile(elsewhere / "tree" / "leaf.txt", "leaf\n");
+    const std::string before = platform.currentFolder();
+    form.List1_Drop({(elsewhere / "new.txt").string(), (elsewhere / "tree").string() + "/"});
+    EXPECT_TRUE(window.messages.empty());
+    EXPECT_EQ(platform.currentFolder(), before);
+    const Strings paths = storedPaths();
+    for (const char* wanted : {"new.txt", "tree/", "tree/leaf.txt"})
+        EXPECT_NE(std::find(paths.begin(), paths.end(), wanted), paths.end()) << wanted;
+}
+
 TEST_F(OperationsEndToEnd, ViewStartsTheViewerOnTheExtractedCopy) {
     const fs::path tmp = root / "tmp";
     fs::create_directories(tmp);

@@ -70,6 +70,13 @@ class Form1 {
     std::int16_t storeArgWords(const std::vector<std::string>& words);
     // Asks for an archive and adds words 1..n to it.
     void AddArgFiles(std::int16_t n);
+    // What start-up does with the command line's words: one naming an archive is listed, any
+    // others are packed (AddArgFiles).
+    void openOrPack(const std::vector<std::string>& words);
+    // Files or folders dropped on the list (full paths): added to the open archive under their
+    // own names, then listed again; with no archive open, as start-up does with them
+    // (src/app/drop_files.cpp).
+    void List1_Drop(const std::vector<std::string>& paths);
 
     // ---- The archiver call (src/archiver/archiver_call.cpp) ----
     // UnLha with OutputBuffer and OutputSize.

@@ -83,6 +83,11 @@ class PlatformPort {
     virtual std::int16_t UnLha(const std::string& command, char* output, std::int16_t size) = 0;
     virtual std::int16_t UnLha(const std::string& command, std::string& output) = 0;
     virtual std::int16_t UnLhaSetCursorMode(std::int16_t mode) = 0;
+    // The buffer form run from `folder` as the current folder (the relative files of an "a" are
+    // taken from there and stored under those names); the current folder is restored after.
+    // Returns 2 (cannot open) without running the command when the folder cannot be entered.
+    virtual std::int16_t UnLhaIn(const std::string& folder, const std::string& command,
+                                 char* output, std::int16_t size) = 0;
     // The handler for the archiver's progress reports from now on ({} for none). Reports come
     // on the calling thread, from inside UnLha, while the cursor mode is 1.
     virtual void setArchiverProgress(ArchiverProgressHandler handler) = 0;

@@ -57,7 +57,10 @@ void Form1::Form_Load() {
     platform_.UnLhaSetCursorMode(1);
 
     // The shell or the file manager has cut the arguments already: each is one word, spaces kept.
-    const std::vector<std::string> words = platform_.commandLineWords();
+    openOrPack(platform_.commandLineWords());
+}
+
+void Form1::openOrPack(const std::vector<std::string>& words) {
     const std::string argumentText = joinWords(words);
     if (argumentText.empty()) return;
     const std::int16_t count = storeArgWords(words);

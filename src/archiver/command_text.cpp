@@ -27,8 +27,16 @@ std::string listCommand(std::string_view archive) {
     return "l " + quoteArgument(archive);
 }
 
+std::string addPrefix(std::string_view archive) {
+    return "a " + quoteArgument(archive);
+}
+
+std::string fileArgument(std::string_view file) {
+    return quoteArgument(file);
+}
+
 std::string addCommand(std::string_view archive, std::string_view file) {
-    return "a " + quoteArgument(archive) + " " + quoteArgument(file);
+    return addPrefix(archive) + " " + fileArgument(file);
 }
 
 std::string extractPrefix(std::string_view archive, std::string_view folderSlash) {

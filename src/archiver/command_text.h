@@ -30,6 +30,9 @@ inline constexpr std::size_t kCommandTextLimit = std::size_t{1} << 20;
 std::string listCommand(std::string_view archive);
 // "a " + archive + " " + file
 std::string addCommand(std::string_view archive, std::string_view file);
+// "a " + archive, and one file as an argument of it: what files to add are joined with
+std::string addPrefix(std::string_view archive);
+std::string fileArgument(std::string_view file);
 // "x -c " + archive + " " + folder + " " + entry; folder ends in its separator
 std::string extractCommand(std::string_view archive, std::string_view folderSlash,
                            const EntrySelector& entry);

@@ -246,6 +246,21 @@ std::int16_t PosixPlatform::UnLha(const std::string& command, char* output, std:
     return ::UnLha(command.c_str(), output, size);
 }
 
+std::int16_t PosixPlatform::UnLhaIn(const std::string& folder, const std::string& command,
+                                    char* output, std::int16_t size) {
+    const auto dir = systemPath(folder);
+    const int back = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (!dir || back < 0 || ::chdir(dir->c_str()) != 0) {
+        if (back >= 0) ::close(back);
+        return 2;
+    }
+    const std::int16_t result = ::UnLha(command.c_str(), output, size);
+    // The window's own relative paths (the archive named on the command line) stay valid.
+    const bool restored = ::fchdir(back) == 0;
+    ::close(back);
+    return restored ? result : std::int16_t{99};
+}
+
 std::int16_t PosixPlatform::UnLha(const std::string& command, std::string& output) {
     return ::UnLha(std::string_view(command), output);
 }

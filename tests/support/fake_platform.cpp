@@ -113,6 +113,12 @@ std::int16_t FakePlatform::UnLha(const std::string& command, std::string& output
     return a.result;
 }
 
+std::int16_t FakePlatform::UnLhaIn(const std::string& folder, const std::string& command,
+                                   char* output, std::int16_t size) {
+    calls.push_back("in " + folder);
+    return UnLha(command, output, size);
+}
+
 std::int16_t FakePlatform::UnLhaSetCursorMode(std::int16_t mode) {
     calls.push_back("cursor " + std::to_string(mode));
     const std::int16_t previous = cursorMode;

@@ -80,6 +80,9 @@ class FakePlatform : public PlatformPort {
     std::int16_t UnLha(const std::string& command, char* output, std::int16_t size) override;
     std::int16_t UnLha(const std::string& command, std::string& output) override;
     std::int16_t UnLhaSetCursorMode(std::int16_t mode) override;
+    // Recorded as "in FOLDER" in calls, then as UnLha.
+    std::int16_t UnLhaIn(const std::string& folder, const std::string& command, char* output,
+                         std::int16_t size) override;
     void setArchiverProgress(ArchiverProgressHandler handler) override {
         progressHandler = std::move(handler);
     }

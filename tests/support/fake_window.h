@@ -30,7 +30,7 @@ class FakeWindow : public WindowPort {
     void answerDialog(std::string fileName) { dialogAnswers.push_back({0, std::move(fileName)}); }
     void cancelDialog() { dialogAnswers.push_back({kCancelError, {}}); }
     void failDialog(int error) { dialogAnswers.push_back({error, {}}); }
-    std::function<void()> onPopup;  // runs inside popupMenu, as a chosen item would
+    std::function<void()> onPopup;     // runs inside popupMenu, as a chosen item would
     std::deque<bool> questionAnswers;  // askOkCancel's answers; an unscripted one is OK
     int outerWidthTwips = 6420;
     int outerHeightTwips = 5340;

@@ -1,12 +1,15 @@
 // The window's wiring: the menu tree, the enabling rules when menus are about to show, the
 // context menu, every command reaching its operation, select all and copy, list sizing.
 #include <QClipboard>
+#include <QDropEvent>
 #include <QFileDialog>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QScrollBar>
+#include <QUrl>
 
 #include "app/texts.h"
 #include "operations/operation_texts.h"
@@ -167,6 +170,32 @@ TEST_F(WindowTest, ListKeysSelectCopyViewAndOpenMenus) {
     QTest::keyClick(&list(), Qt::Key_F10);
     QTRY_VERIFY(shown != nullptr);
     EXPECT_EQ(shown, window.menu(MenuItem::FILES));
+}
+
+// Local files dropped on the list reach the program (after the drop has ended) as CP932 paths;
+// a drag of anything but local files is refused.
+TEST_F(WindowTest, DroppedLocalFilesAreAddedToTheOpenArchive) {
+    fill({QStringLiteral("A.TXT")});
+    form.ArchivePath = "/arc/A.LZH";
+    const auto drag = [this](const QList<QUrl>& urls) {
+        QMimeData data;
+        data.setUrls(urls);
+        const QPoint at = rowCentre(0);
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(list().viewport(), &enter);
+        if (!enter.isAccepted()) return false;
+        QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(list().viewport(), &drop);
+        return drop.isAccepted();
+    };
+    EXPECT_FALSE(drag({QUrl(QStringLiteral("https://example.org/a.txt"))}));
+    ASSERT_TRUE(drag({QUrl::fromLocalFile(QStringLiteral("/home/u/こん.txt")),
+                      QUrl::fromLocalFile(QStringLiteral("/home/u/docs"))}));
+    EXPECT_TRUE(platform.commands.empty());  // not inside the drop
+    QTRY_COMPARE(platform.commands.size(), 2u);
+    EXPECT_EQ(platform.commands[0], "a /arc/A.LZH " + sjis(QStringLiteral("こん.txt")) + " docs");
+    EXPECT_EQ(platform.callsStartingWith("in"), std::vector<std::string>{"in /home/u"});
+    EXPECT_EQ(platform.commands[1], "l /arc/A.LZH");
 }
 
 TEST_F(WindowTest, ContextMenuOnAnEmptyListHasItsItemsDisabled) {

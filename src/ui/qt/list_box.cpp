@@ -2,11 +2,15 @@
 #include "ui/qt/list_box.h"
 
 #include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QStyledItemDelegate>
 #include <QTimer>
+#include <QUrl>
 
 #include <algorithm>
 #include <optional>
@@ -75,6 +79,9 @@ ListBox::ListBox(QWidget* parent) : QListView(parent), model_(this) {
     setTextElideMode(Qt::ElideNone);  // an elided line would hide its right-hand columns
     setWordWrap(false);
     setFocusPolicy(Qt::StrongFocus);
+    // Files from a file manager may be dropped on the list; its lines are never dragged about.
+    setDragDropMode(QAbstractItemView::DropOnly);
+    setAcceptDrops(true);
     setItemDelegate(new LineDelegate(this));
     // Pixel steps, so that the header can follow the lines when they scroll sideways.
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
@@ -229,6 +236,40 @@ void ListBox::key(Key which) {
         if (viewport()->rect().intersects(line)) at = line.bottomLeft();
     }
     if (onKey) onKey(which, viewport()->mapToGlobal(at));
+}
+
+namespace {
+
+// The local files a drag carries; empty when it carries anything else too.
+QStringList localFiles(const QMimeData* data) {
+    QStringList paths;
+    if (data == nullptr || !data->hasUrls()) return paths;
+    for (const QUrl& url : data->urls()) {
+        if (!url.isLocalFile()) return {};
+        paths << url.toLocalFile();
+    }
+    return paths;
+}
+
+}  // namespace
+
+void ListBox::dragEnterEvent(QDragEnterEvent* event) {
+    if (onDrop && !localFiles(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void ListBox::dragMoveEvent(QDragMoveEvent* event) {
+    if (onDrop && !localFiles(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void ListBox::dropEvent(QDropEvent* event) {
+    const QStringList paths = localFiles(event->mimeData());
+    if (!onDrop || paths.isEmpty()) return;
+    event->acceptProposedAction();
+    // After the drop has ended: the file manager waits for it, and adding may ask for an
+    // archive first.
+    QTimer::singleShot(0, this, [this, paths] {
+        if (onDrop) onDrop(paths);
+    });
 }
 
 void ListBox::contextMenuEvent(QContextMenuEvent* event) {

@@ -41,6 +41,8 @@ class ListBox final : public QListView {
     // position where a context menu for it belongs (below the current line).
     enum class Key { SelectAll, Copy, View, ContextMenu };
     std::function<void(Key key, QPoint globalPos)> onKey;
+    // Local files or folders dropped on the list (their system paths, as the drag gave them).
+    std::function<void(const QStringList& paths)> onDrop;
 
     // The height of one line in `font`: the text with room above and below it.
     static int lineHeight(const QFont& font);
@@ -50,6 +52,9 @@ class ListBox final : public QListView {
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
   private:
     void key(Key which);

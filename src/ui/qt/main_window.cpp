@@ -106,6 +106,23 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
         run([this, button] { form_->List1_MouseDown(button); });
     };
     list_->onDoubleClick = [this] { run([this] { form_->List1_DblClick(); }); };
+    list_->onDrop = [this](const QStringList& dropped) {
+        if (operating_ || hourglass_) return;
+        std::vector<std::string> paths;
+        for (const QString& path : dropped) {
+            lha::PathConversion bytes = fromSystemPath(path);
+            if (!bytes) {
+                // As for the command line's files: a name without a CP932 form cannot be used.
+                const QString text =
+                    QStringLiteral("このファイル名は Shift-JIS で表せないため使えません:\n%1")
+                        .arg(path);
+                messageBox(toCp932Marked(text));
+                return;
+            }
+            paths.push_back(std::move(bytes.path));
+        }
+        run([this, &paths] { form_->List1_Drop(paths); });
+    };
     list_->onKey = [this](ListBox::Key key, QPoint globalPos) {
         switch (key) {
             case ListBox::Key::SelectAll:
@@ -508,6 +525,9 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::MouseButtonDblClick:
         case QEvent::Wheel:
         case QEvent::ContextMenu:
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop:
             break;
         default:
             return false;
