@@ -128,6 +128,7 @@ printf 'X' | dd of="$here/crc.lzh" bs=1 seek="$offset" conv=notrunc status=none
 run 5 extract-here crc.lzh
 check "the intact entry is extracted into the folder" cmp -s "$work/damaged/good.txt" "$here/crc/good.txt"
 check "the damaged one is not" test ! -e "$here/crc/bad.txt"
+check "the message says where the others are" grep -q "other entries are in $here/crc" "$work/stderr"
 # Without notify-send the failure is still reported.
 rm "$bin/notify-send"
 run 3 extract-here junk.lzh
