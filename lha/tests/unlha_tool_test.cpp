@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "command/verbs.h"
 #include "common/crc16.h"
 #include "lha/codepage.h"
 #include "lha/unlha.h"
@@ -320,6 +321,44 @@ TEST(UnlhaToolStreams, AReaderThatLeavesStopsTheCommandQuietly) {
         files += entry.is_regular_file();
     }
     EXPECT_LT(files, 2000u) << "the extraction went on without its reader";
+}
+
+// The usage text and unlha(1) give each verb the same synopsis, and it names every switch the
+// engine's verb takes.
+TEST(UnlhaToolUsage, MatchesTheManPageAndTheVerbTable) {
+    const ToolRun help = tool({"--help"});
+    ASSERT_EQ(help.code, 0);
+    if (lha::test::findProgram("man").empty()) GTEST_SKIP() << "man is not installed";
+    // Into a pipe man writes plain text, 80 columns wide: room for every synopsis.
+    std::string page;
+    ASSERT_EQ(
+        lha::test::runProgram({"env", "LC_ALL=C", "man", "-l", MOKUREN_UNLHA_MAN_PAGE}, "", &page),
+        0);
+    for (const char* name : {"l", "t", "x", "e", "a", "d", "s"}) {
+        SCOPED_TRACE(name);
+        // The usage line of the verb, up to the column of its description, in the man page's
+        // words for the arguments.
+        const std::size_t at = help.out.find(std::string("\n  ") + name + " ");
+        ASSERT_NE(at, std::string::npos) << help.out;
+        std::string usage = help.out.substr(at + 3, help.out.find('\n', at + 1) - at - 3);
+        usage = usage.substr(0, usage.find("  "));
+        for (const auto& [upper, lower] : {std::pair{"ARCHIVE", "archive"},
+                                           {"DIR/", "dir/"},
+                                           {"NAME", "name"},
+                                           {"FILE", "file"}})
+            for (std::size_t i; (i = usage.find(upper)) != std::string::npos;)
+                usage.replace(i, std::string_view(upper).size(), lower);
+        EXPECT_TRUE(contains(page, "\n       unlha " + usage + "\n")) << usage << "\n" << page;
+        const lha::Verb* verb = lha::findVerb(name);
+        ASSERT_NE(verb, nullptr);
+        for (std::string_view accepted : verb->switches) {
+            std::string shown(accepted);
+            if (shown == "-j#") shown = "-jN";
+            if (shown == "-#*") shown = "-#N";
+            if (shown.ends_with('*')) shown.pop_back();
+            EXPECT_TRUE(contains(usage, shown)) << usage << " lacks " << shown;
+        }
+    }
 }
 
 // The names in `folder` that are temporary files of ours.
