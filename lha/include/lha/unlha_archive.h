@@ -168,10 +168,11 @@ typedef struct unlha_progress {
     const char* entry_name; /* UTF-8, the entry in hand ("" when none); valid during the call */
 } unlha_progress;
 
-/* Called on the calling thread, from inside unlha_extract(), unlha_test() and unlha_commit():
- * at the start, about every 4 MiB or 256 entries, and at the end. Returning 0 asks the work to
- * stop at its next safe point (the call then returns UNLHA_CANCELLED: files written so far stay,
- * the file being written is discarded; a commit is abandoned whole). NULL turns reports off. */
+/* Called on the calling thread, from inside unlha_extract(), unlha_test(), unlha_read_to_fd()
+ * and unlha_commit(): at the start, about every 4 MiB or 256 entries, and at the end. Returning
+ * 0 asks the work to stop at its next safe point (the call then returns UNLHA_CANCELLED: files
+ * written so far stay, the file being written is discarded; a commit is abandoned whole). NULL
+ * turns reports off. */
 typedef int (*unlha_progress_fn)(const unlha_progress* progress, void* user);
 void unlha_set_progress(unlha_archive* archive, unlha_progress_fn callback, void* user);
 
@@ -213,10 +214,10 @@ enum unlha_existing {
     UNLHA_EXISTING_FAIL = 2     /* keep it and count it a failure (UNLHA_CANNOT_WRITE) */
 };
 
-#define UNLHA_EXTRACT_FLAT 0x1u /* no folders: every file lands in the destination */
-#define UNLHA_EXTRACT_MACBINARY_WHOLE                           \
-    0x2u /* MacLHA's MacBinary files whole, not their data fork \
-          */
+/* No folders: every file lands in the destination. */
+#define UNLHA_EXTRACT_FLAT 0x1u
+/* MacLHA's MacBinary files whole, not only their data fork. */
+#define UNLHA_EXTRACT_MACBINARY_WHOLE 0x2u
 
 /* Extracts the selected entries (`indices` NULL: every entry) into `destination` (UTF-8,
  * created when missing; "" or NULL is the current folder) with the safety of the "x" command:
