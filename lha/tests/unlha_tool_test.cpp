@@ -417,6 +417,13 @@ TEST(UnlhaToolProgress, ShownOnATerminalForLongWorkAndErased) {
                 static_cast<char*>(nullptr));
         ::_exit(127);
     }
+    // The line appears only after a second, at the engine's next report (about every 4 MiB):
+    // holding the child past that second once it has begun writing, long before its first 4 MiB,
+    // makes the report that draws it certain, however fast this machine packs.
+    ASSERT_TRUE(waitForTempFile(dir.path()));
+    ::kill(pid, SIGSTOP);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    ::kill(pid, SIGCONT);
     std::string shown;
     char chunk[4096];
     for (;;) {
