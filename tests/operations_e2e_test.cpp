@@ -304,6 +304,28 @@ TEST_F(OperationsEndToEnd, MakeASelfExtractingFileAndRunIt) {
         EXPECT_EQ(readFile(root / "unpacked" / name), text) << name;
 }
 
+// Lines dragged out arrive as the entries, folders kept, from a folder only this user can enter;
+// it goes when the program ends.
+TEST_F(OperationsEndToEnd, DraggedLinesAreTheirEntriesInAPrivateFolder) {
+    fs::create_directories(root / "tmp");
+    form.ReadmePath = (root / "tmp" / "readme.txt").string();
+    selectOnly({"README.TXT", "docs/guide.txt"});
+    form.List1_DragStart();
+    EXPECT_TRUE(window.messages.empty());
+    const Strings drags = window.callsStartingWith("drag ");
+    ASSERT_EQ(drags.size(), 1u);
+    const std::string joined = drags[0].substr(5);
+    const std::string folder = joined.substr(0, joined.find("/README.TXT"));
+    EXPECT_EQ(fs::path(folder).parent_path(), root / "tmp");
+    EXPECT_EQ(joined, folder + "/README.TXT|" + folder + "/docs");
+    EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
+    EXPECT_EQ(readFile(fs::path(folder) / "README.TXT"), kSources[0].second);
+    EXPECT_EQ(readFile(fs::path(folder) / "docs" / "guide.txt"), kSources[3].second);
+    form.Form_Unload();
+    EXPECT_FALSE(fs::exists(folder));
+    EXPECT_TRUE(fs::exists(root / "tmp"));
+}
+
 TEST(OperationsOnACorpusArchive, ExtractAJapaneseNameWrittenByAnotherTool) {
     const fs::path source = fs::path(LHA_CORPUS_DIR) / "jca02266-lha" / "lha-test20-sjis.lzh";
     if (!fs::exists(source)) GTEST_SKIP() << "corpus not found at " << LHA_CORPUS_DIR;

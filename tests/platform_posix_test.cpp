@@ -113,6 +113,35 @@ TEST(PosixPlatform, PrivateFolderInASharedFolder) {
     EXPECT_EQ(platform.privateFolderIn(folder), "");
 }
 
+// A drag's folder: made 0700 under a fresh name, its items listed, and removed whole even where
+// an extracted folder shuts its owner out; a link in it is removed, never followed.
+TEST(PosixPlatform, TemporaryFolderItemsAndRemovingATree) {
+    TempFolder base;
+    PosixPlatform platform({});
+    const std::string made = platform.makeTemporaryFolder(base.str(), "drag-");
+    ASSERT_FALSE(made.empty());
+    EXPECT_EQ(fs::path(made).parent_path(), base.path);
+    EXPECT_EQ(fs::path(made).filename().string().substr(0, 5), "drag-");
+    EXPECT_EQ(fs::status(made).permissions() & fs::perms::all, fs::perms::owner_all);
+    EXPECT_NE(platform.makeTemporaryFolder(base.str(), "drag-"), made);
+
+    writeFile(base.path / "outside" / "keep.txt", "keep");
+    writeFile(fs::path(made) / "b.txt", "b");
+    writeFile(fs::path(made) / "shut" / "deep" / "x.txt", "x");
+    fs::create_symlink(base.path / "outside", fs::path(made) / "link");
+    fs::permissions(fs::path(made) / "shut" / "deep",
+                    fs::perms::owner_read | fs::perms::owner_exec);
+    fs::permissions(fs::path(made) / "shut", fs::perms::none);
+    EXPECT_EQ(platform.folderItems(made),
+              (std::vector<std::string>{made + "/b.txt", made + "/link", made + "/shut"}));
+
+    EXPECT_TRUE(platform.removeTree(made));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(made)));
+    EXPECT_TRUE(fs::exists(base.path / "outside" / "keep.txt"));
+    EXPECT_TRUE(platform.removeTree(made));  // gone already
+    EXPECT_TRUE(platform.folderItems(made).empty());
+}
+
 TEST(PosixPlatform, StartsAProgramWithoutAShellAndLeavesNoZombie) {
     TempFolder dir;
     const std::string marker = (dir.path / "it ran; $(touch pwned)").string();

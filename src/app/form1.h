@@ -131,6 +131,17 @@ class Form1 {
     void ViewSelected();
     void File_Exe();
 
+    // Extracts list lines `lines` into `folderSlash` (ending in its separator) under one
+    // progress panel, "err" once for each command that fails; false when the user cancelled.
+    bool extractLines(const std::vector<int>& lines, const std::string& folderSlash);
+
+    // ---- Dragging lines out (src/operations/drag_entries.cpp) ----
+    // A drag begins on the selected lines: their entries are extracted into a private folder of
+    // their own and dragged from there.
+    void List1_DragStart();
+    // The program ends: the folders that drop targets took files from go.
+    void Form_Unload();
+
     // ---- Window behaviours (src/ui/*.cpp, no Qt) ----
     void Form_Resize();                // list sizing: first show and every size change
     void List1_MouseDown(int button);  // context-menu rule; 2 is the right button
@@ -171,6 +182,8 @@ class Form1 {
   private:
     WindowPort& window_;
     PlatformPort& platform_;
+    // Folders of drags that a target took: it may still be copying from them.
+    std::vector<std::string> dragFolders_;
 };
 
 }  // namespace mokuren

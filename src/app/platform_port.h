@@ -74,6 +74,14 @@ class PlatformPort {
     // `folder` itself. "" when no safe folder can be had.
     virtual std::string privateFolderIn(const std::string& folder) = 0;
 
+    // A new folder inside `folder` named `prefix` and six random characters, made with mode
+    // 0700 so that only this user can reach what goes into it; "" when none can be made.
+    virtual std::string makeTemporaryFolder(const std::string& folder, std::string_view prefix) = 0;
+    // The full paths of what `folder` holds (hidden names too), sorted; none when unreadable.
+    virtual std::vector<std::string> folderItems(const std::string& folder) const = 0;
+    // Removes `folder` and everything in it, following no link; true when it is gone.
+    virtual bool removeTree(const std::string& folder) = 0;
+
     // Stands in for WinHelp(window, helpFile, command, data); the result is not used.
     virtual void winHelp(std::uintptr_t window, std::string_view helpFile, std::uint16_t command,
                          std::uint32_t data) = 0;

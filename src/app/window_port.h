@@ -132,6 +132,11 @@ class WindowPort {
     virtual bool updateOperation(const OperationProgress& progress) = 0;
     virtual void endOperation() = 0;
 
+    // Drags these files and folders (full paths) out of the list to wherever the user drops
+    // them: returns once they were dropped or the drag was given up; true when a drop target
+    // took them (it may go on copying them afterwards).
+    virtual bool dragFiles(const std::vector<std::string>& paths) = 0;
+
     // Replaces the clipboard's text (plain text, line ends as given).
     virtual void setClipboardText(std::string_view text) = 0;
 

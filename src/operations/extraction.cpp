@@ -21,32 +21,34 @@ void Form1::ExtractSelected() {
 
     prepareOutput();
     window_.setMousePointer(MousePointer::Hourglass);
-    {
-        // One progress panel for all the commands; Cancel stops the command in hand (its file
-        // in hand is discarded, those done stay) and starts no other. The entries go in as few
-        // commands as the command text allows: each command scans the whole archive.
-        const std::vector<int> selected = selectedEntryLines();
-        const auto [entries, bytes] = entryTotals(true);
-        OperationRun run(window_, platform_, entries, bytes);
-        const std::string prefix =
-            extractPrefix(ArchivePath, FolderSlash(window_.CMDialog1().fileName));
-        std::size_t from = 0;
-        while (from < selected.size()) {
-            std::size_t end = from;
-            const std::string command = batchCommand(prefix, selected, from, end);
-            std::uint64_t batchBytes = 0;
-            for (std::size_t k = from; k < end; ++k) batchBytes += entryBytes(selected[k]);
-            if (!run.beginStep(end - from == 1 ? EntryName(selected[from]) : std::string(),
-                               end - from, batchBytes))
-                break;
-            // The engine goes on past an entry that fails; "err" once for the command.
-            if (UnLha(command) != 0 && !run.cancelled()) showError();
-            run.endStep();
-            if (run.cancelled()) break;
-            from = end;
-        }
-    }
+    extractLines(selectedEntryLines(), FolderSlash(window_.CMDialog1().fileName));
     window_.setMousePointer(MousePointer::Default);
+}
+
+bool Form1::extractLines(const std::vector<int>& lines, const std::string& folderSlash) {
+    // One progress panel for all the commands; Cancel stops the command in hand (its file in
+    // hand is discarded, those done stay) and starts no other. The entries go in as few
+    // commands as the command text allows: each command scans the whole archive.
+    std::uint64_t bytes = 0;
+    for (const int i : lines) bytes += entryBytes(i);
+    OperationRun run(window_, platform_, lines.size(), bytes);
+    const std::string prefix = extractPrefix(ArchivePath, folderSlash);
+    std::size_t from = 0;
+    while (from < lines.size()) {
+        std::size_t end = from;
+        const std::string command = batchCommand(prefix, lines, from, end);
+        std::uint64_t batchBytes = 0;
+        for (std::size_t k = from; k < end; ++k) batchBytes += entryBytes(lines[k]);
+        if (!run.beginStep(end - from == 1 ? EntryName(lines[from]) : std::string(), end - from,
+                           batchBytes))
+            break;
+        // The engine goes on past an entry that fails; "err" once for the command.
+        if (UnLha(command) != 0 && !run.cancelled()) showError();
+        run.endStep();
+        if (run.cancelled()) break;
+        from = end;
+    }
+    return !run.cancelled();
 }
 
 void Form1::ExtractAll() {

@@ -14,6 +14,7 @@
 #include <lha/system_path.h>
 #include <lha/unlha.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -235,6 +236,63 @@ std::string PosixPlatform::privateFolderIn(const std::string& folder) {
     if (!S_ISDIR(own.st_mode) || own.st_uid != getuid() || (own.st_mode & (S_IWGRP | S_IWOTH)) != 0)
         return {};
     return base + name;
+}
+
+std::string PosixPlatform::makeTemporaryFolder(const std::string& folder, std::string_view prefix) {
+    const auto sys = systemPath(folder.empty() ? std::string("/") : folder);
+    if (!sys) return {};
+    std::string pattern = *sys + (sys->back() == '/' ? "" : "/") + std::string(prefix) + "XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) return {};  // mode 0700, a name nobody had
+    std::string made = folder;
+    if (made.empty() || made.back() != '/') made += '/';
+    return made + std::string(prefix) + pattern.substr(pattern.size() - 6);
+}
+
+std::vector<std::string> PosixPlatform::folderItems(const std::string& folder) const {
+    std::vector<std::string> items;
+    const auto sys = systemPath(folder);
+    if (!sys) return items;
+    DIR* dir = opendir(sys->c_str());
+    if (dir == nullptr) return items;
+    const std::string base = *sys + (sys->back() == '/' ? "" : "/");
+    while (const dirent* e = readdir(dir)) {
+        const std::string_view name = e->d_name;
+        if (name == "." || name == "..") continue;
+        if (auto path = programPath(base + std::string(name))) items.push_back(std::move(*path));
+    }
+    closedir(dir);
+    std::sort(items.begin(), items.end());
+    return items;
+}
+
+namespace {
+
+// Depth first, by path: one folder open at a time however deep the tree. A folder whose mode
+// keeps its owner out (an archive may give one 0500) is opened up first; a link is removed, never
+// followed.
+bool removeSystemTree(const std::string& path) {
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0) return errno == ENOENT;
+    if (!S_ISDIR(st.st_mode)) return unlink(path.c_str()) == 0 || errno == ENOENT;
+    if ((st.st_mode & S_IRWXU) != S_IRWXU) chmod(path.c_str(), S_IRWXU);
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(path.c_str())) {
+        while (const dirent* e = readdir(dir)) {
+            const std::string_view name = e->d_name;
+            if (name != "." && name != "..") names.emplace_back(name);
+        }
+        closedir(dir);
+    }
+    bool all = true;
+    for (const auto& name : names) all = removeSystemTree(path + "/" + name) && all;
+    return (rmdir(path.c_str()) == 0 || errno == ENOENT) && all;
+}
+
+}  // namespace
+
+bool PosixPlatform::removeTree(const std::string& folder) {
+    const auto sys = systemPath(folder);
+    return sys && removeSystemTree(*sys);
 }
 
 void PosixPlatform::winHelp(std::uintptr_t window, std::string_view helpFile, std::uint16_t command,

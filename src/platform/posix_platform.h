@@ -39,6 +39,9 @@ class PosixPlatform : public PlatformPort {
     std::string ownTextViewer() const override;
     bool startProgram(const std::vector<std::string>& argv) override;
     std::string privateFolderIn(const std::string& folder) override;
+    std::string makeTemporaryFolder(const std::string& folder, std::string_view prefix) override;
+    std::vector<std::string> folderItems(const std::string& folder) const override;
+    bool removeTree(const std::string& folder) override;
     void winHelp(std::uintptr_t window, std::string_view helpFile, std::uint16_t command,
                  std::uint32_t data) override;
     std::int16_t UnLha(const std::string& command, char* output, std::int16_t size) override;

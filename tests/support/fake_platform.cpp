@@ -77,6 +77,24 @@ std::string FakePlatform::privateFolderIn(const std::string& folder) {
     return privateFolder ? privateFolder(folder) : folder;
 }
 
+std::string FakePlatform::makeTemporaryFolder(const std::string& folder, std::string_view prefix) {
+    calls.push_back("mktemp " + folder + " " + std::string(prefix));
+    if (temporaryFolderFails) return {};
+    return folder + (folder.empty() || folder.back() != '/' ? "/" : "") + std::string(prefix) +
+           "XXXXXX";
+}
+
+std::vector<std::string> FakePlatform::folderItems(const std::string& folder) const {
+    calls.push_back("items " + folder);
+    const auto it = folderContents.find(folder);
+    return it == folderContents.end() ? std::vector<std::string>{} : it->second;
+}
+
+bool FakePlatform::removeTree(const std::string& folder) {
+    calls.push_back("rmtree " + folder);
+    return true;
+}
+
 void FakePlatform::winHelp(std::uintptr_t window, std::string_view helpFile, std::uint16_t command,
                            std::uint32_t data) {
     calls.push_back("help " + std::string(helpFile) + " " + std::to_string(command) + " " +

@@ -49,10 +49,15 @@ class FakePlatform : public PlatformPort {
         unlhaAnswers.push_back({result, std::move(output)});
     }
 
+    bool temporaryFolderFails = false;  // makeTemporaryFolder answers ""
+    // What folderItems answers for a folder; a folder not in it holds nothing.
+    std::map<std::string, std::vector<std::string>> folderContents;
+
     // ---- What happened ----
     // "env NAME", "cwd", "find FOLDER PATTERN", "probe PATH", "delete PATH", "exists PATH",
     // "findExecutable NAME FOLDER", "start A|B|C", "private FOLDER", "help FILE CMD DATA",
-    // "unlha SIZE COMMAND" (SIZE is "whole" for the string form), "cursor MODE".
+    // "unlha SIZE COMMAND" (SIZE is "whole" for the string form), "cursor MODE",
+    // "mktemp FOLDER PREFIX", "items FOLDER", "rmtree FOLDER".
     mutable std::vector<std::string> calls;
     std::vector<std::string> commands;  // archiver command texts in order
     std::vector<std::int16_t> sizes;    // the size handed with each buffer call (-1: whole text)
@@ -75,6 +80,9 @@ class FakePlatform : public PlatformPort {
     std::string ownTextViewer() const override { return ownViewer; }
     bool startProgram(const std::vector<std::string>& argv) override;
     std::string privateFolderIn(const std::string& folder) override;
+    std::string makeTemporaryFolder(const std::string& folder, std::string_view prefix) override;
+    std::vector<std::string> folderItems(const std::string& folder) const override;
+    bool removeTree(const std::string& folder) override;
     void winHelp(std::uintptr_t window, std::string_view helpFile, std::uint16_t command,
                  std::uint32_t data) override;
     std::int16_t UnLha(const std::string& command, char* output, std::int16_t size) override;

@@ -151,6 +151,13 @@ void FakeWindow::setMousePointer(MousePointer newPointer) {
                                                           : "pointer default");
 }
 
+bool FakeWindow::dragFiles(const std::vector<std::string>& paths) {
+    std::string joined;
+    for (std::size_t i = 0; i < paths.size(); ++i) joined += (i ? "|" : "") + paths[i];
+    calls.push_back("drag " + joined);
+    return dragTaken;
+}
+
 void FakeWindow::setClipboardText(std::string_view text) {
     clipboard = std::string(text);
     clipboardSet = true;

@@ -32,6 +32,7 @@ class FakeWindow : public WindowPort {
     void failDialog(int error) { dialogAnswers.push_back({error, {}}); }
     std::function<void()> onPopup;     // runs inside popupMenu, as a chosen item would
     std::deque<bool> questionAnswers;  // askOkCancel's answers; an unscripted one is OK
+    bool dragTaken = true;             // dragFiles' answer: a target took the files
     int outerWidthTwips = 6420;
     int outerHeightTwips = 5340;
 
@@ -41,7 +42,8 @@ class FakeWindow : public WindowPort {
     // ---- What happened ----
     // Every changing call in order: "title T", "clear", "append L", "remove I", "select I 1",
     // "width W", "height H", "enable ITEM 1", "popup POPUP", "message T", "pointer hourglass",
-    // "pointer default", "clipboard T", "show open", "show save", "close", "question T".
+    // "pointer default", "clipboard T", "show open", "show save", "close", "question T",
+    // "drag PATH|PATH".
     std::vector<std::string> calls;
     // Long operations, apart from `calls`: "begin ENTRIES BYTES [cancellable]", each update as
     // "ENTRIES/TOTAL BYTES/TOTAL NAME", "end".
@@ -98,6 +100,7 @@ class FakeWindow : public WindowPort {
                         bool cancellable) override;
     bool updateOperation(const OperationProgress& progress) override;
     void endOperation() override;
+    bool dragFiles(const std::vector<std::string>& paths) override;
     void setClipboardText(std::string_view text) override;
     CommonDialog& CMDialog1() override { return dialog; }
     int showOpen() override;

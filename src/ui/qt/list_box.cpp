@@ -79,8 +79,10 @@ ListBox::ListBox(QWidget* parent) : QListView(parent), model_(this) {
     setTextElideMode(Qt::ElideNone);  // an elided line would hide its right-hand columns
     setWordWrap(false);
     setFocusPolicy(Qt::StrongFocus);
-    // Files from a file manager may be dropped on the list; its lines are never dragged about.
-    setDragDropMode(QAbstractItemView::DropOnly);
+    // Files from a file manager may be dropped on the list, and lines dragged out of it arrive
+    // as their entries.
+    setDragEnabled(true);
+    setDragDropMode(QAbstractItemView::DragDrop);
     setAcceptDrops(true);
     setItemDelegate(new LineDelegate(this));
     // Pixel steps, so that the header can follow the lines when they scroll sideways.
@@ -240,10 +242,12 @@ void ListBox::key(Key which) {
 
 namespace {
 
-// The local files a drag carries; empty when it carries anything else too.
-QStringList localFiles(const QMimeData* data) {
+// The local files a drag from another program carries; empty when it carries anything else too.
+// The program's own drag carries copies of the open archive's entries: never added back to it.
+QStringList localFiles(const QDropEvent& event) {
     QStringList paths;
-    if (data == nullptr || !data->hasUrls()) return paths;
+    const QMimeData* data = event.mimeData();
+    if (event.source() != nullptr || data == nullptr || !data->hasUrls()) return paths;
     for (const QUrl& url : data->urls()) {
         if (!url.isLocalFile()) return {};
         paths << url.toLocalFile();
@@ -254,15 +258,15 @@ QStringList localFiles(const QMimeData* data) {
 }  // namespace
 
 void ListBox::dragEnterEvent(QDragEnterEvent* event) {
-    if (onDrop && !localFiles(event->mimeData()).isEmpty()) event->acceptProposedAction();
+    if (onDrop && !localFiles(*event).isEmpty()) event->acceptProposedAction();
 }
 
 void ListBox::dragMoveEvent(QDragMoveEvent* event) {
-    if (onDrop && !localFiles(event->mimeData()).isEmpty()) event->acceptProposedAction();
+    if (onDrop && !localFiles(*event).isEmpty()) event->acceptProposedAction();
 }
 
 void ListBox::dropEvent(QDropEvent* event) {
-    const QStringList paths = localFiles(event->mimeData());
+    const QStringList paths = localFiles(*event);
     if (!onDrop || paths.isEmpty()) return;
     event->acceptProposedAction();
     // After the drop has ended: the file manager waits for it, and adding may ask for an
@@ -319,6 +323,10 @@ void ListBox::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QListView::keyPressEvent(event);
+}
+
+void ListBox::startDrag(Qt::DropActions) {
+    if (onDragStart) onDragStart();
 }
 
 }  // namespace mokuren::qt

@@ -43,6 +43,8 @@ class ListBox final : public QListView {
     std::function<void(Key key, QPoint globalPos)> onKey;
     // Local files or folders dropped on the list (their system paths, as the drag gave them).
     std::function<void(const QStringList& paths)> onDrop;
+    // A drag begins on the selected lines (the left button pressed on a line and moved).
+    std::function<void()> onDragStart;
 
     // The height of one line in `font`: the text with room above and below it.
     static int lineHeight(const QFont& font);
@@ -51,6 +53,8 @@ class ListBox final : public QListView {
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // The program decides what a drag carries: the entries extracted, not the lines' text.
+    void startDrag(Qt::DropActions supportedActions) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;

@@ -41,6 +41,7 @@ int main(int argc, char** argv) {
     form.Form_Load();
     window.show();
     const int rc = QApplication::exec();
+    form.Form_Unload();
     platform.setArchiverProgress({});
     return rc;
 }

@@ -6,18 +6,21 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QDrag>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QStyle>
 #include <QTimer>
+#include <QUrl>
 
 #include "app/form1.h"
 #include "app/texts.h"
@@ -106,6 +109,9 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
         run([this, button] { form_->List1_MouseDown(button); });
     };
     list_->onDoubleClick = [this] { run([this] { form_->List1_DblClick(); }); };
+    list_->onDragStart = [this] {
+        if (!operating_ && !hourglass_) run([this] { form_->List1_DragStart(); });
+    };
     list_->onDrop = [this](const QStringList& dropped) {
         if (operating_ || hourglass_) return;
         std::vector<std::string> paths;
@@ -552,6 +558,21 @@ bool MainWindow::progressVisible() const {
 
 ProgressPanel& MainWindow::progressPanel() {
     return progressWindow_->isVisible() ? progressWindow_->panel() : *progress_;
+}
+
+// ---- Dragging lines out ----
+
+bool MainWindow::dragFiles(const std::vector<std::string>& paths) {
+    QList<QUrl> urls;
+    for (const std::string& path : paths)
+        if (const auto system = toSystemPath(path)) urls.push_back(QUrl::fromLocalFile(*system));
+    if (urls.isEmpty()) return false;
+    auto* mime = new QMimeData;
+    mime->setUrls(urls);            // text/uri-list, which every file manager takes
+    auto* drag = new QDrag(list_);  // Qt deletes it once the drag has ended
+    drag->setMimeData(mime);
+    // Copies only: the entries stay in the archive.
+    return drag->exec(Qt::CopyAction, Qt::CopyAction) != Qt::IgnoreAction;
 }
 
 // ---- CMDialog1 ----

@@ -70,6 +70,7 @@ class MainWindow final : public QMainWindow, public WindowPort {
     bool askOkCancel(std::string_view text) override;
     void setMousePointer(MousePointer pointer) override;
     void setClipboardText(std::string_view text) override;
+    bool dragFiles(const std::vector<std::string>& paths) override;
     CommonDialog& CMDialog1() override { return dialog_; }
     int showOpen() override;
     int showSave() override;
