@@ -12,7 +12,8 @@ endif()
 
 set(MOKUREN_UI_TEST_DIR ${CMAKE_CURRENT_LIST_DIR})
 file(GLOB MOKUREN_UI_TEST_SOURCES CONFIGURE_DEPENDS ${MOKUREN_UI_TEST_DIR}/*_test.cpp)
-list(REMOVE_ITEM MOKUREN_UI_TEST_SOURCES ${MOKUREN_UI_TEST_DIR}/xvfb_screenshot_test.cpp)
+list(REMOVE_ITEM MOKUREN_UI_TEST_SOURCES ${MOKUREN_UI_TEST_DIR}/xvfb_screenshot_test.cpp
+  ${MOKUREN_UI_TEST_DIR}/xvfb_dnd_test.cpp)
 add_executable(mokuren_ui_tests ${MOKUREN_UI_TEST_SOURCES} ${MOKUREN_UI_TEST_DIR}/ui_test_main.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/support/fake_platform.cpp)
 target_link_libraries(mokuren_ui_tests PRIVATE mokuren_qt mokuren_help_ui mokuren_viewer_ui mokuren_logic
@@ -44,4 +45,27 @@ if(TARGET mokuren AND TARGET unlha)
     add_test(NAME xvfb_window_columns COMMAND mokuren_xvfb_test)
   endif()
   set_tests_properties(xvfb_window_columns PROPERTIES LABELS xvfb TIMEOUT 180)
+endif()
+
+# Drag and drop under Xvfb: the real program and a small drag source and drop target of the
+# test's own (dnd_peer), driven by xdotool (label "xvfb").
+if(TARGET mokuren AND TARGET unlha)
+  add_executable(mokuren_dnd_peer ${MOKUREN_UI_TEST_DIR}/dnd_peer.cpp)
+  target_link_libraries(mokuren_dnd_peer PRIVATE Qt6::Widgets)
+  mokuren_warnings(mokuren_dnd_peer)
+  add_executable(mokuren_xvfb_dnd_test ${MOKUREN_UI_TEST_DIR}/xvfb_dnd_test.cpp)
+  target_link_libraries(mokuren_xvfb_dnd_test PRIVATE Qt6::Gui GTest::gtest GTest::gtest_main)
+  target_compile_definitions(mokuren_xvfb_dnd_test PRIVATE
+    MOKUREN_PROGRAM="$<TARGET_FILE:mokuren>" UNLHA_PATH="$<TARGET_FILE:unlha>"
+    DND_PEER_PROGRAM="$<TARGET_FILE:mokuren_dnd_peer>")
+  mokuren_warnings(mokuren_xvfb_dnd_test)
+  add_dependencies(mokuren_xvfb_dnd_test mokuren unlha mokuren_dnd_peer)
+  if(XVFB_RUN)
+    add_test(NAME xvfb_drag_and_drop
+      COMMAND ${XVFB_RUN} -a -s "-screen 0 1024x768x24 -dpi 96"
+        ${MOKUREN_UI_TEST_DIR}/under_window_manager.sh $<TARGET_FILE:mokuren_xvfb_dnd_test>)
+  else()
+    add_test(NAME xvfb_drag_and_drop COMMAND mokuren_xvfb_dnd_test)
+  endif()
+  set_tests_properties(xvfb_drag_and_drop PROPERTIES LABELS xvfb TIMEOUT 180)
 endif()

@@ -53,7 +53,9 @@ QVariant LineListModel::data(const QModelIndex& index, int role) const {
 
 Qt::ItemFlags LineListModel::flags(const QModelIndex& index) const {
     if (!index.isValid()) return Qt::NoItemFlags;
-    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+    // Drag-enabled, so that a press on a line and a move start a drag of the selected lines.
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled |
+           Qt::ItemNeverHasChildren;
 }
 
 }  // namespace mokuren::qt
