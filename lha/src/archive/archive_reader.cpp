@@ -227,15 +227,36 @@ struct Walk {
     std::uint64_t errorOffset = 0;
 };
 
+// Room for the list of a walk that has read `count` entries in `read` of its `total` bytes. The
+// list of a large archive is most of a command's memory, and doubling it would hold three times
+// the list at the moment it moves: the rest of the file is assumed to hold entries of the same
+// size as those read so far, with a little spare, but no more than its bytes could hold at the
+// smallest entry's size (22 bytes: a level-0 header without a name or CRC), and at least a
+// quarter more than now, so that a wrong guess still grows geometrically.
+std::size_t nextCapacity(std::size_t count, std::uint64_t read, std::uint64_t total) {
+    constexpr std::uint64_t kSmallestEntry = 22;
+    const std::uint64_t left = total > read ? total - read : 0;
+    const std::uint64_t perEntry = std::max<std::uint64_t>(read / count, kSmallestEntry);
+    const std::uint64_t guess = left / perEntry + left / perEntry / 16 + 64;
+    const std::uint64_t most = left / kSmallestEntry + 1;
+    const std::uint64_t least = count / 4 + 1;
+    return count + static_cast<std::size_t>(std::max(std::min(guess, most), least));
+}
+
 // Header after header from `at` until the end marker, the end of the file or a broken header.
 // Each entry goes to `visit` when there is one, else into the walk's list.
 Walk walkFrom(Window& window, std::uint64_t at, const EntryVisitor& visit = {}) {
     Walk walk;
+    const std::uint64_t from = at;
     auto take = [&](Entry&& entry) {
-        if (visit)
+        if (visit) {
             visit(entry);
-        else
-            walk.entries.push_back(std::move(entry));
+            return;
+        }
+        std::vector<Entry>& list = walk.entries;
+        if (list.size() == list.capacity() && list.size() >= 1024)
+            list.reserve(nextCapacity(list.size(), at - from, window.fileSize() - from));
+        list.push_back(std::move(entry));
     };
     while (at != window.fileSize()) {  // the end marker is optional
         auto header = headerAt(window, at);

@@ -94,14 +94,6 @@ mode_t fileMode(const Entry& entry, mode_t umask) {
     return mode & ~umask;
 }
 
-// A path as the duplicate check compares it: ASCII letters folded, so that on a file system
-// that ignores case two spellings of one name are still made in archive order.
-std::string folded(const std::vector<std::string>& components, std::size_t count) {
-    std::string key = joined(components, count);
-    for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return key;
-}
-
 // A run is the files of one folder, closed after this much data: threads that create files in
 // one folder wait for each other on its lock, so a folder's files are made by one thread unless
 // their data is large enough to be worth more threads (decoding, not the folder, takes their
@@ -193,10 +185,12 @@ Result<std::vector<std::string>> Extractor::targetComponents(const Entry& entry)
 ExtractPlan Extractor::plan(const std::vector<const Entry*>& entries) const {
     ExtractPlan plan;
     plan.onCallingThread.assign(entries.size(), false);
-    std::unordered_set<std::string> seen;  // folded paths
-    // Folded paths of files and of the folders entries need, by hash: a path's folders cost
-    // one pass over it, however deep. A hash two paths share costs only the threads.
-    std::unordered_set<std::uint64_t> files, folders;
+    // Folded paths met, of files and of the folders entries need, by hash: a path's folders cost
+    // one pass over it, however deep, and a large archive's paths are not held twice. A hash two
+    // paths share costs only the threads (the entry met second goes to the calling thread, which
+    // compares the paths themselves).
+    std::unordered_set<std::uint64_t> seen, folders;
+    std::vector<std::uint64_t> files;
     std::string runFolder;
     std::uint64_t runBytes = 0;
     std::size_t runFiles = 0;
@@ -209,8 +203,6 @@ ExtractPlan Extractor::plan(const std::vector<const Entry*>& entries) const {
         const bool isFile = entry && !entry->isDirectory && !entry->isSymlink;
         bool calling = !isFile || !parts;
         if (parts) {
-            // A path met before: the earlier entry decides what happens to this one.
-            if (!seen.insert(folded(*parts, parts->size())).second) calling = true;
             const bool makesFolders = options_.keepFolders || !entry->isDirectory;
             const std::size_t depth = entry->isDirectory ? parts->size() : parts->size() - 1;
             PathHash hash;
@@ -220,7 +212,9 @@ ExtractPlan Extractor::plan(const std::vector<const Entry*>& entries) const {
                     hash.add(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
                 if (makesFolders && k < depth) folders.insert(hash.value());
             }
-            if (isFile) files.insert(hash.value());
+            // A path met before: the earlier entry decides what happens to this one.
+            if (!seen.insert(hash.value()).second) calling = true;
+            if (isFile) files.push_back(hash.value());
         }
         plan.onCallingThread[i] = calling;
         if (calling) continue;
