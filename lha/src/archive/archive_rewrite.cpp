@@ -149,7 +149,7 @@ RewriteStatus ArchiveRewrite::replace(const KeepEntry& keep) {
 
 RewriteStatus ArchiveRewrite::takeTurnOnNewcomer(const KeepEntry& keep) {
     // Wait for the lock on the file the name leads to now (its writer may still hold it).
-    auto lock = ArchiveLock::acquire(path_);
+    auto lock = ArchiveLock::acquire(path_, kLockWait, keepWaiting_);
     if (!lock) return failed(RewriteStep::Lock, lock.error());
     lock_.emplace(std::move(*lock));
     if (auto f = readLocked(Need::ArchiveOrNone)) return f;

@@ -4,6 +4,7 @@
 #include "command/result_code.h"
 #include "lha/codepage.h"
 #include "lha/system_path.h"
+#include "sfx/sfx_rewrite.h"
 
 namespace lha {
 namespace {
@@ -66,6 +67,21 @@ std::int16_t reportRewrite(const RewriteFailure& failure, std::string_view archi
         return output.stopCancelled();
     auto [code, message] = describeRewrite(failure, archive, written, words);
     return output.fail(code, message);
+}
+
+std::optional<ArchiveRewrite> beginArchiveRewrite(const std::string& archive,
+                                                  ArchiveRewrite::Need need,
+                                                  const RewriteWords& words,
+                                                  CommandOutput& output) {
+    auto path = toFileSystemPath(archive, output);
+    if (!path) return std::nullopt;
+    std::optional<ArchiveRewrite> rewrite(std::in_place, std::move(*path), rewriteFrame);
+    rewrite->whileWaiting([&output] { return output.progressWaiting(); });
+    if (auto f = rewrite->begin(need)) {
+        reportRewrite(*f, archive, archive, words, output);
+        return std::nullopt;
+    }
+    return rewrite;
 }
 
 std::optional<ArchiveReader> openArchive(std::string_view archive, CommandOutput& output) {

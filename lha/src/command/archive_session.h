@@ -38,6 +38,14 @@ std::int16_t reportRewrite(const RewriteFailure& failure, std::string_view archi
                            std::string_view written, const RewriteWords& words,
                            CommandOutput& output);
 
+// The rewrite of a writing verb's archive (CP932, as the command named it), begun: converted to
+// its system path, locked and read as `need` says, our own programs framed anew. While another
+// writer holds the archive, `output` hears that this one waits, and may stop it. On failure
+// reports why (in `words`) and returns std::nullopt.
+std::optional<ArchiveRewrite> beginArchiveRewrite(const std::string& archive,
+                                                  ArchiveRewrite::Need need,
+                                                  const RewriteWords& words, CommandOutput& output);
+
 // Opens the request's archive. On failure writes the reason to `output` (with its result) and
 // returns std::nullopt. A walk that stopped at a broken header is reported by reportWalk().
 std::optional<ArchiveReader> openArchive(std::string_view archive, CommandOutput& output);

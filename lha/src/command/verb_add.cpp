@@ -16,7 +16,6 @@
 #include "command/thread_count.h"
 #include "command/writing_verbs.h"
 #include "lha/codepage.h"
-#include "sfx/sfx_rewrite.h"
 
 namespace lha {
 namespace {
@@ -61,17 +60,14 @@ std::int16_t addToArchive(const std::string& archive, const std::vector<std::str
         return output.fail(resultFor(error, Stage::Writing), message);
     };
     if (inputs.empty()) return output.fail(result::kBadCommand, "a: no file named");
-    auto archiveFs = toFileSystemPath(archive, output);
-    if (!archiveFs) return output.result();
     // Only a regular file is an archive to add to; anything else is never replaced.
-    ArchiveRewrite rewrite(std::move(*archiveFs), rewriteFrame);
+    auto begun =
+        beginArchiveRewrite(archive, ArchiveRewrite::Need::ArchiveOrNone, kAddWords, output);
+    if (!begun) return output.result();
+    ArchiveRewrite& rewrite = *begun;
     auto failed = [&](const RewriteFailure& f) {
         return reportRewrite(f, archive, archive, kAddWords, output);
     };
-    // While another writer holds the archive, the caller hears that this one waits, and may
-    // stop it.
-    rewrite.whileWaiting([&] { return output.progressWaiting(); });
-    if (auto f = rewrite.begin(ArchiveRewrite::Need::ArchiveOrNone)) return failed(*f);
     AddPlan plan;
     plan.archiveExists = rewrite.archiveExists();
     plan.archiveDev = rewrite.archiveInfo().st_dev;

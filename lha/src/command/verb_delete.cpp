@@ -6,7 +6,6 @@
 #include "command/archive_session.h"
 #include "command/result_code.h"
 #include "command/writing_verbs.h"
-#include "sfx/sfx_rewrite.h"
 
 namespace lha {
 namespace {
@@ -33,16 +32,12 @@ std::int16_t deleteFromArchive(const std::string& archive, const std::vector<std
                                CommandOutput& output, const std::vector<std::string>& positions) {
     if (names.empty() && positions.empty())
         return output.fail(result::kBadCommand, "d: no entry named");
-    auto archiveFs = toFileSystemPath(archive, output);
-    if (!archiveFs) return output.result();
-    ArchiveRewrite rewrite(std::move(*archiveFs), rewriteFrame);
+    auto begun = beginArchiveRewrite(archive, ArchiveRewrite::Need::Archive, kDeleteWords, output);
+    if (!begun) return output.result();
+    ArchiveRewrite& rewrite = *begun;
     auto failed = [&](const RewriteFailure& f) {
         return reportRewrite(f, archive, archive, kDeleteWords, output);
     };
-    // While another writer holds the archive, the caller hears that this one waits, and may
-    // stop it.
-    rewrite.whileWaiting([&] { return output.progressWaiting(); });
-    if (auto f = rewrite.begin(ArchiveRewrite::Need::Archive)) return failed(*f);
 
     const auto& entries = rewrite.reader()->entries();
     std::vector<bool> keep(entries.size(), true);
