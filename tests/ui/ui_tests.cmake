@@ -28,13 +28,18 @@ gtest_discover_tests(mokuren_ui_tests DISCOVERY_TIMEOUT 60
 
 # The real program on generated archives under Xvfb, with openbox managing the window.
 if(TARGET mokuren AND TARGET unlha)
+  # A drag source of the tests' own, for dropping files on the window.
+  add_executable(mokuren_drag_source ${MOKUREN_UI_TEST_DIR}/drag_source.cpp)
+  target_link_libraries(mokuren_drag_source PRIVATE Qt6::Widgets)
+  mokuren_warnings(mokuren_drag_source)
   add_executable(mokuren_xvfb_test ${MOKUREN_UI_TEST_DIR}/xvfb_screenshot_test.cpp)
   target_link_libraries(mokuren_xvfb_test PRIVATE Qt6::Gui GTest::gtest GTest::gtest_main)
   target_compile_definitions(mokuren_xvfb_test PRIVATE
+    DRAG_SOURCE="$<TARGET_FILE:mokuren_drag_source>"
     MOKUREN_PROGRAM="$<TARGET_FILE:mokuren>" UNLHA_PATH="$<TARGET_FILE:unlha>"
     MOKUREN_SCREENSHOT_DIR="${CMAKE_CURRENT_BINARY_DIR}")
   mokuren_warnings(mokuren_xvfb_test)
-  add_dependencies(mokuren_xvfb_test mokuren unlha)
+  add_dependencies(mokuren_xvfb_test mokuren unlha mokuren_drag_source)
   find_program(XVFB_RUN xvfb-run)
   if(XVFB_RUN)
     add_test(NAME xvfb_window_columns

@@ -241,4 +241,90 @@ TEST(XvfbWindow, UnderscoresShowInsideTheirLines) {
     std::cout << "screenshot: " << shotPath.toStdString() << "\n";
 }
 
+// A file dragged from another program (a drag source of this test's own, offering file URLs as
+// file managers do) and dropped on the list is added to the open archive under its own name.
+TEST(XvfbWindow, AFileDroppedFromAnotherProgramIsAdded) {
+    if (!canPhotograph() || !QFile::exists(QStringLiteral("/usr/bin/xdotool")))
+        GTEST_SKIP() << "no X display (run it under xvfb-run), ImageMagick or xdotool";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("elsewhere")));
+    for (const QString& name : {QStringLiteral("A.TXT"), QStringLiteral("elsewhere/dropped.txt")}) {
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("text\n");
+    }
+    ASSERT_TRUE(run(QStringLiteral(UNLHA_PATH),
+                    {QStringLiteral("a"), QStringLiteral("A.LZH"), QStringLiteral("A.TXT")},
+                    dir.path()));
+    QProcess program;
+    program.start(QStringLiteral(MOKUREN_PROGRAM), {dir.filePath(QStringLiteral("A.LZH"))});
+    ASSERT_TRUE(program.waitForStarted(10000));
+    const auto xdotool = [](const QStringList& args) {
+        QProcess p;
+        p.start(QStringLiteral("/usr/bin/xdotool"), args);
+        p.waitForFinished(10000);
+        return QString::fromUtf8(p.readAllStandardOutput()).section(u'\n', 0, 0);
+    };
+    const auto windowOf = [&](const QProcess& process) {
+        QString window;
+        for (int attempt = 0; attempt < 100 && window.isEmpty(); ++attempt) {
+            QThread::msleep(100);
+            window = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                              QStringLiteral("--pid"), QString::number(process.processId())});
+        }
+        return window;
+    };
+    const auto moveTo = [&](const QString& window, int x, int y) {
+        xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), window,
+                 QString::number(x), QString::number(y)});
+    };
+    const QString mainWindow = windowOf(program);
+    ASSERT_FALSE(mainWindow.isEmpty());
+    // A hand's drag takes a while; a slow build (the sanitizers') may not have answered the
+    // drag's positions by the time the button goes up, so a refused drop is tried again.
+    bool accepted = false;
+    for (int round = 0; round < 3 && !accepted; ++round) {
+        QProcess source;
+        source.start(QStringLiteral(DRAG_SOURCE),
+                     {dir.filePath(QStringLiteral("elsewhere/dropped.txt"))});
+        ASSERT_TRUE(source.waitForStarted(10000));
+        const QString sourceWindow = windowOf(source);
+        ASSERT_FALSE(sourceWindow.isEmpty());
+        QThread::msleep(1000);
+        moveTo(sourceWindow, 80, 60);
+        xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
+        // In steps: the drag starts in the source, then crosses to the list.
+        for (int step = 1; step <= 10; ++step) {
+            moveTo(sourceWindow, 80 + step * 4, 60);
+            QThread::msleep(50);
+        }
+        for (int step = 1; step <= 10; ++step) {
+            moveTo(mainWindow, 100 + step * 5, 120);
+            QThread::msleep(150u * static_cast<unsigned>(round + 1));
+        }
+        QThread::msleep(1000u * static_cast<unsigned>(round + 1));
+        xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+        if (!source.waitForFinished(10000)) source.kill();
+        accepted = source.readAllStandardOutput().contains("accepted");
+    }
+    EXPECT_TRUE(accepted) << "the window did not accept the drop";
+    bool added = false;
+    QByteArray listed;
+    for (int attempt = 0; attempt < 50 && !added; ++attempt) {
+        QThread::msleep(100);
+        QProcess list;
+        list.start(QStringLiteral(UNLHA_PATH),
+                   {QStringLiteral("l"), dir.filePath(QStringLiteral("A.LZH"))});
+        list.waitForFinished(10000);
+        listed = list.readAllStandardOutput();
+        // Stored as "dropped.txt", not under the folders it came from.
+        added = listed.contains(" dropped.txt\n") && !listed.contains("elsewhere");
+    }
+    program.kill();
+    program.waitForFinished(10000);
+    EXPECT_TRUE(added) << "dropped.txt is not in the archive under its own name:\n"
+                       << listed.toStdString();
+}
+
 }  // namespace

@@ -84,6 +84,7 @@ ListBox::ListBox(QWidget* parent) : QListView(parent), model_(this) {
     setDragEnabled(true);
     setDragDropMode(QAbstractItemView::DragDrop);
     setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
     setItemDelegate(new LineDelegate(this));
     // Pixel steps, so that the header can follow the lines when they scroll sideways.
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
@@ -258,15 +259,25 @@ QStringList localFiles(const QDropEvent& event) {
 }  // namespace
 
 void ListBox::dragEnterEvent(QDragEnterEvent* event) {
-    if (onDrop && !localFiles(*event).isEmpty()) event->acceptProposedAction();
+    dragged_ = localFiles(*event);
+    if (onDrop && !dragged_.isEmpty()) event->acceptProposedAction();
 }
 
 void ListBox::dragMoveEvent(QDragMoveEvent* event) {
-    if (onDrop && !localFiles(*event).isEmpty()) event->acceptProposedAction();
+    if (onDrop && !dragged_.isEmpty()) event->acceptProposedAction();
+}
+
+void ListBox::dragLeaveEvent(QDragLeaveEvent* event) {
+    dragged_.clear();
+    event->accept();
 }
 
 void ListBox::dropEvent(QDropEvent* event) {
-    const QStringList paths = localFiles(*event);
+    // The files seen when the drag came in: under X11 the drop's own copy of the data can come
+    // back empty when the source stops offering it as soon as the drop is sent.
+    QStringList paths = localFiles(*event);
+    if (paths.isEmpty()) paths = dragged_;
+    dragged_.clear();
     if (!onDrop || paths.isEmpty()) return;
     event->acceptProposedAction();
     // After the drop has ended: the file manager waits for it, and adding may ask for an

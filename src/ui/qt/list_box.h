@@ -5,6 +5,7 @@
 
 #include <QListView>
 #include <QPoint>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -58,6 +59,7 @@ class ListBox final : public QListView {
     void contextMenuEvent(QContextMenuEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
   private:
@@ -69,6 +71,7 @@ class ListBox final : public QListView {
                                const QItemSelection& deselectedRanges);
 
     LineListModel model_;
+    QStringList dragged_;              // the local files of the drag over the list
     std::vector<char> mirror_;         // the selected flag of every line, as the program sees it
     std::vector<int> pendingChanges_;  // lines whose flag in mirror_ the view does not show yet
     bool commitScheduled_ = false;
