@@ -24,26 +24,6 @@ using lha::test::toBytes;
 
 constexpr long kPeakRssLimitMb = 400;  // loose: a header that is obeyed would claim gigabytes
 
-struct HeaderCase {
-    std::string name;
-    std::function<Bytes()> archive;
-    int expected;                      // result of "x -c"
-    std::vector<std::string> written;  // what dest/ holds afterwards
-};
-
-std::ostream& operator<<(std::ostream& os, const HeaderCase& c) {
-    return os << c.name;
-}
-
-EntrySpec with(EntrySpec s, const std::function<void(EntrySpec&)>& change) {
-    change(s);
-    return s;
-}
-
-EntrySpec stored(int level, std::string name = "second.txt") {
-    return storedFile(std::move(name), "second entry\n", level);
-}
-
 // `count` extended headers of an unknown type with empty bodies.
 std::vector<ExtHeader> tinyExtendedHeaders(std::size_t count) {
     return std::vector<ExtHeader>(count, ExtHeader{0x7E, {}, std::nullopt});
@@ -58,8 +38,8 @@ Bytes u64le(std::uint64_t a, std::uint64_t b) {
 
 const std::vector<std::string> kFirstOnly{kFirstName};
 
-std::vector<HeaderCase> headerCases() {
-    std::vector<HeaderCase> cases = {
+std::vector<HostileCase> headerCases() {
+    std::vector<HostileCase> cases = {
         {"EmptyFile", [] { return Bytes{}; }, r::kNotArchive, {}},
         {"OneByte", [] { return Bytes{'x'}; }, r::kNotArchive, {}},
         // What deleting the last entry leaves: an archive of no entry.
@@ -270,7 +250,7 @@ std::vector<HeaderCase> headerCases() {
     return cases;
 }
 
-class HostileHeader : public ::testing::TestWithParam<HeaderCase> {};
+class HostileHeader : public ::testing::TestWithParam<HostileCase> {};
 
 // A limit met by an archive's first header is that limit (10, and the output says which), not
 // "not an archive" as for a stub's stray bytes, nor a broken header when entries follow.
@@ -312,19 +292,7 @@ TEST(HostileHeader, ALimitInTheFirstHeaderIsReportedAsThatLimit) {
 }
 
 TEST_P(HostileHeader, GivesItsResultAndTouchesNothingOutside) {
-    const HeaderCase& c = GetParam();
-    Scene scene(c.archive());
-    const GuardedRun x = scene.extract();
-    ASSERT_TRUE(x.ended) << "killed by signal " << x.signal << "\n" << x.output;
-    EXPECT_EQ(x.code, c.expected) << x.output;
-    EXPECT_LT(x.peakRssMb, kPeakRssLimitMb);
-    EXPECT_EQ(scene.destTree(), c.written) << x.output;
-    scene.expectNothingOutside();
-    for (const char* verb : {"l", "t"}) {
-        const GuardedRun other = scene.run(verb);
-        EXPECT_TRUE(other.ended) << verb << ": killed by signal " << other.signal;
-        EXPECT_LT(other.peakRssMb, kPeakRssLimitMb) << verb;
-    }
+    expectContained(GetParam(), kPeakRssLimitMb);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, HostileHeader, ::testing::ValuesIn(headerCases()),

@@ -19,26 +19,6 @@ namespace r = lha::result;
 
 constexpr long kPeakRssLimitMb = 400;  // loose: an obeyed size would claim gigabytes
 
-struct AttackCase {
-    std::string name;  // the class and the published fault it stands for
-    std::function<Bytes()> archive;
-    int expected;                      // result of "x -c"
-    std::vector<std::string> written;  // what dest/ holds afterwards
-};
-
-std::ostream& operator<<(std::ostream& os, const AttackCase& c) {
-    return os << c.name;
-}
-
-EntrySpec with(EntrySpec s, const std::function<void(EntrySpec&)>& change) {
-    change(s);
-    return s;
-}
-
-EntrySpec stored(int level, std::string name = "second.txt") {
-    return storedFile(std::move(name), "second entry\n", level);
-}
-
 // A -lh5- entry of `packed` that claims to decode to `originalSize` bytes.
 EntrySpec lh5Entry(const Bytes& packed, std::size_t originalSize) {
     EntrySpec s = storedFile("packed.bin", "", 2);
@@ -67,7 +47,7 @@ Bytes lh5WithPositionTable(const std::vector<std::uint8_t>& pLengths) {
 
 const std::vector<std::string> kFirstOnly{kFirstName};
 
-std::vector<AttackCase> attackCases() {
+std::vector<HostileCase> attackCases() {
     return {
         // CVE-2017-5601: a level-1 header too small for its own fields; the size of its
         // extended headers, computed from it, went below zero.
@@ -196,23 +176,10 @@ std::vector<AttackCase> attackCases() {
     };
 }
 
-class KnownAttack : public ::testing::TestWithParam<AttackCase> {};
+class KnownAttack : public ::testing::TestWithParam<HostileCase> {};
 
 TEST_P(KnownAttack, GivesItsResultAndTouchesNothingOutside) {
-    const AttackCase& c = GetParam();
-    Scene scene(c.archive());
-    const GuardedRun x = scene.extract();
-    ASSERT_TRUE(x.ended) << "killed by signal " << x.signal << "\n" << x.output;
-    EXPECT_EQ(x.code, c.expected) << x.output.substr(0, 2000);
-    EXPECT_LT(x.peakRssMb, kPeakRssLimitMb);
-    EXPECT_EQ(scene.destTree(), c.written) << x.output.substr(0, 2000);
-    scene.expectNothingOutside();
-    for (const char* verb : {"l", "t"}) {
-        const GuardedRun other = scene.run(verb);
-        EXPECT_TRUE(other.ended) << verb << ": killed by signal " << other.signal;
-        EXPECT_NE(other.code, r::kInternal) << verb << other.output;
-        EXPECT_LT(other.peakRssMb, kPeakRssLimitMb) << verb;
-    }
+    expectContained(GetParam(), kPeakRssLimitMb);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, KnownAttack, ::testing::ValuesIn(attackCases()),

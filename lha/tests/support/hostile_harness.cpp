@@ -156,4 +156,33 @@ Bytes archiveOf(const test::EntrySpec& entrySpec) {
     return test::ArchiveBuilder().add(entrySpec).build();
 }
 
+EntrySpec with(EntrySpec s, const std::function<void(EntrySpec&)>& change) {
+    change(s);
+    return s;
+}
+
+EntrySpec stored(int level, std::string name) {
+    return storedFile(std::move(name), "second entry\n", level);
+}
+
+std::ostream& operator<<(std::ostream& os, const HostileCase& c) {
+    return os << c.name;
+}
+
+void expectContained(const HostileCase& c, long peakRssLimitMb) {
+    Scene scene(c.archive());
+    const GuardedRun x = scene.extract();
+    ASSERT_TRUE(x.ended) << "killed by signal " << x.signal << "\n" << x.output.substr(0, 2000);
+    EXPECT_EQ(x.code, c.expected) << x.output.substr(0, 2000);
+    EXPECT_LT(x.peakRssMb, peakRssLimitMb);
+    EXPECT_EQ(scene.destTree(), c.written) << x.output.substr(0, 2000);
+    scene.expectNothingOutside();
+    for (const char* verb : {"l", "t"}) {
+        const GuardedRun other = scene.run(verb);
+        EXPECT_TRUE(other.ended) << verb << ": killed by signal " << other.signal;
+        EXPECT_NE(other.code, lha::result::kInternal) << verb << other.output.substr(0, 2000);
+        EXPECT_LT(other.peakRssMb, peakRssLimitMb) << verb;
+    }
+}
+
 }  // namespace lha::test

@@ -7,6 +7,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -53,5 +55,24 @@ class Scene {
 
 // Shortcuts for archives with one entry.
 Bytes archiveOf(const test::EntrySpec& entrySpec);
+
+// `s` after `change`: a case's entry differs from a plain one in one field or two.
+EntrySpec with(EntrySpec s, const std::function<void(EntrySpec&)>& change);
+// A small stored entry at header `level`, the good entry a hostile one follows or precedes.
+EntrySpec stored(int level, std::string name = "second.txt");
+
+// One hostile archive of a table and what "x -c" of it must give.
+struct HostileCase {
+    std::string name;  // the test's name; for a published fault, its class
+    std::function<Bytes()> archive;
+    int expected;                      // result of "x -c"
+    std::vector<std::string> written;  // what dest/ holds afterwards
+};
+std::ostream& operator<<(std::ostream& os, const HostileCase& c);
+
+// "x -c" of the case's archive ends with its result, leaves dest/ as the case says and nothing
+// outside changed; "l" and "t" end too, without an internal error; each stays under
+// `peakRssLimitMb`, whatever the headers claim.
+void expectContained(const HostileCase& c, long peakRssLimitMb);
 
 }  // namespace lha::test
