@@ -20,6 +20,7 @@
 #include "lha/codepage.h"
 #include "lha/unlha.h"
 #include "support/archive_builder.h"
+#include "support/command_run.h"
 #include "support/write_fixture.h"
 
 #ifdef UNLHA_PATH
@@ -52,14 +53,8 @@ Child start(const Args& args, const std::string& workDir, const std::string& loc
     if (pid == 0) {
         ::dup2(out[1], 1);
         ::dup2(err[1], 2);
-        ::setenv("LC_ALL", locale.c_str(), 1);
         ::setenv("TZ", "UTC0", 1);
-        if (!workDir.empty() && ::chdir(workDir.c_str()) != 0) ::_exit(127);
-        std::vector<char*> argv{const_cast<char*>(UNLHA_PATH)};
-        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        ::execv(UNLHA_PATH, argv.data());
-        ::_exit(127);
+        lha::test::execUnlha(args, workDir, locale);
     }
     ::close(out[1]);
     ::close(err[1]);
@@ -410,13 +405,9 @@ TEST(UnlhaToolProgress, ShownOnATerminalForLongWorkAndErased) {
     ::cfmakeraw(&raw);
     const pid_t pid = ::forkpty(&terminal, nullptr, &raw, nullptr);
     ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        ::setenv("LC_ALL", "C.UTF-8", 1);
-        const std::string archive = dir / "new.lzh", input = dir / "big.txt";
-        ::execl(UNLHA_PATH, UNLHA_PATH, "a", "-best", "-j1", archive.c_str(), input.c_str(),
-                static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
+    if (pid == 0)
+        lha::test::execUnlha({"a", "-best", "-j1", dir / "new.lzh", dir / "big.txt"}, "",
+                             "C.UTF-8");
     // The line appears only after a second, at the engine's next report (about every 4 MiB):
     // holding the child past that second once it has begun writing, long before its first 4 MiB,
     // makes the report that draws it certain, however fast this machine packs.

@@ -43,13 +43,7 @@ CommandRun runUnlha(const std::vector<std::string>& args, const std::string& wor
     if (pid < 0) return {};
     if (pid == 0) {
         if (terminal) ::dup2(1, 2);
-        ::setenv("LC_ALL", "C.UTF-8", 1);
-        if (!workDir.empty() && ::chdir(workDir.c_str()) != 0) ::_exit(127);
-        std::vector<char*> argv{const_cast<char*>(UNLHA_PATH)};
-        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        ::execv(UNLHA_PATH, argv.data());
-        ::_exit(127);
+        execUnlha(args, workDir, "C.UTF-8");
     }
     CommandRun o;
     char chunk[4096];
@@ -68,6 +62,17 @@ CommandRun runUnlha(const std::vector<std::string>& args, const std::string& wor
     }
     o.code = static_cast<std::int16_t>(WIFEXITED(status) ? WEXITSTATUS(status) : -1);
     return o;
+}
+
+void execUnlha(const std::vector<std::string>& args, const std::string& workDir,
+               const std::string& locale) {
+    ::setenv("LC_ALL", locale.c_str(), 1);
+    if (!workDir.empty() && ::chdir(workDir.c_str()) != 0) ::_exit(127);
+    std::vector<char*> argv{const_cast<char*>(UNLHA_PATH)};
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(UNLHA_PATH, argv.data());
+    ::_exit(127);
 }
 #endif
 

@@ -22,6 +22,10 @@ CommandRun runCommand(const std::string& command);
 // raw mode (so that the bytes are the tool's own, no CR added).
 CommandRun runUnlha(const std::vector<std::string>& args, const std::string& workDir,
                     bool terminal = false);
+// In a forked child: becomes the tool with `args`, in `workDir` (kept when empty) with `locale`
+// as LC_ALL; exits 127 when it cannot.
+[[noreturn]] void execUnlha(const std::vector<std::string>& args, const std::string& workDir,
+                            const std::string& locale);
 #endif
 
 }  // namespace lha::test
