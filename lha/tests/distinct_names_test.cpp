@@ -28,6 +28,7 @@ using lha::test::ArchiveBuilder;
 using lha::test::Bytes;
 using lha::test::directoryEntry;
 using lha::test::EntrySpec;
+using lha::test::exists;
 using lha::test::listedPaths;
 using lha::test::readFile;
 using lha::test::storedFile;
@@ -38,11 +39,6 @@ constexpr auto run = lha::test::runCommand;
 
 std::string q(const std::string& argument) {
     return lha::quoteArgument(argument);
-}
-
-bool exists(const std::string& path) {
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0;
 }
 
 std::string text(const std::string& path) {

@@ -13,6 +13,7 @@
 #include "support/command_run.h"
 #include "support/list_text.h"
 #include "support/peer_tools.h"
+#include "support/write_fixture.h"
 
 namespace {
 
@@ -20,6 +21,7 @@ namespace r = lha::result;
 using lha::test::ArchiveBuilder;
 using lha::test::Bytes;
 using lha::test::EntrySpec;
+using lha::test::exists;
 using lha::test::listedPaths;
 using lha::test::readFile;
 using lha::test::storedFile;
@@ -31,11 +33,6 @@ constexpr auto run = lha::test::runCommand;
 
 std::string q(const std::string& argument) {
     return lha::quoteArgument(argument);
-}
-
-bool exists(const std::string& path) {
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0;
 }
 
 std::string text(const std::string& path) {
