@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "common/utf8.h"
 #include "lha/codepage.h"
 
 namespace lha {
@@ -46,16 +47,12 @@ bool showsAsSomethingElse(char32_t c) {
            (c >= 0xFFF9 && c <= 0xFFFB);
 }
 
-// Whether valid UTF-8 text holds such a character.
+// Whether valid UTF-8 text (what the exact conversion gives) holds such a character.
 bool holdsHiddenCharacter(std::string_view utf8) {
     for (std::size_t i = 0; i < utf8.size();) {
-        const auto b = static_cast<std::uint8_t>(utf8[i]);
-        const std::size_t length = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-        char32_t c = static_cast<char32_t>(length == 1 ? b : b & (0x7Fu >> length));
-        for (std::size_t k = 1; k < length && i + k < utf8.size(); ++k)
-            c = (c << 6) | (static_cast<std::uint8_t>(utf8[i + k]) & 0x3F);
-        if (showsAsSomethingElse(c)) return true;
-        i += length;
+        const std::optional<char32_t> c = nextCodePoint(utf8, i);
+        if (!c) return false;
+        if (showsAsSomethingElse(*c)) return true;
     }
     return false;
 }
