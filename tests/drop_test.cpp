@@ -2,6 +2,7 @@
 // folder they come from, then listed again; with no archive open, what start-up does with them.
 #include <gtest/gtest.h>
 
+#include "operations/operation_texts.h"
 #include "support/operation_fixture.h"
 
 namespace mokuren::testing {
@@ -82,6 +83,27 @@ TEST_F(DropTest, CancelAddsNoMoreAndStillListsTheArchive) {
     form.List1_Drop({"/a/one.txt", "/b/two.txt"});
     EXPECT_EQ(platform.commands, (Strings{"a /arc/A.LZH one.txt", "l /arc/A.LZH"}));
     EXPECT_TRUE(window.messages.empty());
+}
+
+// An entry that the add would replace is counted and asked about: README.TXT by its name, both
+// entries below a dropped folder "docs", none for "DOC" or "README" (a name is matched whole).
+TEST_F(DropTest, EntriesOfTheSameNameAreCountedAndAskedAboutFirst) {
+    for (const bool ok : {false, true}) {
+        SCOPED_TRACE(ok);
+        form.ArchivePath = "/arc/A.LZH";
+        list({"README.TXT", "docs/", "docs/guide.txt", "DOC", "src/README.TXT"});
+        platform.calls.clear();
+        window.questionAnswers = {ok};
+        form.List1_Drop({"/x/README.TXT", "/y/docs/", "/y/README"});
+        EXPECT_EQ(window.callsStartingWith("question"),
+                  (Strings{"question 3" + std::string(kReplaceByDropQuestion)}));
+        EXPECT_EQ(trace().size(), ok ? 5u : 0u);  // two folders, two adds, the listing
+        EXPECT_EQ(window.callsStartingWith("pointer").size(), ok ? 4u : 0u);
+    }
+    // Nothing of the same name: no question.
+    window.calls.clear();
+    form.List1_Drop({"/x/NEW.TXT"});
+    EXPECT_TRUE(window.callsStartingWith("question").empty());
 }
 
 }  // namespace

@@ -1,13 +1,40 @@
 // Files dropped on the list from a file manager.
+#include <algorithm>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "app/form1.h"
 #include "app/operation_run.h"
 #include "archiver/command_text.h"
+#include "operations/operation_texts.h"
 #include "operations/path_rules.h"
 
 namespace mokuren {
+
+std::size_t Form1::entriesReplacedBy(
+    const std::vector<std::pair<std::string, std::vector<std::string>>>& byFolder) const {
+    // A file replaces the entry of its name; a folder, every entry below its name (the entry of a
+    // file that is not there any more goes as well, since the names below it are not known here).
+    std::size_t replaced = 0;
+    for (int i = 0; i <= window_.listCount() - 2; ++i) {
+        const CatalogueEntry* entry = Entries.at(i);
+        if (entry == nullptr) continue;
+        const std::string& stored = entry->fullPath;
+        const auto below = [&](const std::string& name) {
+            return stored == name ||
+                   (stored.size() > name.size() && stored.compare(0, name.size(), name) == 0 &&
+                    stored[name.size()] == kPathSeparator);
+        };
+        for (const auto& group : byFolder) {
+            if (std::any_of(group.second.begin(), group.second.end(), below)) {
+                ++replaced;
+                break;
+            }
+        }
+    }
+    return replaced;
+}
 
 void Form1::List1_Drop(const std::vector<std::string>& paths) {
     if (paths.empty()) return;
@@ -28,6 +55,13 @@ void Form1::List1_Drop(const std::vector<std::string>& paths) {
         if (byFolder.empty() || byFolder.back().first != folder) byFolder.push_back({folder, {}});
         byFolder.back().second.push_back(name);
     }
+    // "a" replaces an entry of the same path without a word: the entry may be the only copy of
+    // what it holds, and the dropped file an older one, so the user is asked first.
+    if (const std::size_t replaced = entriesReplacedBy(byFolder);
+        replaced > 0 &&
+        !window_.askOkCancel(std::to_string(replaced) + std::string(kReplaceByDropQuestion)))
+        return;
+
     std::string archive = ArchivePath;
     if (archive.front() != kPathSeparator)
         archive = FolderSlash(platform_.currentFolder() + kPathSeparator) + archive;

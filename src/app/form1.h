@@ -180,6 +180,10 @@ class Form1 {
     PlatformPort& platform() { return platform_; }
 
   private:
+    // The entry lines that adding these names (grouped by the folder they come from) would
+    // replace.
+    std::size_t entriesReplacedBy(
+        const std::vector<std::pair<std::string, std::vector<std::string>>>& byFolder) const;
     WindowPort& window_;
     PlatformPort& platform_;
     // Folders of drags that a target took: it may still be copying from them.
