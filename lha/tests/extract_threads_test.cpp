@@ -310,6 +310,35 @@ TEST(ExtractPlanner, AFileWhereAnotherEntryNeedsAFolderKeepsOneThread) {
     }
 }
 
+// A path met again (as extraction folds it) is left to the calling thread, after the entry that
+// decides whether it overwrites; other paths, however alike, still go to the workers.
+TEST(ExtractPlanner, APathMetTwiceRunsOnTheCallingThread) {
+    struct SeenCase {
+        std::vector<std::string> paths;
+        std::vector<bool> calling;
+    };
+    const SeenCase cases[] = {
+        {{"a/x", "a/x"}, {false, true}},
+        {{"a/X", "A/x", "a/x"}, {false, true, true}},
+        {{"a/x", "a/y", "b/x"}, {false, false, false}},
+        {{"ab/c", "a/bc", "abc"}, {false, false, false}},
+    };
+    test::TempDir dir;
+    auto extractor = Extractor::open(dir.path(), {});
+    ASSERT_TRUE(extractor);
+    for (const SeenCase& c : cases) {
+        SCOPED_TRACE(c.paths[0] + ", " + c.paths[1]);
+        std::vector<Entry> entries(c.paths.size());
+        std::vector<const Entry*> pointers;
+        for (std::size_t i = 0; i < c.paths.size(); ++i) {
+            entries[i].path = c.paths[i];
+            entries[i].originalSize = 10;
+            pointers.push_back(&entries[i]);
+        }
+        EXPECT_EQ(extractor->plan(pointers).onCallingThread, c.calling);
+    }
+}
+
 // A folder's files are one run, however many there are, so that one thread creates them; only
 // their size splits a folder. Runs start where the folder changes.
 TEST(ExtractPlanner, AFoldersFilesRunOnOneThreadUnlessLarge) {
