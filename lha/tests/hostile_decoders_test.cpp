@@ -276,10 +276,11 @@ TEST(HostileData, ZeroBitMatchesStopAtTheDeclaredSize) {
     s.originalSizeField = kDeclared;
     s.dataCrc = crc;
     Scene scene(archiveOf(s));
+    const long limitMb = baselinePeakRssMb() + 128;  // 256 MB declared
     const GuardedRun t = scene.run("t");
     ASSERT_TRUE(t.ended) << "killed by signal " << t.signal;
     EXPECT_EQ(t.code, r::kOk) << t.output;
-    EXPECT_LT(t.peakRssMb, 200) << "memory followed the declared size";
+    EXPECT_LT(t.peakRssMb, limitMb) << "memory followed the declared size";
 
     // The same stream declared short of what it codes: the match past the end is refused.
     s.originalSizeField = 1000;

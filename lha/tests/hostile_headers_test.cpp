@@ -22,7 +22,8 @@ using lha::test::ExtHeader;
 using lha::test::storedFile;
 using lha::test::toBytes;
 
-constexpr long kPeakRssLimitMb = 400;  // loose: a header that is obeyed would claim gigabytes
+constexpr long kPeakRssAboveBaselineMb =
+    400;  // loose: a header that is obeyed would claim gigabytes
 
 // `count` extended headers of an unknown type with empty bodies.
 std::vector<ExtHeader> tinyExtendedHeaders(std::size_t count) {
@@ -292,7 +293,7 @@ TEST(HostileHeader, ALimitInTheFirstHeaderIsReportedAsThatLimit) {
 }
 
 TEST_P(HostileHeader, GivesItsResultAndTouchesNothingOutside) {
-    expectContained(GetParam(), kPeakRssLimitMb);
+    expectContained(GetParam(), kPeakRssAboveBaselineMb);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, HostileHeader, ::testing::ValuesIn(headerCases()),

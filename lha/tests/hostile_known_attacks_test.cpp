@@ -17,7 +17,7 @@ namespace {
 using namespace lha::test;
 namespace r = lha::result;
 
-constexpr long kPeakRssLimitMb = 400;  // loose: an obeyed size would claim gigabytes
+constexpr long kPeakRssAboveBaselineMb = 400;  // loose: an obeyed size would claim gigabytes
 
 // A -lh5- entry of `packed` that claims to decode to `originalSize` bytes.
 EntrySpec lh5Entry(const Bytes& packed, std::size_t originalSize) {
@@ -179,7 +179,7 @@ std::vector<HostileCase> attackCases() {
 class KnownAttack : public ::testing::TestWithParam<HostileCase> {};
 
 TEST_P(KnownAttack, GivesItsResultAndTouchesNothingOutside) {
-    expectContained(GetParam(), kPeakRssLimitMb);
+    expectContained(GetParam(), kPeakRssAboveBaselineMb);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, KnownAttack, ::testing::ValuesIn(attackCases()),

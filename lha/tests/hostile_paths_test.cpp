@@ -22,10 +22,9 @@ namespace r = lha::result;
 // 886 MB more at 30,000 levels, this one about 10 (50 under AddressSanitizer).
 constexpr long kPeakRssAboveBaselineMb = 128;
 
-// Measured in the test that compares (the child starts with what this process holds then).
+// Measured in the test that compares.
 long peakRssLimitMb() {
-    Scene scene(afterFirst({}));
-    return scene.extract("x -c").peakRssMb + kPeakRssAboveBaselineMb;
+    return baselinePeakRssMb() + kPeakRssAboveBaselineMb;
 }
 
 // A stored file below `folders` (each followed by 0xFF, the directory header's separator).

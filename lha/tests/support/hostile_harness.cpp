@@ -156,6 +156,10 @@ Bytes archiveOf(const test::EntrySpec& entrySpec) {
     return test::ArchiveBuilder().add(entrySpec).build();
 }
 
+long baselinePeakRssMb() {
+    return Scene(archiveOf(stored(2))).extract().peakRssMb;
+}
+
 EntrySpec with(EntrySpec s, const std::function<void(EntrySpec&)>& change) {
     change(s);
     return s;
@@ -169,7 +173,8 @@ std::ostream& operator<<(std::ostream& os, const HostileCase& c) {
     return os << c.name;
 }
 
-void expectContained(const HostileCase& c, long peakRssLimitMb) {
+void expectContained(const HostileCase& c, long peakRssAboveBaselineMb) {
+    const long peakRssLimitMb = baselinePeakRssMb() + peakRssAboveBaselineMb;
     Scene scene(c.archive());
     const GuardedRun x = scene.extract();
     ASSERT_TRUE(x.ended) << "killed by signal " << x.signal << "\n" << x.output.substr(0, 2000);

@@ -56,6 +56,11 @@ class Scene {
 // Shortcuts for archives with one entry.
 Bytes archiveOf(const test::EntrySpec& entrySpec);
 
+// The peak memory of "x -c" over a small one-entry archive, run now: a child starts with what
+// this process holds at the time, and sanitizers add hundreds of MB to every run, so a bound on a
+// hostile run's memory is this plus what the hostile input may cost at most.
+long baselinePeakRssMb();
+
 // `s` after `change`: a case's entry differs from a plain one in one field or two.
 EntrySpec with(EntrySpec s, const std::function<void(EntrySpec&)>& change);
 // A small stored entry at header `level`, the good entry a hostile one follows or precedes.
@@ -71,8 +76,8 @@ struct HostileCase {
 std::ostream& operator<<(std::ostream& os, const HostileCase& c);
 
 // "x -c" of the case's archive ends with its result, leaves dest/ as the case says and nothing
-// outside changed; "l" and "t" end too, without an internal error; each stays under
-// `peakRssLimitMb`, whatever the headers claim.
-void expectContained(const HostileCase& c, long peakRssLimitMb);
+// outside changed; "l" and "t" end too, without an internal error; each stays within
+// `peakRssAboveBaselineMb` of baselinePeakRssMb(), whatever the headers claim.
+void expectContained(const HostileCase& c, long peakRssAboveBaselineMb);
 
 }  // namespace lha::test
