@@ -26,6 +26,21 @@ mokuren_warnings(mokuren_ui_tests)
 gtest_discover_tests(mokuren_ui_tests DISCOVERY_TIMEOUT 60
   PROPERTIES TIMEOUT 300 LABELS ui ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 
+# mokuren_xvfb_test(<test> <executable>): the executable under Xvfb with openbox managing its
+# windows (label "xvfb"). Without xvfb-run it runs on the display it is given, and skips without
+# one.
+find_program(XVFB_RUN xvfb-run)
+function(mokuren_xvfb_test name target)
+  if(XVFB_RUN)
+    add_test(NAME ${name}
+      COMMAND ${XVFB_RUN} -a -s "-screen 0 1024x768x24 -dpi 96"
+        ${MOKUREN_UI_TEST_DIR}/under_window_manager.sh $<TARGET_FILE:${target}>)
+  else()
+    add_test(NAME ${name} COMMAND ${target})
+  endif()
+  set_tests_properties(${name} PROPERTIES LABELS xvfb TIMEOUT 180)
+endfunction()
+
 # The real program on generated archives under Xvfb, with openbox managing the window.
 if(TARGET mokuren AND TARGET unlha)
   # A drag source of the tests' own, for dropping files on the window.
@@ -40,16 +55,7 @@ if(TARGET mokuren AND TARGET unlha)
     MOKUREN_SCREENSHOT_DIR="${CMAKE_CURRENT_BINARY_DIR}")
   mokuren_warnings(mokuren_xvfb_test)
   add_dependencies(mokuren_xvfb_test mokuren unlha mokuren_drag_source)
-  find_program(XVFB_RUN xvfb-run)
-  if(XVFB_RUN)
-    add_test(NAME xvfb_window_columns
-      COMMAND ${XVFB_RUN} -a -s "-screen 0 1024x768x24 -dpi 96"
-        ${MOKUREN_UI_TEST_DIR}/under_window_manager.sh $<TARGET_FILE:mokuren_xvfb_test>)
-  else()
-    # Without xvfb-run the test runs on the display it is given, and skips without one.
-    add_test(NAME xvfb_window_columns COMMAND mokuren_xvfb_test)
-  endif()
-  set_tests_properties(xvfb_window_columns PROPERTIES LABELS xvfb TIMEOUT 180)
+  mokuren_xvfb_test(xvfb_window_columns mokuren_xvfb_test)
 endif()
 
 # Drag and drop under Xvfb: the real program and a small drag source and drop target of the
@@ -65,12 +71,5 @@ if(TARGET mokuren AND TARGET unlha)
     DND_PEER_PROGRAM="$<TARGET_FILE:mokuren_dnd_peer>")
   mokuren_warnings(mokuren_xvfb_dnd_test)
   add_dependencies(mokuren_xvfb_dnd_test mokuren unlha mokuren_dnd_peer)
-  if(XVFB_RUN)
-    add_test(NAME xvfb_drag_and_drop
-      COMMAND ${XVFB_RUN} -a -s "-screen 0 1024x768x24 -dpi 96"
-        ${MOKUREN_UI_TEST_DIR}/under_window_manager.sh $<TARGET_FILE:mokuren_xvfb_dnd_test>)
-  else()
-    add_test(NAME xvfb_drag_and_drop COMMAND mokuren_xvfb_dnd_test)
-  endif()
-  set_tests_properties(xvfb_drag_and_drop PROPERTIES LABELS xvfb TIMEOUT 180)
+  mokuren_xvfb_test(xvfb_drag_and_drop mokuren_xvfb_dnd_test)
 endif()
