@@ -283,6 +283,19 @@ TEST_F(ExtractThreads, ALargeEntryWithASecondThread) {
 namespace lha {
 namespace {
 
+// The plan for files of `paths`, each of `size` bytes.
+ExtractPlan planOf(const Extractor& extractor, const std::vector<std::string>& paths,
+                   std::uint64_t size) {
+    std::vector<Entry> entries(paths.size());
+    std::vector<const Entry*> pointers;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        entries[i].path = paths[i];
+        entries[i].originalSize = size;
+        pointers.push_back(&entries[i]);
+    }
+    return extractor.plan(pointers);
+}
+
 // A file and a folder of the same path never run at once: which of them fails would depend on
 // timing. Paths are compared as extraction folds them.
 TEST(ExtractPlanner, AFileWhereAnotherEntryNeedsAFolderKeepsOneThread) {
@@ -299,14 +312,7 @@ TEST(ExtractPlanner, AFileWhereAnotherEntryNeedsAFolderKeepsOneThread) {
     ASSERT_TRUE(extractor);
     for (const PlanCase& c : cases) {
         SCOPED_TRACE(c.paths[0] + ", " + c.paths[1]);
-        std::vector<Entry> entries(c.paths.size());
-        std::vector<const Entry*> pointers;
-        for (std::size_t i = 0; i < c.paths.size(); ++i) {
-            entries[i].path = c.paths[i];
-            entries[i].originalSize = 1000;
-            pointers.push_back(&entries[i]);
-        }
-        EXPECT_EQ(extractor->plan(pointers).parallel, c.parallel);
+        EXPECT_EQ(planOf(*extractor, c.paths, 1000).parallel, c.parallel);
     }
 }
 
@@ -328,14 +334,7 @@ TEST(ExtractPlanner, APathMetTwiceRunsOnTheCallingThread) {
     ASSERT_TRUE(extractor);
     for (const SeenCase& c : cases) {
         SCOPED_TRACE(c.paths[0] + ", " + c.paths[1]);
-        std::vector<Entry> entries(c.paths.size());
-        std::vector<const Entry*> pointers;
-        for (std::size_t i = 0; i < c.paths.size(); ++i) {
-            entries[i].path = c.paths[i];
-            entries[i].originalSize = 10;
-            pointers.push_back(&entries[i]);
-        }
-        EXPECT_EQ(extractor->plan(pointers).onCallingThread, c.calling);
+        EXPECT_EQ(planOf(*extractor, c.paths, 10).onCallingThread, c.calling);
     }
 }
 
