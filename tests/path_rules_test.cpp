@@ -101,6 +101,22 @@ TEST(PathRules, FolderOfAndFolderSlash) {
     EXPECT_EQ(FolderSlash("/a.lzh"), "/");
 }
 
+TEST(PathRules, InFolderMakesARelativePathWholeOnce) {
+    const struct {
+        std::string folder, path, expected;
+    } cases[] = {
+        {"/home/user", "a.lzh", "/home/user/a.lzh"},
+        {"/home/user/", "sub/a.lzh", "/home/user/sub/a.lzh"},
+        {"/", "a.lzh", "/a.lzh"},
+        {"/home/user", "/srv/a.lzh", "/srv/a.lzh"},
+        {"", "a.lzh", "a.lzh"},  // an unknown folder is not the root
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder + " " + c.path);
+        EXPECT_EQ(inFolder(c.folder, c.path), c.expected);
+    }
+}
+
 TEST(PathRules, EntryNameTrimsTheNameColumn) {
     const PathCase cases[] = {
         {"README.TXT         1,000          567  45.9% 97-08-01 12:34:56", "README.TXT"},

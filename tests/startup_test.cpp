@@ -2,6 +2,8 @@
 // the cursor mode, and what the command line leads to.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/form1.h"
 #include "support/fake_platform.h"
 #include "support/fake_window.h"
@@ -124,7 +126,7 @@ TEST(StartupCommandLine, WhatTheWordsLeadTo) {
         {{""}, false, 0, ""},
         {{"/home/user/ARC/DATA.LZH"}, true, 0, "/home/user/ARC/DATA.LZH"},
         {{"/home/user/arc/data.lzh"}, true, 0, "/home/user/arc/data.lzh"},
-        {{"x.lzhbak"}, true, 0, "x.lzhbak"},
+        {{"x.lzhbak"}, true, 0, "/home/user/x.lzhbak"},  // made whole in the current folder
         {{"/home/user/My Files/data.lzh"}, true, 0, "/home/user/My Files/data.lzh"},
         {{"/home/user/data.lha"}, true, 0, "/home/user/data.lha"},
         {{"memo.doc"}, false, 1, ""},
@@ -155,9 +157,10 @@ TEST(StartupCommandLine, TheArchiveIsListedAfterTheCursorModeIsSet) {
     Form1 form(window, platform);
     form.Form_Load();
     const auto& calls = platform.calls;
-    ASSERT_GE(calls.size(), 2u);
-    EXPECT_EQ(calls[calls.size() - 2], "cursor 1");
-    EXPECT_EQ(calls.back(), "unlha whole l \"/home/user/My Files/DATA.LZH\"");
+    const auto cursor = std::find(calls.begin(), calls.end(), "cursor 1");
+    ASSERT_NE(cursor, calls.end());
+    EXPECT_EQ(std::find(cursor, calls.end(), "unlha whole l \"/home/user/My Files/DATA.LZH\""),
+              calls.end() - 1);
     EXPECT_EQ(window.windowTitle, "Mokuren MK4 16bit Ver.97.08  /home/user/My Files/DATA.LZH");
 }
 

@@ -62,9 +62,7 @@ void Form1::List1_Drop(const std::vector<std::string>& paths) {
         !window_.askOkCancel(std::to_string(replaced) + std::string(kReplaceByDropQuestion)))
         return;
 
-    std::string archive = ArchivePath;
-    if (archive.front() != kPathSeparator)
-        archive = FolderSlash(platform_.currentFolder() + kPathSeparator) + archive;
+    const std::string archive = inFolder(platform_.currentFolder(), ArchivePath);
 
     prepareOutput();
     window_.setMousePointer(MousePointer::Hourglass);

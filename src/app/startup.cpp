@@ -65,7 +65,8 @@ void Form1::openOrPack(const std::vector<std::string>& words) {
     if (argumentText.empty()) return;
     const std::int16_t count = storeArgWords(words);
     if (count == 1 && namesAnArchive(argumentText)) {
-        ArchivePath = argumentText;
+        // Made whole here, once: every dialog starts in the archive's folder.
+        ArchivePath = inFolder(platform_.currentFolder(), argumentText);
         ListArchive();
         return;
     }

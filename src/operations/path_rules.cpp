@@ -30,6 +30,11 @@ std::string FolderSlash(std::string_view path, char separator) {
     return folder + separator;
 }
 
+std::string inFolder(std::string_view folder, std::string_view path, char separator) {
+    if (folder.empty() || (!path.empty() && path.front() == separator)) return std::string(path);
+    return FolderSlash(std::string(folder) + separator, separator) + std::string(path);
+}
+
 std::string EntryName(std::string_view line) {
     std::string_view name = line.substr(0, 12);
     const std::size_t first = name.find_first_not_of(' ');

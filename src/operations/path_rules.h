@@ -24,6 +24,12 @@ std::string FolderSlash(std::string_view path, char separator = kPathSeparator);
 // The first 12 bytes of a list line (the whole line if shorter), spaces trimmed at both ends.
 std::string EntryName(std::string_view line);
 
+// `path` as seen from `folder`: unchanged when it starts at the root or `folder` is unknown
+// (empty), else `folder`, one separator and `path`. The folder dialogs start in an archive's
+// folder, which a bare "a.lzh" would not name.
+std::string inFolder(std::string_view folder, std::string_view path,
+                     char separator = kPathSeparator);
+
 // The last component of a stored path ("DOC/README.TXT" gives "README.TXT", "DOC/SUB/" "SUB").
 std::string baseName(std::string_view path);
 
