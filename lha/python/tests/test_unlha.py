@@ -2,6 +2,7 @@
 safety, rewrites that commit at close() or not at all, a 100,000-entry archive, and
 python3 -m unlha."""
 
+import gc
 import io
 import os
 import shutil
@@ -190,6 +191,16 @@ def test_an_exception_or_a_failed_commit_leaves_the_archive_as_it_was(tmp_path):
     assert path.read_bytes() == changed
     with pytest.raises(ValueError):
         unlha.LhaFile(io.BytesIO(before), "w")
+
+
+def test_a_file_dropped_without_close_keeps_what_was_written(tmp_path):
+    path = tmp_path / "dropped.lzh"
+    archive = unlha.LhaFile(path, "w")
+    archive.writestr("kept.txt", "kept")
+    del archive
+    gc.collect()
+    with unlha.LhaFile(path) as archive:
+        assert archive.read("kept.txt") == b"kept"
 
 
 def test_progress_reports_and_cancels(tmp_path):

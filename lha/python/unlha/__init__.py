@@ -258,6 +258,11 @@ class LhaFile:
         finally:
             self._archive = None
 
+    def __del__(self):
+        # As zipfile does: a file dropped without close() still gets what was written to it.
+        if getattr(self, "_archive", None) is not None:
+            self.close()
+
     def _check_open(self):
         if self._archive is None:
             raise ValueError("attempt to use a closed LhaFile")
