@@ -191,6 +191,28 @@ TEST(AddStoredPath, IsMadeRelative) {
     for (const auto& [given, stored] : cases) EXPECT_EQ(lha::storedPathOf(given), stored) << given;
 }
 
+TEST(AddPlan, KeepsEachStoredPathOnceWhereItWasFirstNamed) {
+    TempDir dir;
+    const std::string folder = dir / "d";
+    ::mkdir(folder.c_str(), 0755);
+    for (int i = 0; i < 100; ++i) writeFile(folder + "/f" + std::to_string(100 + i), "x");
+    lha::AddPlan plan;
+    // The folder again, one of its files again and one of its files first: the index grows
+    // past its first size while paths are met again.
+    for (const std::string& input : {folder + "/f150", folder, folder + "/f150", folder})
+        ASSERT_FALSE(lha::planInput(plan, input).has_value()) << input;
+    const std::string base = lha::storedPathOf(folder);
+    std::vector<std::string> expected{base + "/f150", base};
+    for (int i = 0; i < 100; ++i)
+        if (i != 50) expected.push_back(base + "/f" + std::to_string(100 + i));
+    std::vector<std::string> stored;
+    for (const auto& item : plan.items) stored.push_back(item.storedPath);
+    EXPECT_EQ(stored, expected);
+    for (const auto& path : expected) EXPECT_TRUE(plan.stores(path)) << path;
+    for (const std::string& other : {base + "/f15", base + "/f1500", base + "/", std::string()})
+        EXPECT_FALSE(plan.stores(other)) << other;
+}
+
 TEST(Add, ReplacesAnEntryOfTheSamePathAndKeepsTheOthers) {
     TempDir dir;
     writeFile(dir / "a.txt", "first version\n");
@@ -381,12 +403,13 @@ TEST(AddThreads, AFileShorterThanPlannedIsAReadFailure) {
         auto out = lha::AtomicFile::create(dir / "a.lzh");
         ASSERT_TRUE(out.ok());
         writeFile(dir / "small", std::vector<std::uint8_t>{'h', 'e', 'l', 'l', 'o'});
+        const std::string small = dir / "small";
         std::vector<lha::EntryToWrite> entries(2);
-        entries[0].header.path = "small";
-        entries[0].fsPath = dir / "small";
+        entries[0].path = "small";
+        entries[0].fsPath = small.c_str();
         entries[0].size = 5;
-        entries[1].header.path = "shrunk";
-        entries[1].fsPath = path;
+        entries[1].path = "shrunk";
+        entries[1].fsPath = path.c_str();
         entries[1].size = 3'000'000;  // planned when it was longer
         std::vector<std::size_t> done;
         lha::BatchProgress progress;

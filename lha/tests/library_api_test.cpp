@@ -269,6 +269,7 @@ TEST_F(LibraryApi, RewritesCommitWholeReplaceByNameAndLeaveNothingOnFailure) {
     fs::create_directories(tree + "/x");
     test::writeFile(tree + "/x/1.txt", std::string_view("one"));
     test::writeFile(tree + "/2.txt", std::string_view("two"));
+    fs::create_symlink("2.txt", tree + "/link");  // skipped, as documented
     Handle h;
     ASSERT_EQ(unlha_open_write(h, path.c_str(), UNLHA_WRITE_UPDATE), UNLHA_OK);
     ASSERT_EQ(unlha_entry_count(h), 4u);

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "archive/atomic_file.h"
+#include "archive/path_hash.h"
 #include "lha/codepage.h"
 #include "lha/system_path.h"
 
@@ -26,16 +27,17 @@ std::string stripTrailingSlash(std::string path) {
 
 }  // namespace
 
-NewHeader headerFor(const AddItem& item) {
-    NewHeader h;
-    h.path = item.storedPath;
-    h.mtime = item.info.st_mtime;
-    h.unixMode = static_cast<std::uint16_t>(item.info.st_mode & 0xFFFF);
-    if (item.isLink()) {
-        h.method = Method::Lhd;
-        h.linkTarget = item.linkTarget;
-    }
-    return h;
+EntryToWrite entryToWrite(const AddItem& item) {
+    EntryToWrite e;
+    e.path = item.storedPath;
+    e.linkTarget = item.linkTarget;
+    e.fsPath = item.fsPath.c_str();
+    e.mtime = item.mtime;
+    e.unixMode = static_cast<std::uint16_t>(item.mode & 0xFFFF);
+    // A link, like a folder, is a header without data.
+    e.isFolder = item.isFolder || item.isLink();
+    e.size = e.isFolder ? 0 : item.size;
+    return e;
 }
 
 namespace {
@@ -82,10 +84,31 @@ bool isArchiveItself(const AddPlan& plan, const struct stat& st) {
     return plan.archiveExists && st.st_dev == plan.archiveDev && st.st_ino == plan.archiveIno;
 }
 
-void addItem(AddPlan& plan, AddItem item) {
+// The slot of `path` in `slots` (a power of two in size): its item's, or the free one where it
+// would go.
+std::size_t slotOf(const std::vector<AddItem>& items, const std::vector<std::uint32_t>& slots,
+                   std::string_view path) {
+    const std::size_t mask = slots.size() - 1;
+    for (std::size_t s = pathHash(path) & mask;; s = (s + 1) & mask)
+        if (slots[s] == 0 || items[slots[s] - 1].storedPath == path) return s;
+}
+
+void addItem(AddPlan& plan, AddItem item, const struct stat& st) {
     if (item.storedPath.empty()) return;  // "." or "/" itself: only its contents are stored
-    if (!plan.storedPaths.insert(item.storedPath).second) return;  // named twice: once is enough
+    auto& slots = plan.byStoredPath;
+    if (2 * (plan.items.size() + 1) > slots.size()) {
+        slots.assign(std::max<std::size_t>(64, 2 * slots.size()), 0);
+        for (std::size_t i = 0; i < plan.items.size(); ++i)
+            slots[slotOf(plan.items, slots, plan.items[i].storedPath)] =
+                static_cast<std::uint32_t>(i + 1);
+    }
+    const std::size_t slot = slotOf(plan.items, slots, item.storedPath);
+    if (slots[slot] != 0) return;  // named twice: once is enough
+    item.mtime = st.st_mtime;
+    item.mode = st.st_mode;
+    item.size = S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
     plan.items.push_back(std::move(item));
+    slots[slot] = static_cast<std::uint32_t>(plan.items.size());
 }
 
 std::optional<Failure> walkFolder(AddPlan& plan, const std::string& fsFolder,
@@ -116,9 +139,10 @@ std::optional<Failure> walkFolder(AddPlan& plan, const std::string& fsFolder,
             continue;
         }
         item.storedPath = storedFolder.empty() ? *stored : storedFolder + "/" + *stored;
-        if (::lstat(item.fsPath.c_str(), &item.info) != 0)
+        struct stat st {};
+        if (::lstat(item.fsPath.c_str(), &st) != 0)
             return Failure{Error::Io, shownPath(item.fsPath) + ": cannot read"};
-        if (S_ISLNK(item.info.st_mode)) {
+        if (S_ISLNK(st.st_mode)) {
             // Stored as the link it is, never followed: following it would store whatever it
             // leads to (anyone who may write into the folder could pull in any file the user
             // can read), and a link to a folder could loop.
@@ -130,17 +154,17 @@ std::optional<Failure> walkFolder(AddPlan& plan, const std::string& fsFolder,
                 continue;
             }
             item.linkTarget = std::move(*target);
-            addItem(plan, std::move(item));
+            addItem(plan, std::move(item), st);
             continue;
         }
-        if (isArchiveItself(plan, item.info)) continue;
-        if (S_ISDIR(item.info.st_mode)) {
+        if (isArchiveItself(plan, st)) continue;
+        if (S_ISDIR(st.st_mode)) {
             item.isFolder = true;
             std::string fsChild = item.fsPath, storedChild = item.storedPath;
-            addItem(plan, std::move(item));
+            addItem(plan, std::move(item), st);
             if (auto f = walkFolder(plan, fsChild, storedChild)) return f;
-        } else if (S_ISREG(item.info.st_mode)) {
-            addItem(plan, std::move(item));
+        } else if (S_ISREG(st.st_mode)) {
+            addItem(plan, std::move(item), st);
         } else {
             plan.skipped.push_back(shownPath(item.fsPath) + ": not a regular file, skipped");
         }
@@ -172,21 +196,26 @@ std::optional<Failure> planInput(AddPlan& plan, const std::string& input) {
         stored += stored.empty() ? *name : "/" + *name;
     }
     item.storedPath = std::move(stored);
-    if (::stat(item.fsPath.c_str(), &item.info) != 0)
+    struct stat st {};
+    if (::stat(item.fsPath.c_str(), &st) != 0)
         return Failure{Error::Io, input + ": no such file or folder"};
-    if (isArchiveItself(plan, item.info))
+    if (isArchiveItself(plan, st))
         return Failure{Error::BadRequest, input + ": an archive cannot hold itself"};
-    if (S_ISDIR(item.info.st_mode)) {
+    if (S_ISDIR(st.st_mode)) {
         item.isFolder = true;
         std::string fsChild = stripTrailingSlash(item.fsPath), storedChild = item.storedPath;
         if (fsChild.empty()) fsChild = "/";
-        addItem(plan, std::move(item));
+        addItem(plan, std::move(item), st);
         return walkFolder(plan, fsChild == "/" ? std::string() : fsChild, storedChild);
     }
-    if (!S_ISREG(item.info.st_mode)) return Failure{Error::Io, input + ": not a regular file"};
+    if (!S_ISREG(st.st_mode)) return Failure{Error::Io, input + ": not a regular file"};
     if (item.storedPath.empty()) return Failure{Error::BadRequest, input + ": no file name"};
-    addItem(plan, std::move(item));
+    addItem(plan, std::move(item), st);
     return std::nullopt;
+}
+
+bool AddPlan::stores(std::string_view storedPath) const {
+    return !byStoredPath.empty() && byStoredPath[slotOf(items, byStoredPath, storedPath)] != 0;
 }
 
 std::string storedPathOf(const std::string& givenPath) {

@@ -6,13 +6,13 @@
 
 #include <cstdint>
 #include <optional>
-#include <set>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "archive/entry_batch.h"
 #include "common/error.h"
-#include "header/header_writer.h"
 
 namespace lha {
 
@@ -20,20 +20,27 @@ namespace lha {
 // leading '/' dropped ("/a/./b/../c" -> "a/b/c"). May be empty ("." or "/").
 std::string storedPathOf(const std::string& givenPath);
 
+// One of these per file of a tree: only what the header and the read need of the file's status.
 struct AddItem {
     std::string fsPath;      // UTF-8, for the file system
     std::string storedPath;  // exact CP932 text (lha/codepage.h), for the header
-    bool isFolder = false;
     // A symbolic link met inside a folder, stored as a link entry to this exact CP932 target.
     std::string linkTarget;
-    struct stat info {};  // of the link itself for a link
+    std::int64_t mtime = 0;
+    std::uint64_t size = 0;  // a regular file's, when planned
+    std::uint32_t mode = 0;  // st_mode, of the link itself for a link
+    bool isFolder = false;
     bool isLink() const { return !linkTarget.empty(); }
 };
 
 // Every entry an add will write, in order, each stored path once.
 struct AddPlan {
     std::vector<AddItem> items;
-    std::set<std::string> storedPaths;
+    // Whether an item is stored under exactly `storedPath`.
+    bool stores(std::string_view storedPath) const;
+    // items' indexes + 1 by the hash of their stored path (0: free), open addressing, never
+    // more than half full: a few bytes per item where a set of the paths' copies took a hundred.
+    std::vector<std::uint32_t> byStoredPath;
     // The archive itself is never added (it may sit inside a folder being added).
     dev_t archiveDev = 0;
     ino_t archiveIno = 0;
@@ -52,7 +59,7 @@ struct AddPlan {
 // (the archive itself).
 std::optional<Failure> planInput(AddPlan& plan, const std::string& input);
 
-// The header of a planned item; method, sizes and CRC are the writer's.
-NewHeader headerFor(const AddItem& item);
+// A planned item as the batch writer takes it: views of the item's text, valid while it lives.
+EntryToWrite entryToWrite(const AddItem& item);
 
 }  // namespace lha

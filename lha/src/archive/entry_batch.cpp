@@ -73,11 +73,21 @@ struct Buffers {
     BufferPool packed;
 };
 
+// The header of `entry`; method, sizes and CRC are the writer's.
+NewHeader headerOf(const EntryToWrite& entry) {
+    NewHeader h;
+    h.path = entry.path;
+    h.linkTarget = entry.linkTarget;
+    h.mtime = entry.mtime;
+    h.unixMode = entry.unixMode;
+    return h;
+}
+
 // bytes [from, to) of the file into `bytes`, or Io when it cannot be read or no longer holds
 // them.
-Status readRange(const std::string& path, std::uint64_t from, std::uint64_t to,
+Status readRange(const char* path, std::uint64_t from, std::uint64_t to,
                  std::vector<std::uint8_t>& bytes) {
-    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    UniqueFd fd(::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     struct stat st {};
     if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return Error::Io;
     bytes.resize(static_cast<std::size_t>(to - from));
@@ -204,7 +214,7 @@ class FileEntry {
     Status begin(EntryMode mode) {
         mode_ = mode;
         start_ = out_.size();
-        header_ = entry_.header;
+        header_ = headerOf(entry_);
         const bool stored = mode_ == EntryMode::Stored;
         header_.method = stored ? Method::Lh0 : options_.method;
         header_.originalSize = entry_.size;
@@ -386,6 +396,10 @@ std::optional<BatchFailure> writeEntries(AtomicFile& out, std::span<const EntryT
                                          const EncoderOptions& options, unsigned threads,
                                          const BatchProgress& progress) {
     std::vector<Job> jobs;
+    std::size_t jobCount = 0;
+    for (const EntryToWrite& e : entries)
+        jobCount += e.isFolder ? 1 : std::max<std::uint64_t>(pieceCount(e.size, options), 1);
+    jobs.reserve(jobCount);
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const std::uint64_t pieces = entries[i].isFolder ? 0 : pieceCount(entries[i].size, options);
         for (std::uint64_t k = 0; k < std::max<std::uint64_t>(pieces, 1); ++k)
@@ -428,11 +442,12 @@ std::optional<BatchFailure> writeEntries(AtomicFile& out, std::span<const EntryT
         const Job& job = jobs[j];
         const EntryToWrite& entry = entries[job.entry];
         if (entry.isFolder) {
-            if (auto s = writeFolderEntry(out, entry.header); !s) return fail(job.entry, s.error());
+            if (auto s = writeFolderEntry(out, headerOf(entry)); !s)
+                return fail(job.entry, s.error());
             return done(job.entry, WrittenEntry{Method::Lhd, 0});
         }
         if (job.pieces == 0) {
-            auto written = writeFileEntry(out, entry.header, {}, options);
+            auto written = writeFileEntry(out, headerOf(entry), {}, options);
             if (!written) return fail(job.entry, written.error());
             return done(job.entry, *written);
         }

@@ -8,7 +8,7 @@
 #include <functional>
 #include <optional>
 #include <span>
-#include <string>
+#include <string_view>
 
 #include "archive/archive_writer.h"
 #include "archive/atomic_file.h"
@@ -19,10 +19,14 @@
 namespace lha {
 
 // A header without data (`isFolder`: a folder, or a link whose header names its target), or a
-// file read from `fsPath`.
+// file read from `fsPath`. Views of text the caller keeps until writeEntries() returns: a tree's
+// batch holds tens of thousands of these, and copies of their paths would double the plan.
 struct EntryToWrite {
-    NewHeader header;  // path, time and mode; method, sizes and CRC are filled in
-    std::string fsPath;
+    std::string_view path;        // as NewHeader::path
+    std::string_view linkTarget;  // as NewHeader::linkTarget
+    const char* fsPath = "";      // NUL-terminated
+    std::int64_t mtime = 0;
+    std::uint16_t unixMode = 0100644;  // st_mode with its type bits
     bool isFolder = false;
     std::uint64_t size = 0;  // the file's size when planned: what is appended later is not taken
 };

@@ -211,13 +211,14 @@ int unlha_add_path(unlha_archive* a, const char* path, const char* name, int met
             }
         }
         for (AddItem& item : plan.items) {
+            if (item.isLink()) continue;  // skipped, as the interface says
             PendingAdd one = add;
             one.storedPath = item.storedPath;
             one.fsPath = item.fsPath;
             one.kind = item.isFolder ? PendingAdd::Kind::Folder : PendingAdd::Kind::Path;
-            one.mtime = item.info.st_mtime;
-            one.mode = item.info.st_mode;
-            one.size = static_cast<std::uint64_t>(item.info.st_size);
+            one.mtime = item.mtime;
+            one.mode = item.mode;
+            one.size = item.size;
             queue(a, std::move(one));
         }
         if (!plan.leftOut.empty()) {
@@ -374,11 +375,14 @@ int commitLocked(unlha_archive* a) {
                a->adds[end].options.method == add.options.method &&
                a->adds[end].options.level == add.options.level) {
             const PendingAdd& p = a->adds[end];
-            lha::NewHeader header;
-            header.path = p.storedPath;
-            header.mtime = p.mtime;
-            header.unixMode = static_cast<std::uint16_t>(p.mode & 0xFFFF);
-            batch.push_back({header, p.fsPath, p.kind == PendingAdd::Kind::Folder, p.size});
+            lha::EntryToWrite e;
+            e.path = p.storedPath;
+            e.fsPath = p.fsPath.c_str();
+            e.mtime = p.mtime;
+            e.unixMode = static_cast<std::uint16_t>(p.mode & 0xFFFF);
+            e.isFolder = p.kind == PendingAdd::Kind::Folder;
+            e.size = p.size;
+            batch.push_back(e);
             ++end;
         }
         lha::BatchProgress progress;

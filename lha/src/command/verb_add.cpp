@@ -83,8 +83,7 @@ std::int16_t addToArchive(const std::string& archive, const std::vector<std::str
 
     std::uint64_t totalBytes = 0;
     for (const auto& item : plan.items)
-        if (!item.isFolder && !item.isLink())
-            totalBytes += static_cast<std::uint64_t>(item.info.st_size);
+        if (!item.isFolder && !item.isLink()) totalBytes += item.size;
     output.progressStart(plan.items.size(), totalBytes);
 
     if (auto f = rewrite.start()) return failed(*f);
@@ -93,7 +92,7 @@ std::int16_t addToArchive(const std::string& archive, const std::vector<std::str
     // may be a fallback that a look-alike of the name ("caf_.txt" for "café.txt", "～" for "〜")
     // shares.
     const KeepEntry keepEntry = [&](const Entry& e) {
-        return plan.storedPaths.count(stripTrailingSlash(e.path)) == 0;
+        return !plan.stores(stripTrailingSlash(e.path));
     };
     if (const ArchiveReader* reader = rewrite.reader()) {
         std::vector<bool> keep;
@@ -108,12 +107,7 @@ std::int16_t addToArchive(const std::string& archive, const std::vector<std::str
 
     std::vector<EntryToWrite> batch;
     batch.reserve(plan.items.size());
-    for (const auto& item : plan.items) {
-        // A link, like a folder, is a header without data.
-        const bool noData = item.isFolder || item.isLink();
-        batch.push_back({headerFor(item), item.fsPath, noData,
-                         noData ? 0 : static_cast<std::uint64_t>(item.info.st_size)});
-    }
+    for (const auto& item : plan.items) batch.push_back(entryToWrite(item));
     BatchProgress progress;
     progress.entryDone = [&](std::size_t index, const WrittenEntry& written) {
         const AddItem& item = plan.items[index];
