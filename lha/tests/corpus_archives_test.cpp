@@ -45,7 +45,7 @@ std::string comparablePath(std::string path) {
 
 std::string normalizedStored(const Entry& e) {
     // Our stored path is already normalised; apply the same CP932-aware rule for comparison.
-    return comparablePath(e.storedPath);
+    return comparablePath(e.storedPath());
 }
 
 // With TZ=UTC a DOS time reads back as the digits it stores, like the manifest prints them.

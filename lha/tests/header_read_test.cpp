@@ -369,7 +369,7 @@ TEST(HeaderRead, PathReconstruction) {
         entrySpec.osId = c.osId;
         const Entry e = readOk(ArchiveBuilder().add(entrySpec).build());
         EXPECT_EQ(e.path, c.path);
-        EXPECT_EQ(e.storedPath, c.storedPath);
+        EXPECT_EQ(e.storedPath(), c.storedPath);
     }
 }
 
@@ -386,7 +386,7 @@ TEST(HeaderRead, Utf16NamesWinOverLossyAnsiNames) {
     EXPECT_EQ(e.path,
               "\x83t\x83H\x83\x8B\x83_/\x83"
               "e\x83X\x83g.txt");
-    EXPECT_EQ(e.storedPath, "__/___.txt");
+    EXPECT_EQ(e.storedPath(), "__/___.txt");
 }
 
 TEST(HeaderRead, DirectoriesAndSymlinks) {
@@ -417,7 +417,7 @@ TEST(HeaderRead, DirectoriesAndSymlinks) {
         const Entry e = readOk(ArchiveBuilder().add(entrySpec).build());
         EXPECT_TRUE(e.isSymlink);
         EXPECT_EQ(e.path, "sub/link");
-        EXPECT_EQ(e.linkTarget, "path/to/target");
+        EXPECT_EQ(e.linkTarget(), "path/to/target");
     }
 }
 

@@ -11,7 +11,7 @@ std::vector<Entry> entries(std::initializer_list<const char*> paths) {
     for (const char* p : paths) {
         Entry e;
         e.path = p;
-        e.storedPath = p;
+        e.setStoredPath(p);
         list.push_back(e);
     }
     return list;
@@ -118,8 +118,8 @@ TEST(MatchNames, FileNameInSeveralFoldersSpansFolders) {
 
 TEST(MatchNames, StoredAndConvertedPathsBothMatch) {
     Entry e;
-    e.path = "\x93\xFA.txt";            // CP932
-    e.storedPath = "\xE6\x97\xA5.txt";  // UTF-8 as a Unix tool stored it
+    e.path = "\x93\xFA.txt";              // CP932
+    e.setStoredPath("\xE6\x97\xA5.txt");  // UTF-8 as a Unix tool stored it
     for (const char* name : {"\x93\xFA.txt", "\xE6\x97\xA5.txt"}) {
         SCOPED_TRACE(name);
         EXPECT_TRUE(selectEntries({e}, name).ok());

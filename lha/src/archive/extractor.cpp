@@ -364,8 +364,8 @@ Status Extractor::checkLinkTarget(const std::vector<std::string>& linkFolder,
 
 Result<ExtractOutcome> Extractor::writeSymlink(const Entry& entry,
                                                const std::vector<std::string>& components) {
-    if (entry.linkTarget.empty()) return Error::BadHeader;
-    auto target = cp932ExactToUtf8(entry.linkTarget);
+    if (entry.linkTarget().empty()) return Error::BadHeader;
+    auto target = cp932ExactToUtf8(entry.linkTarget());
     if (!target) return Error::NameEncoding;
     if (target->size() > kMaxPathBytes) return Error::PathTooLong;  // symlinkat's own limit
     const std::vector<std::string> linkFolder(components.begin(), components.end() - 1);

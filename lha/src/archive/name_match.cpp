@@ -133,13 +133,13 @@ Result<Selection> selectEntries(const std::vector<Entry>& entries, std::string_v
         (!everything && collect(
                             [&](const Entry& e) {
                                 return e.namedPath() == wanted ||
-                                       (!e.fromUtf16 && e.storedPath == wanted);
+                                       (!e.fromUtf16 && e.storedPath() == wanted);
                             },
                             MatchKind::FullPath)) ||
         (!everything && collect(
                             [&](const Entry& e) {
                                 return fileNameOf(e.path) == wanted ||
-                                       (!e.fromUtf16 && fileNameOf(e.storedPath) == wanted);
+                                       (!e.fromUtf16 && fileNameOf(e.storedPath()) == wanted);
                             },
                             MatchKind::FileName)) ||
         (!everything && !literal && wanted.find_first_of("*?") != std::string::npos &&

@@ -114,8 +114,8 @@ void unlha_archive::takeReader(ArchiveReader opened) {
         const Entry& e = entries[i];
         bool isExact = true;
         texts[i].name = lha::utf8Name(e.namedPath(), &isExact);
-        texts[i].stored = e.storedPath;
-        if (e.isSymlink) texts[i].link = lha::utf8Name(e.linkTarget, &isExact);
+        texts[i].stored = e.storedPath();
+        if (e.isSymlink) texts[i].link = lha::utf8Name(e.linkTarget(), &isExact);
         exact[i] = isExact;
     }
     // The texts stay where they are from here on: the records point into them.

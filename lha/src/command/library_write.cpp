@@ -325,7 +325,7 @@ int commitLocked(unlha_archive* a) {
         const auto& entries = reader->entries();
         for (std::size_t i = 0; i < entries.size(); ++i) {
             const bool same = replaced.count(stripTrailingSlash(entries[i].path)) > 0 ||
-                              replaced.count(stripTrailingSlash(entries[i].storedPath)) > 0;
+                              replaced.count(stripTrailingSlash(entries[i].storedPath())) > 0;
             keep.push_back(!a->deleted[i] && !same);
         }
         const lha::ByteProgress progress = [&](std::uint64_t) { return output.progressBytes(0); };

@@ -157,8 +157,8 @@ EntryPaths buildEntryPaths(const RawNames& raw) {
         path.resize(bar);
         return true;
     };
-    result.path = converted;
-    result.storedPath = stored;
+    result.path = std::move(converted);
+    result.storedPath = std::move(stored);
     result.encoding = encoding;
     result.fromUtf16 = fromUtf16;
     std::string storedTarget;

@@ -19,7 +19,7 @@ struct RawNames {
     std::uint8_t osId = 0;
 };
 
-enum class NameEncoding { Cp932, Utf8, EucJp, CodePage };
+enum class NameEncoding : std::uint8_t { Cp932, Utf8, EucJp, CodePage };
 
 struct EntryPaths {
     std::string path;        // CP932, '/' between folders, no trailing '/'

@@ -86,7 +86,7 @@ void applyExtended(const ExtendedFields& ext, Entry& entry, RawNames& names) {
 void finishEntry(Entry& entry, const RawNames& names) {
     EntryPaths paths = buildEntryPaths(names);
     entry.path = std::move(paths.path);
-    entry.storedPath = std::move(paths.storedPath);
+    entry.setStoredPath(std::move(paths.storedPath));
     entry.fromUtf16 = paths.fromUtf16;
     entry.byteFallback = paths.byteFallback;
     if (paths.fromUtf16) entry.nameSource = Entry::NameSource::Utf16;
@@ -98,14 +98,14 @@ void finishEntry(Entry& entry, const RawNames& names) {
     // an empty file.
     if (modeSaysLink || (entry.method == Method::Lhd && paths.hasLink && !modeSaysDir)) {
         entry.isSymlink = true;
-        entry.linkTarget = std::move(paths.linkTarget);
+        entry.setLinkTarget(std::move(paths.linkTarget));
     } else if (entry.method == Method::Lhd ||
                (paths.nameEmpty && !entry.path.empty() && entry.originalSize == 0)) {
         entry.isDirectory = true;
     } else if (paths.hasLink) {
         // Not a link after all: keep the '|' as part of the name.
         entry.path += '|' + paths.linkTarget;
-        entry.storedPath = buildEntryPaths(names).storedPath;
+        entry.setStoredPath(buildEntryPaths(names).storedPath);
     }
 }
 
