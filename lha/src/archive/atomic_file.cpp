@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -193,11 +194,29 @@ Result<bool> TempFile::renameTo(const std::string& name, bool replace) {
 
 namespace {
 
-// linkat names an unnamed file through /proc/self/fd (AT_EMPTY_PATH would need
-// CAP_DAC_READ_SEARCH); without /proc, files are written under temporary names.
+// linkat names an unnamed file by its descriptor (AT_EMPTY_PATH) where the kernel lets the
+// opener do so without CAP_DAC_READ_SEARCH (Linux 6.10 on), else through /proc/self/fd, whose
+// path walk cost a tenth of the time of extracting many small files; without /proc, files are
+// written under temporary names.
 bool procFdWorks() {
     static const bool works = ::access("/proc/self/fd", X_OK) == 0;
     return works;
+}
+
+std::atomic<bool> emptyPathRefused{false};
+
+// linkat of the unnamed file `fd` as `name` in `folder`; errno as linkat's.
+int linkUnnamed(int fd, int folder, const char* name) {
+    if (!emptyPathRefused.load(std::memory_order_relaxed)) {
+        if (::linkat(fd, "", folder, name, AT_EMPTY_PATH) == 0) return 0;
+        // An older kernel says ENOENT (or EPERM) to an unprivileged caller, as for a vanished
+        // folder: only /proc's success below tells which it was.
+        if (errno != ENOENT && errno != EPERM) return -1;
+    }
+    const std::string path = "/proc/self/fd/" + std::to_string(fd);
+    const int linked = ::linkat(AT_FDCWD, path.c_str(), folder, name, AT_SYMLINK_FOLLOW);
+    if (linked == 0) emptyPathRefused.store(true, std::memory_order_relaxed);
+    return linked;
 }
 
 }  // namespace
@@ -225,9 +244,7 @@ Result<bool> NewFile::place(const std::string& name, bool replace) {
     }
     if (!fd_.valid()) return Error::Io;
     const UniqueFd fd = std::move(fd_);  // an unplaced unnamed file vanishes as this closes
-    const std::string path = "/proc/self/fd/" + std::to_string(fd.get());
-    if (::linkat(AT_FDCWD, path.c_str(), folder_, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
-        return true;
+    if (linkUnnamed(fd.get(), folder_, name.c_str()) == 0) return true;
     if (errno != EEXIST) return Error::Io;
     if (!replace) return false;
     // The old file is replaced in one step: linked under a temporary name of ours first, locked
@@ -236,7 +253,7 @@ Result<bool> NewFile::place(const std::string& name, bool replace) {
     for (int attempt = 0; attempt < 16; ++attempt) {
         const std::string temp = newTempName();
         const int slot = rememberTemp(folder_, temp);
-        if (::linkat(AT_FDCWD, path.c_str(), folder_, temp.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+        if (linkUnnamed(fd.get(), folder_, temp.c_str()) != 0) {
             const int error = errno;
             forgetTemp(slot);
             if (error == EEXIST) continue;
