@@ -132,32 +132,76 @@ Result<int> FolderCache::open(const std::vector<std::string>& components, std::s
     while (kept < count && kept < names_.size() && names_[kept] == components[kept]) ++kept;
     names_.resize(kept);
     folders_.resize(kept);
+    clean_.resize(kept + 1);
     // Only the deepest levels keep their descriptor: a shallower one left open again from the
     // nearest one still open (or the destination), as it was first opened.
     std::size_t from = kept;
     while (from > 0 && !folders_[from - 1].valid()) --from;
     for (std::size_t i = from; i < count; ++i) {
         const int parent = i == 0 ? root_ : folders_[i - 1].get();
-        const char* name = components[i].c_str();
-        if (i >= kept && create && ::mkdirat(parent, name, 0777) != 0 && errno != EEXIST)
-            return Error::Io;
-        const int next = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (next < 0) {
-            // A symlink where a folder should be is refused; a file there is only in the way.
-            struct stat st {};
-            const bool isLink =
-                ::fstatat(parent, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
-            return isLink ? Error::UnsafeName : Error::Io;
-        }
+        auto next = openLevel(parent, components, i, create && i >= kept);
+        if (!next) return next.error();
         if (i < kept) {
-            folders_[i] = UniqueFd(next);
+            folders_[i] = UniqueFd(next->fd);
         } else {
             names_.push_back(components[i]);
-            folders_.emplace_back(next);
+            folders_.emplace_back(next->fd);
+            clean_.push_back(next->made);
         }
         if (i >= kOpenLevels) folders_[i - kOpenLevels].reset();
     }
     return count == 0 ? root_ : folders_[count - 1].get();
+}
+
+Result<FolderCache::Opened> FolderCache::openLevel(int parent,
+                                                   const std::vector<std::string>& components,
+                                                   std::size_t level, bool create) {
+    const char* name = components[level].c_str();
+    const auto openIt = [&] {
+        return ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    };
+    // Made first when new to this extraction, opened first when it made or met the folder
+    // already: a wrong guess (a folder there before, or removed meanwhile) costs one call.
+    bool known = !create;
+    std::string path;
+    if (create && ledger_) {
+        path = joined(components, level + 1);
+        const std::lock_guard lock(ledger_->mutex);
+        known = ledger_->clean.count(path) != 0;
+    }
+    Opened opened;
+    opened.fd = known ? openIt() : -1;
+    if (opened.fd < 0 && create && (!known || errno == ENOENT)) {
+        opened.made = ::mkdirat(parent, name, 0777) == 0;
+        if (!opened.made && errno != EEXIST) return Error::Io;
+        opened.fd = openIt();
+    }
+    if (opened.fd < 0) {
+        // A symlink where a folder should be is refused; a file there is only in the way.
+        struct stat st {};
+        const bool isLink =
+            ::fstatat(parent, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
+        return isLink ? Error::UnsafeName : Error::Io;
+    }
+    if (create && ledger_) {
+        // A folder this extraction made holds no temporary file of a killed run.
+        const std::lock_guard lock(ledger_->mutex);
+        auto [at, added] = ledger_->clean.try_emplace(std::move(path), opened.made);
+        if (!added && opened.made) at->second = true;
+    }
+    return opened;
+}
+
+void FolderCache::cleanOnce(std::size_t count) {
+    // clean_[count] is the folder of `count` components; the destination's is clean_[0].
+    if (count < clean_.size() && clean_[count]) return;
+    bool clean = false;
+    if (ledger_) {
+        const std::lock_guard lock(ledger_->mutex);
+        clean = std::exchange(ledger_->clean[joined(names_, count)], true);
+    }
+    if (!clean) removeStaleTempFiles(count == 0 ? root_ : folders_[count - 1].get());
+    if (count < clean_.size()) clean_[count] = true;
 }
 
 namespace {
@@ -239,7 +283,7 @@ Result<ExtractOutcome> Extractor::extractFile(FolderCache& folders, const Archiv
     if (!parts) return parts.error();
     auto folder = folders.open(*parts, parts->size() - 1, true);
     if (!folder) return folder.error();
-    removeStaleOnce(*folder, *parts, parts->size() - 1);
+    folders.cleanOnce(parts->size() - 1);
     return writeFile(reader, entry, *folder, parts->back(), progress);
 }
 
@@ -275,17 +319,8 @@ Result<ExtractOutcome> Extractor::extract(const ArchiveReader& reader, const Ent
         pendingLinks_.push_back({&entry, std::move(parts)});
         return ExtractOutcome::Deferred;
     }
-    removeStaleOnce(*folder, parts, parts.size() - 1);
+    folders_.cleanOnce(parts.size() - 1);
     return writeFile(reader, entry, *folder, parts.back(), progress);
-}
-
-void Extractor::removeStaleOnce(int folder, const std::vector<std::string>& components,
-                                std::size_t count) {
-    {
-        std::lock_guard lock(cleaned_->mutex);
-        if (!cleaned_->folders.insert(joined(components, count)).second) return;
-    }
-    removeStaleTempFiles(folder);
 }
 
 Result<ExtractOutcome> Extractor::writeFile(const ArchiveReader& reader, const Entry& entry,

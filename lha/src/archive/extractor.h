@@ -11,6 +11,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "archive/archive_reader.h"
@@ -34,22 +35,46 @@ enum class ExtractOutcome {
     Deferred,         // a symlink: made by finish(), which reports it
 };
 
+// What the threads of one extraction learnt about folders below the destination: each folder
+// made or opened so far ('/'-joined components), and whether it is known free of stale
+// temporary files (made by this extraction, or cleaned). A folder known to exist is opened, not
+// made again: mkdirat on an existing folder takes its parent's lock, on which threads making
+// files and folders there then wait.
+struct FolderLedger {
+    std::mutex mutex;
+    std::unordered_map<std::string, bool> clean;
+};
+
 // The folders of the last path walked, with a descriptor for each of its deepest kOpenLevels
 // levels: entries come folder by folder, so most walks reuse all of it, and a deep path does not
 // take a descriptor per level (threads each have a cache). One per thread.
 class FolderCache {
   public:
-    explicit FolderCache(int root) : root_(root) {}
+    FolderCache(int root, FolderLedger* ledger) : root_(root), ledger_(ledger) {}
     // The folder of the first `count` components, opened (and created) one component at a
     // time without following symlinks. The descriptor is borrowed: it stays valid until the
     // next call.
     Result<int> open(const std::vector<std::string>& components, std::size_t count, bool create);
+    // The folder last opened (of `count` components; 0: the destination): rids it of stale
+    // temporary files of ours unless this extraction knows it free of them already.
+    void cleanOnce(std::size_t count);
 
   private:
+    struct Opened {
+        int fd = -1;
+        bool made = false;  // by this call
+    };
+    // The folder at `level` of `components`, below `parent`: opened, or made and opened.
+    Result<Opened> openLevel(int parent, const std::vector<std::string>& components,
+                             std::size_t level, bool create);
+
     static constexpr std::size_t kOpenLevels = 16;
     int root_;
+    FolderLedger* ledger_;
     std::vector<std::string> names_;
     std::vector<UniqueFd> folders_;
+    // Per folder of the path (the destination first): known free of stale temporary files.
+    std::vector<bool> clean_ = {false};
 };
 
 // How the entries of one extraction are shared among threads. Entries are taken in runs of
@@ -92,7 +117,7 @@ class Extractor {
     // `folders` (from folderCache()); entries of different runs may be extracted at once.
     Result<ExtractOutcome> extractFile(FolderCache& folders, const ArchiveReader& reader,
                                        const Entry& entry, const ByteProgress& progress);
-    FolderCache folderCache() const { return FolderCache(root_.get()); }
+    FolderCache folderCache() const { return FolderCache(root_.get(), ledger_.get()); }
 
     // Whether a large file's CRC and writing run on a second thread beside its decoding (and a
     // third reads ahead): for when some threads would otherwise be idle.
@@ -113,7 +138,6 @@ class Extractor {
     Status checkLinkTarget(const std::vector<std::string>& linkFolder, const std::string& target);
     // The entry's components below the destination (only the name when folders are not kept).
     Result<std::vector<std::string>> targetComponents(const Entry& entry) const;
-    void removeStaleOnce(int folder, const std::vector<std::string>& components, std::size_t count);
 
     struct PendingFolder {
         std::vector<std::string> components;
@@ -121,14 +145,10 @@ class Extractor {
         bool hasMode = false;
         std::int64_t mtime = 0;
     };
-    // Folders already rid of stale temporary files, shared by the threads.
-    struct Cleaned {
-        std::mutex mutex;
-        std::set<std::string> folders;
-    };
-
     UniqueFd root_;
-    FolderCache folders_{-1};  // the calling thread's
+    // Behind a pointer, so that the caches keep it when the extractor moves.
+    std::unique_ptr<FolderLedger> ledger_ = std::make_unique<FolderLedger>();
+    FolderCache folders_{-1, nullptr};  // the calling thread's
     ExtractOptions options_;
     bool secondThread_ = false;
     const mode_t umask_ = currentUmask();  // as the command starts
@@ -141,7 +161,6 @@ class Extractor {
     // Where each pending link goes: a later entry of the same path takes its place.
     std::map<std::string, std::size_t> pendingLinkAt_;
     std::set<std::string> linksMade_;  // '/'-joined components of the links made so far
-    std::unique_ptr<Cleaned> cleaned_ = std::make_unique<Cleaned>();
 };
 
 }  // namespace lha
