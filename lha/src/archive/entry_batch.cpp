@@ -43,34 +43,43 @@ struct PieceOutput {
     std::uint64_t length = 0;
 };
 
-// Buffers passed on from piece to piece, for what is read and for what it packs to: fresh ones
-// for every piece cost the threads each other's time in the kernel's memory-map lock, and leave
-// the heap of each thread that encodes with the holes of pieces freed on another.
+// Buffers of a whole piece's room, for what is read and for what it packs to, passed on from
+// piece to piece and freed only with the batch: fresh ones for every piece cost the threads each
+// other's time in the kernel's memory-map lock, and a buffer made by one thread and freed by
+// another leaves a hole of its size in the first one's heap, which in the end holds as much free
+// room as buffers in use. A buffer with less room (the copy of a small piece's bytes) is freed
+// instead of kept: it would have to grow for a whole piece.
 class BufferPool {
   public:
-    explicit BufferPool(std::size_t keep) : keep_(keep) {}
+    explicit BufferPool(std::size_t room) : room_(room) {}
     std::vector<std::uint8_t> get() {
-        std::lock_guard lock(mutex_);
-        if (free_.empty()) return {};
-        std::vector<std::uint8_t> b = std::move(free_.back());
-        free_.pop_back();
+        {
+            std::lock_guard lock(mutex_);
+            if (!free_.empty()) {
+                std::vector<std::uint8_t> b = std::move(free_.back());
+                free_.pop_back();
+                return b;
+            }
+        }
+        std::vector<std::uint8_t> b;
+        b.reserve(room_);
         return b;
     }
     void put(std::vector<std::uint8_t>&& b) {
-        if (b.capacity() == 0) return;
+        if (b.capacity() < room_) return;
         std::lock_guard lock(mutex_);
-        if (free_.size() < keep_) free_.push_back(std::move(b));
+        free_.push_back(std::move(b));
     }
 
   private:
     std::mutex mutex_;
     std::vector<std::vector<std::uint8_t>> free_;
-    std::size_t keep_;
+    std::size_t room_;
 };
 
 struct Buffers {
-    BufferPool reads;
-    BufferPool packed;
+    BufferPool reads;   // a whole piece's view
+    BufferPool packed;  // what the least compressible piece that is parsed packs to
 };
 
 // The header of `entry`; method, sizes and CRC are the writer's.
@@ -106,11 +115,9 @@ Status readRange(const char* path, std::uint64_t from, std::uint64_t to,
 struct PieceView {
     PieceRange range;
     std::size_t history = 0;  // the window's bytes before the piece's own
-    // Short of a whole piece (a small file, or a file's last piece): keeps only its own bytes,
-    // read and packed, while it waits to be written. Small files wait by the hundred, and in the
-    // pools' buffers each would hold the room of a whole piece. A whole piece takes room for any
-    // piece with its window, so that the buffer need not grow (be copied, and leave a hole in
-    // the heap) for the next one.
+    // Short of a whole piece (a small file, or a file's last piece): what it keeps while it
+    // waits to be written (read and packed) is a copy of its own bytes. Small files wait by the
+    // hundred, and in the pools' buffers each would hold the room of a whole piece.
     bool partial = false;
 };
 
@@ -123,10 +130,8 @@ PieceView viewOf(const EntryToWrite& entry, std::uint64_t index, const EncoderOp
 }
 
 // Reads the view into `buffer` and gives `out` the piece's length and CRC, or the read error.
-bool readPiece(const EntryToWrite& entry, const PieceView& v, const EncoderOptions& options,
-               std::vector<std::uint8_t>& buffer, PieceOutput& out) {
-    buffer.reserve(v.partial ? static_cast<std::size_t>(v.range.end - v.range.viewBegin)
-                             : maxPieceView(options));
+bool readPiece(const EntryToWrite& entry, const PieceView& v, std::vector<std::uint8_t>& buffer,
+               PieceOutput& out) {
     if (auto s = readRange(entry.fsPath, v.range.viewBegin, v.range.end, buffer); !s) {
         out.error = s.error();
         out.reading = true;
@@ -150,8 +155,9 @@ PieceOutput encodeFirstPass(const EntryToWrite& entry, std::uint64_t index, std:
     };
     const PieceView v = viewOf(entry, index, options);
     std::vector<std::uint8_t> buffer = pool.reads.get();
-    if (!readPiece(entry, v, options, buffer, out)) {
+    if (!readPiece(entry, v, buffer, out)) {
         if (index == 0) decide(EntryMode::Packed);  // the entry fails: nobody may wait
+        pool.reads.put(std::move(buffer));
         return out;
     }
     const std::span<const std::uint8_t> view = buffer;
@@ -177,7 +183,9 @@ PieceOutput encodeFirstPass(const EntryToWrite& entry, std::uint64_t index, std:
         out.raw = std::move(buffer);
         out.rawFrom = v.history;
     }
-    if (v.partial && !out.packed.bytes.empty()) {
+    // The packed bytes wait as a copy of their own length (a third of the room, on text): the
+    // room stays with the workers.
+    if (out.packed.bytes.capacity() != 0) {
         std::vector<std::uint8_t> own(out.packed.bytes.begin(), out.packed.bytes.end());
         pool.packed.put(std::move(out.packed.bytes));
         out.packed.bytes = std::move(own);
@@ -193,7 +201,7 @@ PieceOutput encodeAgain(const EntryToWrite& entry, std::uint64_t index, std::uin
     PieceOutput out;
     const PieceView v = viewOf(entry, index, options);
     std::vector<std::uint8_t> buffer;
-    if (!readPiece(entry, v, options, buffer, out)) return out;
+    if (!readPiece(entry, v, buffer, out)) return out;
     const std::span<const std::uint8_t> view = buffer;
     const PieceScan scan = allowUnparsed ? scanPiece(view, v.history, options.method) : PieceScan{};
     auto packed =
@@ -431,7 +439,7 @@ std::optional<BatchFailure> writeEntries(AtomicFile& out, std::span<const EntryT
     // At most `ahead` pieces are in hand at a time, each with its packed bytes; only the workers'
     // are being read.
     const std::size_t ahead = std::size_t{workers} + workers / 2 + 1;
-    Buffers pool{BufferPool(std::size_t{workers} + 1), BufferPool(ahead)};
+    Buffers pool{BufferPool(maxPieceView(options)), BufferPool(maxPackedPiece(options))};
     auto produceJob = [&](std::size_t j) {
         const Job& job = jobs[j];
         if (job.pieces == 0) return PieceOutput{};
@@ -460,7 +468,6 @@ std::optional<BatchFailure> writeEntries(AtomicFile& out, std::span<const EntryT
         const bool last = job.piece + 1 == job.pieces;
         if (auto s = file->add(piece, last); !s) return fail(job.entry, s.error());
         pool.reads.put(std::move(piece.raw));
-        pool.packed.put(std::move(piece.packed.bytes));
         if (progress.bytesDone && !progress.bytesDone(piece.length))
             return fail(job.entry, Error::Aborted);
         if (!last) return true;

@@ -52,13 +52,14 @@ std::uint64_t literalBits(std::span<const std::uint8_t> view, std::size_t histor
 // view[history, end) as blocks of literals only, `bits` long (literalBits()). Its room is
 // reserved whole, with the room the block writer asks ahead of its last tokens (6 bytes for
 // each of 2048), so that the bytes never move: an incompressible piece packs to a little more
-// than its own size, and the room reserved for that alone doubled near the end.
+// than its own size, and the room reserved for that alone doubled near the end. The blocks'
+// codes are made in `tokens` (whatever it holds): the thread's parse keeps room for a block,
+// which a fresh one for every piece would add to the thread's heap.
 EncodedPiece literalPiece(std::span<const std::uint8_t> view, std::size_t history,
                           const LhParams& params, std::uint64_t bits,
-                          std::vector<std::uint8_t>&& storage) {
+                          std::vector<std::uint8_t>&& storage, std::vector<LzToken>& tokens) {
     BitWriter writer(std::move(storage));
     writer.reserve(static_cast<std::size_t>(bits / 8) + 2048 * 6 + 8);
-    std::vector<LzToken> tokens;
     tokens.reserve(kMaxBlockCodes);
     for (std::size_t at = history; at < view.size();) {
         const std::size_t count = std::min<std::size_t>(kMaxBlockCodes, view.size() - at);
@@ -75,6 +76,11 @@ EncodedPiece literalPiece(std::span<const std::uint8_t> view, std::size_t histor
     return piece;
 }
 
+// The room parsedPiece() reserves for a piece of `length` bytes.
+std::size_t parsedRoom(std::size_t length) {
+    return length + length / 8 + 4096;
+}
+
 // The fast levels keep their parse's buffers on each thread from piece to piece.
 LazyScratch& threadScratch() {
     static thread_local LazyScratch kept;
@@ -87,7 +93,7 @@ Result<EncodedPiece> parsedPiece(std::span<const std::uint8_t> view, std::size_t
     BitWriter bits(std::move(storage));
     // Room for what the least compressible piece that is parsed packs to, so that the bytes
     // never move; only what is written is touched.
-    if (!sizeOnly) bits.reserve(view.size() - history + (view.size() - history) / 8 + 4096);
+    if (!sizeOnly) bits.reserve(parsedRoom(view.size() - history));
     std::uint64_t counted = 0;
     std::vector<LzToken> scratch;
     // Level 9 spends the time to choose each written block's C code by its size with the table.
@@ -159,6 +165,10 @@ std::size_t maxPieceView(const EncoderOptions& options) {
     return pieceBytes(options) + lhParams(options.method).windowSize;
 }
 
+std::size_t maxPackedPiece(const EncoderOptions& options) {
+    return parsedRoom(pieceBytes(options));
+}
+
 PieceScan scanPiece(std::span<const std::uint8_t> view, std::size_t history, Method method) {
     PieceScan scan;
     if (view.size() <= history || !supported(method)) return scan;
@@ -188,7 +198,8 @@ Result<EncodedPiece> encodeScannedPiece(std::span<const std::uint8_t> view, std:
         if (sizeOnly)
             piece.bits = scan.literalBits;
         else
-            piece = literalPiece(view, history, params, scan.literalBits, std::move(storage));
+            piece = literalPiece(view, history, params, scan.literalBits, std::move(storage),
+                                 threadScratch().tokens);
         piece.unparsed = true;
         piece.unparsedRepeats = scan.repeats;
         return piece;
@@ -213,7 +224,8 @@ Result<EncodedPiece> encodeScannedPiece(std::span<const std::uint8_t> view, std:
             if (sizeOnly)
                 literalOnly.bits = literal;
             else
-                literalOnly = literalPiece(view, history, params, literal, {});
+                literalOnly =
+                    literalPiece(view, history, params, literal, {}, threadScratch().tokens);
             literalOnly.unparsed = true;
             return literalOnly;
         }

@@ -45,6 +45,9 @@ std::uint64_t pieceCount(std::uint64_t size, const EncoderOptions& options);
 PieceRange pieceRange(std::uint64_t size, std::uint64_t index, const EncoderOptions& options);
 // The most bytes a piece's view spans: the piece and one window.
 std::size_t maxPieceView(const EncoderOptions& options);
+// The room a piece's packed bytes are written in: what the least compressible piece that is
+// parsed packs to (less compressible ones are written as literals, or stored).
+std::size_t maxPackedPiece(const EncoderOptions& options);
 
 // What a quick scan of a piece tells before any parse. A piece in which the scan finds (almost)
 // no repeats (under one byte in 256) is written as literals only, not parsed: the way
