@@ -86,7 +86,7 @@ bool isArchiveItself(const AddPlan& plan, const struct stat& st) {
 
 // The slot of `path` in `slots` (a power of two in size): its item's, or the free one where it
 // would go.
-std::size_t slotOf(const std::vector<AddItem>& items, const std::vector<std::uint32_t>& slots,
+std::size_t slotOf(const std::deque<AddItem>& items, const std::vector<std::uint32_t>& slots,
                    std::string_view path) {
     const std::size_t mask = slots.size() - 1;
     for (std::size_t s = pathHash(path) & mask;; s = (s + 1) & mask)

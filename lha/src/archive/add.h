@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <span>
 #include <string>
@@ -35,7 +36,9 @@ struct AddItem {
 
 // Every entry an add will write, in order, each stored path once.
 struct AddPlan {
-    std::vector<AddItem> items;
+    // A deque: a tree's items never move, and no block of them all is copied to a twice larger
+    // one as they come (nor stays behind, free, in the heap).
+    std::deque<AddItem> items;
     // Whether an item is stored under exactly `storedPath`.
     bool stores(std::string_view storedPath) const;
     // items' indexes + 1 by the hash of their stored path (0: free), open addressing, never
