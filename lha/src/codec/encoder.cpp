@@ -176,7 +176,10 @@ PieceScan scanPiece(std::span<const std::uint8_t> view, std::size_t history, Met
     const std::size_t length = view.size() - history;
     // Under one byte in 256 inside repeats: a parse could save almost nothing. Text and
     // programs show that many within their first few KiB.
-    const Repeats repeats = quickRepeats(view, history, params.windowSize, (length + 255) / 256);
+    // The scan and the parse of a piece never run at once: the scan's table is made in the
+    // room of the parse's largest one, which the parse fills afresh.
+    const Repeats repeats = quickRepeats(view, history, params.windowSize, (length + 255) / 256,
+                                         threadScratch().tables.head);
     if (repeats.bytes * 256 >= length) return scan;
     scan.unparsed = true;
     // A 3-byte match this rare would get a length code so long that it saves nothing.

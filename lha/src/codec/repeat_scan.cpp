@@ -12,18 +12,18 @@
 namespace lha {
 namespace {
 
-// quickRepeats() with the steps, and the table of `bits` bits, it chose.
+// quickRepeats() with the steps, and the table of `bits` bits, it chose, in `table`.
 template <unsigned kIndexStep, unsigned kProbeStep>
 Repeats scanRepeats(std::span<const std::uint8_t> view, std::size_t history, unsigned window,
-                    std::uint64_t enough, unsigned bits) {
-    // By hash: (latest position + 1) << 32 | its four bytes. Keeping the bytes beside the
-    // position answers "same three bytes?" without a load from the far position, which on
-    // noise is nearly every probe.
-    // Kept by each thread from piece to piece: a table allocated for every piece costs the
-    // threads of one process each other's time in the kernel's memory-map lock.
-    static thread_local std::vector<std::uint64_t> table;
-    table.assign(std::size_t{1} << bits, 0);
-    std::uint64_t* latest = table.data();
+                    std::uint64_t enough, unsigned bits, std::vector<std::uint32_t>& table) {
+    // By hash: the latest position + 1 (0: none). Where every fourth position is asked, its four
+    // bytes beside it: they answer "same three bytes?" without a load from the far position,
+    // which on noise is nearly every probe. Where every position is, the view is a small
+    // file's, whose bytes the nearer caches hold anyway.
+    constexpr bool kBytesBeside = kIndexStep > 1;
+    constexpr std::size_t kWords = kBytesBeside ? 2 : 1;
+    table.assign(kWords << bits, 0);
+    std::uint32_t* latest = table.data();
     const std::uint8_t* d = view.data();
     const std::size_t n = view.size();
     const unsigned shift = 32 - bits;
@@ -32,10 +32,22 @@ Repeats scanRepeats(std::span<const std::uint8_t> view, std::size_t history, uns
         std::memcpy(&v, d + pos, 4);
         return v;
     };
-    auto slotOf = [shift](std::uint32_t v) { return ((v & 0xFFFFFFu) * 2654435761u) >> shift; };
+    auto slotOf = [shift](std::uint32_t v) {
+        return kWords * (((v & 0xFFFFFFu) * 2654435761u) >> shift);
+    };
     auto index = [&](std::size_t pos) {
         const std::uint32_t v = four(pos);
-        latest[slotOf(v)] = (static_cast<std::uint64_t>(pos + 1) << 32) | v;
+        std::uint32_t* slot = latest + slotOf(v);
+        slot[0] = static_cast<std::uint32_t>(pos + 1);
+        if constexpr (kBytesBeside) slot[1] = v;
+    };
+    // The four bytes of the position in `slot`, which is not empty.
+    auto bytesOf = [&](const std::uint32_t* slot) {
+        if constexpr (kBytesBeside) {
+            return slot[1];
+        } else {
+            return four(slot[0] - 1);
+        }
     };
     auto indexedFrom = [](std::size_t pos) {
         return (pos + kIndexStep - 1) / kIndexStep * kIndexStep;
@@ -47,7 +59,7 @@ Repeats scanRepeats(std::span<const std::uint8_t> view, std::size_t history, uns
     // Whether the slot of the three bytes at `pos` holds the same three (an empty one, zeros).
     auto alike = [&](std::size_t pos) {
         const std::uint32_t here = four(pos);
-        return ((static_cast<std::uint32_t>(latest[slotOf(here)]) ^ here) & 0xFFFFFFu) == 0;
+        return ((latest[slotOf(here) + 1] ^ here) & 0xFFFFFFu) == 0;
     };
     Repeats covered;
     std::size_t counted = history;  // the bytes before it are in a repeat already counted
@@ -84,19 +96,21 @@ Repeats scanRepeats(std::span<const std::uint8_t> view, std::size_t history, uns
             }
         }
         const std::uint32_t here = four(pos);
-        const std::uint64_t seen = latest[slotOf(here)];
+        const std::uint32_t* slot = latest + slotOf(here);
+        // Read before the position below is indexed, which may take the slot.
+        const std::uint32_t seen = slot[0];
+        const std::uint32_t diff = kBytesBeside || seen != 0 ? bytesOf(slot) ^ here : ~0u;
         // Indexed after this position is asked, before the next one is.
         if (nextIndexed < pos + kProbeStep && nextIndexed + 4 <= n) {
             index(nextIndexed);
             nextIndexed += kIndexStep;
         }
-        const std::uint32_t diff = static_cast<std::uint32_t>(seen) ^ here;
         // An empty slot is position 0 and fails the distance tests.
         if ((diff & 0xFFFFFFu) != 0 || seen == 0) [[likely]] {
             pos += kProbeStep;
             continue;
         }
-        const std::size_t source = (seen >> 32) - 1;
+        const std::size_t source = seen - 1;
         const std::size_t distance = pos - source;
         if ((diff == 0 && distance - 1 < window) || distance - 1 < kNearFor3) {
             const auto limit = static_cast<unsigned>(std::min<std::size_t>(kMaxMatch, n - pos));
@@ -126,7 +140,7 @@ Repeats scanRepeats(std::span<const std::uint8_t> view, std::size_t history, uns
 
 // Stops once `enough` bytes are found in repeats.
 Repeats quickRepeats(std::span<const std::uint8_t> view, std::size_t history, unsigned window,
-                     std::uint64_t enough) {
+                     std::uint64_t enough, std::vector<std::uint32_t>& table) {
     const std::size_t n = view.size();
     if (n < 4) return {};
     // Every position: few enough collisions to lose hardly any repeat, in a table no larger
@@ -135,10 +149,10 @@ Repeats quickRepeats(std::span<const std::uint8_t> view, std::size_t history, un
     // the 8 KiB window's table stays in the nearest cache.
     if (n - history <= kScanEveryPositionUpTo) {
         const auto bits = static_cast<unsigned>(std::min<std::size_t>(15, std::bit_width(n) + 3));
-        return scanRepeats<1, 1>(view, history, window, enough, bits);
+        return scanRepeats<1, 1>(view, history, window, enough, bits, table);
     }
     const auto bits = static_cast<unsigned>(std::bit_width(window / 4));
-    return scanRepeats<4, 3>(view, history, window, enough, bits);
+    return scanRepeats<4, 3>(view, history, window, enough, bits, table);
 }
 
 }  // namespace lha

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 namespace lha {
 
@@ -25,8 +26,10 @@ struct Repeats {
     std::uint64_t longBytes = 0;  // in those of four bytes or more
 };
 
-// Stops once `enough` bytes are found in repeats.
+// Stops once `enough` bytes are found in repeats. The scan's table is made in `table`
+// (whatever it holds), at most 2^16 words: for a window of up to 64 KiB no more than the
+// hash-chain finder's table of positions, whose room it may borrow between two parses.
 Repeats quickRepeats(std::span<const std::uint8_t> view, std::size_t history, unsigned window,
-                     std::uint64_t enough);
+                     std::uint64_t enough, std::vector<std::uint32_t>& table);
 
 }  // namespace lha
