@@ -2,15 +2,16 @@
 # Creating archives against the peers, whole process against whole process: `unlha a` (one
 # thread with -j1, and every core) at the default level and with -best, jlha (the only LHA
 # writer among Debian's packages) and, for context, gzip -9, over the text, exe and random sets
-# of the deterministic corpus. Prints the median wall time, MB/s of input, the archive's size,
+# of the deterministic corpus and this system's own texts and programs (systext, sysexe: see
+# make_system_corpus.py). Prints the median wall time, MB/s of input, the archive's size,
 # and both against jlha's for the same method.
 #
 #   encode_peers.sh
 #
 # Environment: UNLHA (default: build/release, then build/dev), BENCH_DIR (default build/bench,
 # shared with peers.sh; TMPFS=1 for /dev/shm/mokuren-bench), RUNS (median of this many runs;
-# default 3), KINDS (default "text exe random"), METHODS (default "5 6 7"), INTERLEAVE=1 (the
-# commands in rounds, one run of each per round, as in peers.sh).
+# default 3), KINDS (default "text exe random systext sysexe"), METHODS (default "5 6 7"),
+# INTERLEAVE=1 (the commands in rounds, one run of each per round, as in peers.sh).
 # jlha's times include the start of its Java VM, printed on its own line for reference.
 set -euo pipefail
 
@@ -24,7 +25,7 @@ else
     bench_dir=${BENCH_DIR:-$root/build/bench}
 fi
 runs=${RUNS:-3}
-read -r -a kinds <<< "${KINDS:-text exe random}"
+read -r -a kinds <<< "${KINDS:-text exe random systext sysexe}"
 read -r -a methods <<< "${METHODS:-5 6 7}"
 corpus=$bench_dir/corpus
 work=$bench_dir/encode
@@ -35,6 +36,11 @@ prepare_corpus() {
         echo "making the corpus in $corpus ..." >&2
         python3 "$here/make_corpus.py" "$corpus"
         touch "$corpus/.done"
+    fi
+    if [[ " ${kinds[*]} " == *" sys"* && ! -f $corpus/.system-done ]]; then
+        echo "copying this system's texts and programs into $corpus ..." >&2
+        python3 "$here/make_system_corpus.py" "$corpus"
+        touch "$corpus/.system-done"
     fi
     rm -rf "$work"
     mkdir -p "$work"
