@@ -477,6 +477,29 @@ TEST(BlockSplit, ABoundaryFallsWhereTheStatisticsChange) {
     EXPECT_NEAR(static_cast<double>(ends[0]), 20000.0, 16.0);
 }
 
+TEST(BlockSplit, ShortStretchesOfOtherStatisticsGetBlocksOfTheirOwn) {
+    // As a program's tables do: runs of a few hundred tokens, finer than the grid of a run this
+    // long (512 tokens or more), each worth its own tables.
+    std::vector<LzToken> tokens = tokenRun(100000, 'a', 16, 11);
+    std::vector<std::size_t> changes;
+    for (std::uint32_t k = 0; k < 12; ++k) {
+        changes.push_back(tokens.size());
+        const std::vector<LzToken> run =
+            tokenRun(600 + 100 * k, k % 2 == 0 ? 0x80 : 'a', 16, 12 + k);
+        tokens.insert(tokens.end(), run.begin(), run.end());
+    }
+    changes.push_back(tokens.size());
+    const std::vector<LzToken> rest = tokenRun(50000, 0x80, 16, 30);
+    tokens.insert(tokens.end(), rest.begin(), rest.end());
+    const std::vector<std::size_t> ends = cheapestBlockEnds(tokens, lhParams(Method::Lh7));
+    for (std::size_t change : changes) {
+        SCOPED_TRACE(change);
+        const auto near = std::lower_bound(ends.begin(), ends.end(), change - 32);
+        ASSERT_NE(near, ends.end());
+        EXPECT_LE(*near, change + 32);
+    }
+}
+
 TEST(BlockSplit, HalvesComeWithTheCountsOfTheirOwnTokens) {
     // Four kinds of statistics in a full run: the halving goes several levels deep, and each
     // block's counts are added up from the smallest halves.

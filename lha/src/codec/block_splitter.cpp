@@ -1,11 +1,15 @@
 // Two searches. Top-down halving is cheap (each level counts half the symbols once more and builds
 // two codes) and finds the big shifts, such as code against data inside an executable. The
-// cheapest split on a grid is a shortest path over the grid's boundaries, each block priced
-// with the tables it would be written with; it also joins what the parser produced in parts.
+// cheapest split on a grid is a shortest path over the grid's boundaries, each block priced by
+// an estimate of what it takes with its tables, then refined at exact prices; it also joins what
+// the parser produced in parts.
 #include "codec/block_splitter.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "codec/lh_block_writer.h"
@@ -99,10 +103,73 @@ Status emitSplit(std::span<const LzToken> tokens, bool last, const LhParams& par
 
 namespace {
 
-// Costlier than the rest of the search put together when unbounded: a block's cost needs its
-// codes built. About this many are priced per run of tokens.
-constexpr std::size_t kPricedBlocks = 1500;
-constexpr std::size_t kFinestGrid = 256;
+// The grid's search prices its blocks by estimate (estimatedBits()), about this many per run of
+// tokens: a grid of 512 tokens for a piece of programs. Blocks are then halved, priced
+// exactly, down to kSmallestHalf tokens, where the two halves with their own tables are smaller.
+constexpr std::size_t kEstimatedBlocks = 65536;
+constexpr std::size_t kFinestGrid = 128;
+constexpr std::size_t kSmallestHalf = 128;
+
+double xLog2X(std::uint32_t x) {
+    const double v = static_cast<double>(x);
+    return x == 0 ? 0 : v * std::log2(v);
+}
+
+// Bits of a block of `codes` tokens with the counts `after` less `before`, without building its
+// codes (the exact price, blockBits(), costs some twenty times as much): what the codes take at
+// the information content of its symbols, the position codes' extra bits, and for each symbol
+// in use about what its length takes in the tables (fitted on programs and text).
+double estimatedBits(const Frequencies& after, const Frequencies& before, std::size_t codes,
+                     const LhParams& params) {
+    constexpr double kPerPSymbol = 3.0;
+    constexpr double kFixed = 16 + 5 + 9 + 5 + 40;  // counts of codes and tables, short pre-table
+    // A C symbol's part for the counts most blocks hold, in 1/64 bit: its length in the table
+    // less count * log2(count). Added up as integers, which do not wait on each other's sums.
+    constexpr std::uint32_t kTable = 4096;
+    constexpr double kPerCSymbol = 2.0;
+    constexpr double kUnit = 64;
+    static const std::array<std::int32_t, kTable> cPart = [] {
+        std::array<std::int32_t, kTable> t{};
+        for (std::uint32_t i = 1; i < kTable; ++i)
+            t[i] = static_cast<std::int32_t>(std::lround((kPerCSymbol - xLog2X(i)) * kUnit));
+        return t;
+    }();
+    double bits = kFixed + xLog2X(static_cast<std::uint32_t>(codes));
+    std::int64_t parts = 0;
+    for (unsigned s = 0; s < kNumCSymbols; ++s) {
+        const std::uint32_t f = after.c[s] - before.c[s];
+        if (f < kTable) [[likely]]
+            parts += cPart[f];
+        else
+            bits += kPerCSymbol - xLog2X(f);
+    }
+    bits += static_cast<double>(parts) / kUnit;
+    std::uint32_t positions = 0;
+    for (unsigned slot = 0; slot < params.np; ++slot) {
+        const std::uint32_t f = after.p[slot] - before.p[slot];
+        if (f == 0) continue;
+        positions += f;
+        bits += kPerPSymbol - xLog2X(f) + static_cast<double>(f) * (slot > 1 ? slot - 1 : 0);
+    }
+    return bits + xLog2X(positions);
+}
+
+// Halves [lo, hi), which takes `whole` bits, and each half again, down to kSmallestHalf tokens,
+// wherever the halves are smaller than what they split; appends the ends.
+void halve(std::span<const LzToken> tokens, const LhParams& params, std::size_t lo, std::size_t hi,
+           std::size_t whole, std::vector<std::size_t>& ends) {
+    if (hi - lo >= 2 * kSmallestHalf) {
+        const std::size_t mid = lo + (hi - lo) / 2;
+        const std::size_t left = blockBits(tokens.subspan(lo, mid - lo), params);
+        const std::size_t right = blockBits(tokens.subspan(mid, hi - mid), params);
+        if (left + right < whole) {
+            halve(tokens, params, lo, mid, left, ends);
+            halve(tokens, params, mid, hi, right, ends);
+            return;
+        }
+    }
+    ends.push_back(hi);
+}
 
 // Moves boundary `b` between its neighbours, in halving steps below the grid, while its two
 // blocks shrink.
@@ -147,31 +214,42 @@ std::vector<std::size_t> cheapestBlockEnds(std::span<const LzToken> tokens,
     // A block may span kMaxBlockCodes / grid cells, so the search prices about
     // n * kMaxBlockCodes / grid^2 blocks: the grid grows with the run.
     std::size_t grid = kFinestGrid;
-    while (n * kMaxBlockCodes / (grid * grid) > kPricedBlocks) grid *= 2;
+    while (n * kMaxBlockCodes / (grid * grid) > kEstimatedBlocks) grid *= 2;
     const std::size_t cells = (n + grid - 1) / grid;
     auto bound = [&](std::size_t k) { return std::min(n, k * grid); };
-    std::vector<Frequencies> before(cells + 1);  // counts of the tokens before each boundary
-    for (std::size_t k = 0; k < cells; ++k) {
-        before[k + 1] = before[k];
-        for (std::size_t i = bound(k); i < bound(k + 1); ++i) add(before[k + 1], tokens[i], 1);
-    }
-    std::vector<std::size_t> best(cells + 1, SIZE_MAX);
+    // The counts of the tokens before each boundary, kept for the boundaries a block can reach
+    // back to (a ring: all of them would take a megabyte for a piece of programs).
+    const std::size_t reach = std::min(cells, kMaxBlockCodes / grid + 1) + 1;
+    std::vector<Frequencies> before(reach);
+    auto countsBefore = [&](std::size_t k) -> Frequencies& { return before[k % reach]; };
+    std::vector<double> best(cells + 1, std::numeric_limits<double>::max());
     std::vector<std::size_t> from(cells + 1, 0);
     best[0] = 0;
     for (std::size_t j = 1; j <= cells; ++j) {
+        countsBefore(j) = countsBefore(j - 1);
+        for (std::size_t i = bound(j - 1); i < bound(j); ++i) add(countsBefore(j), tokens[i], 1);
         for (std::size_t i = j; i-- > 0 && bound(j) - bound(i) <= kMaxBlockCodes;) {
-            const std::size_t cost =
-                best[i] + blockBits(difference(before[j], before[i]), bound(j) - bound(i), params);
+            const double cost = best[i] + estimatedBits(countsBefore(j), countsBefore(i),
+                                                        bound(j) - bound(i), params);
             if (cost < best[j]) {
                 best[j] = cost;
                 from[j] = i;
             }
         }
     }
-    std::vector<std::size_t> ends;
-    for (std::size_t j = cells; j != 0; j = from[j]) ends.push_back(bound(j));
-    ends.push_back(0);
-    std::reverse(ends.begin(), ends.end());
+    std::vector<std::size_t> coarse;
+    for (std::size_t j = cells; j != 0; j = from[j]) coarse.push_back(bound(j));
+    coarse.push_back(0);
+    std::reverse(coarse.begin(), coarse.end());
+
+    // The estimate misses what changes within a cell or two, such as a program's tables: each
+    // block is halved where that pays, at its exact price.
+    std::vector<std::size_t> ends{0};
+    for (std::size_t b = 1; b < coarse.size(); ++b) {
+        const std::size_t lo = coarse[b - 1];
+        const std::size_t hi = coarse[b];
+        halve(tokens, params, lo, hi, blockBits(tokens.subspan(lo, hi - lo), params), ends);
+    }
 
     // Boundaries move below the grid, and neighbours that cost less as one block join, until
     // neither pays (a few rounds at most: each join leaves fewer boundaries).

@@ -18,8 +18,8 @@ namespace lha {
                                std::size_t minCodes, const CountedEmitter& emit);
 
 // The ends of blocks (each at most 65535 tokens) that write `tokens` in few bits: the cheapest
-// split on a grid of boundaries (finer for shorter runs), each boundary then moved while that
-// pays.
+// split on a grid of boundaries (finer for shorter runs) by estimated sizes, each block then
+// halved and each boundary moved while that pays at exact sizes.
 std::vector<std::size_t> cheapestBlockEnds(std::span<const LzToken> tokens, const LhParams& params);
 
 }  // namespace lha
