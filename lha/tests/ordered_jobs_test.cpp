@@ -2,9 +2,13 @@
 // no more than `ahead` of them started beyond the last one taken, and a stop that starts nothing
 // more.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <thread>
 #include <vector>
 
@@ -67,6 +71,47 @@ TEST(OrderedJobs, AStopStartsNoFurtherJob) {
     EXPECT_EQ(order.size(), kStopAt + 1);  // the one that said stop was taken, none after it
     EXPECT_LE(started.load(), kStopAt + 1 + kAhead);
 }
+
+// The sanitizers reserve terabytes of address space, which a memory limit cannot leave room for.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+// Under a memory limit that leaves room for one more thread's stack or none, the jobs still all
+// run, in order, on the threads there are (the process aborted when a thread could not be made).
+// (More threads than the C library keeps the stacks of from earlier threads.)
+TEST(OrderedJobs, ThreadsTheSystemRefusesAreDoneWithout) {
+    for (const std::size_t room : {std::size_t{0}, std::size_t{12} << 20}) {
+        SCOPED_TRACE(room);
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            std::vector<std::size_t> order;
+            order.reserve(100);
+            std::size_t used = 0;
+            if (std::FILE* status = std::fopen("/proc/self/status", "re")) {
+                char line[256];
+                while (std::fgets(line, sizeof line, status))
+                    if (std::sscanf(line, "VmSize: %zu kB", &used) == 1) break;
+                std::fclose(status);
+            }
+            const rlim_t cap = (used << 10) + room;
+            const struct rlimit limit { cap, cap };
+            if (used == 0 || ::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(2);
+            const bool finished = runInOrder<std::size_t>(
+                100, 64, 64, [](std::size_t i) { return i; },
+                [&](std::size_t i, std::size_t& r) {
+                    order.push_back(r == i ? i : 0);
+                    return true;
+                });
+            bool inOrder = finished && order.size() == 100;
+            for (std::size_t i = 0; inOrder && i < order.size(); ++i) inOrder = order[i] == i;
+            ::_exit(inOrder ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
+}
+#endif
 
 }  // namespace
 }  // namespace lha

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -18,7 +19,8 @@ namespace lha {
 // consume(i, result) on the calling thread, in order of i. At most `ahead` results wait at once,
 // so memory stays bounded however many jobs there are. consume returns false to stop: jobs not
 // yet started are skipped, running ones finish and their results are dropped. Returns false when
-// consume stopped. produce must not throw; with `threads` <= 1 everything runs on this thread.
+// consume stopped. produce must not throw; with `threads` <= 1 (or when no thread can be made)
+// everything runs on this thread.
 // While the calling thread waits for a result, idle() runs on it every `idleEvery` (progress
 // of long jobs is reported from there).
 template <typename Result, typename Produce, typename Consume, typename Idle = void (*)()>
@@ -64,7 +66,13 @@ bool runInOrder(
     std::vector<std::thread> workers;
     const std::size_t n = std::min<std::size_t>({threads, count, ahead});
     workers.reserve(n);
-    for (std::size_t t = 0; t < n; ++t) workers.emplace_back(work);
+    // A system that refuses more threads (a process or memory limit) gets the work done by
+    // those it gave, or by this one alone.
+    try {
+        for (std::size_t t = 0; t < n; ++t) workers.emplace_back(work);
+    } catch (const std::system_error&) {
+    }
+    if (workers.empty()) return runInOrder<Result>(count, 1, ahead, produce, consume);
 
     bool finished = true;
     for (std::size_t i = 0; i < count; ++i) {
