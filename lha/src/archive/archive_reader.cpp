@@ -343,6 +343,31 @@ std::vector<std::uint8_t> ArchiveReader::read(std::uint64_t offset, std::size_t 
     return buffer;
 }
 
+std::unique_ptr<ByteInput> PackedWindow::packedData(const ArchiveReader& reader,
+                                                    const Entry& entry) {
+    const ArchiveSource& source = *reader.source_;
+    if (source.inMemory() || entry.packedSize > kSmall) return reader.packedData(entry);
+    const auto held = [&] {
+        return source_ == &source && entry.dataOffset >= start_ &&
+               entry.dataOffset - start_ + entry.packedSize <= held_.size();
+    };
+    if (!held()) {
+        const std::uint64_t wanted = std::max<std::uint64_t>(
+            entry.packedSize, limit_ > entry.dataOffset ? limit_ - entry.dataOffset : 0);
+        buffer_.resize(kPiece);
+        source_ = &source;
+        start_ = entry.dataOffset;
+        held_ = source.read(
+            start_, static_cast<std::size_t>(std::min<std::uint64_t>(wanted, kPiece)), buffer_);
+        // Cut short (the file shrank, or the entry is the cut-off last one): read as it goes,
+        // which tells that it failed.
+        if (!held()) return reader.packedData(entry);
+    }
+    return std::make_unique<MemoryInput>(
+        held_.subspan(static_cast<std::size_t>(entry.dataOffset - start_),
+                      static_cast<std::size_t>(entry.packedSize)));
+}
+
 Status ArchiveReader::walk(const EntryVisitor& visit) {
     Window window(*source_);
     // An archive of no entry is its end marker alone: what deleting the last entry leaves.

@@ -118,6 +118,29 @@ class ArchiveReader {
     bool endsInCutEntry_ = false;
     Status walkStatus_;
     std::uint64_t walkErrorOffset_ = 0;
+
+    friend class PackedWindow;
+};
+
+// The packed bytes of small entries that follow each other in an archive file, read ahead in one
+// piece: a run of small files costs one read, not one each. One per thread; memory: one piece.
+class PackedWindow {
+  public:
+    // Reads no further ahead than `end` (an offset in the archive) from now on: the end of the
+    // entries the thread takes next.
+    void readUpTo(std::uint64_t end) { limit_ = end; }
+    // The entry's packed bytes, in pieces, as ArchiveReader::packedData gives them: from what was
+    // read ahead when they are small.
+    std::unique_ptr<ByteInput> packedData(const ArchiveReader& reader, const Entry& entry);
+
+  private:
+    static constexpr std::size_t kPiece = 128u << 10;
+    static constexpr std::uint64_t kSmall = 32u << 10;  // larger entries are read as they go
+    const ArchiveSource* source_ = nullptr;             // whose bytes are held
+    std::vector<std::uint8_t> buffer_;
+    std::span<const std::uint8_t> held_;
+    std::uint64_t start_ = 0;
+    std::uint64_t limit_ = UINT64_MAX;
 };
 
 // Offset of the first header in `bytes` (the stub scan), or Error::NotArchive; Error::Truncated

@@ -345,7 +345,7 @@ constexpr std::uint64_t kSecondThreadFrom = 1u << 20;
 }  // namespace
 
 Status readEntryData(const ArchiveReader& reader, const Entry& entry, OutputSink& sink,
-                     const ByteProgress& progress, bool secondThread) {
+                     const ByteProgress& progress, bool secondThread, PackedWindow* window) {
     if (entry.isDirectory || entry.isSymlink) return {};
     // With a second thread: decoder -> counting -> handoff | CRC -> sink.
     const ByteProgress none;
@@ -359,7 +359,7 @@ Status readEntryData(const ArchiveReader& reader, const Entry& entry, OutputSink
         }
     }
     CheckingSink counting(handoff ? static_cast<OutputSink&>(*handoff) : sink, progress, !handoff);
-    const auto file = reader.packedData(entry);
+    const auto file = window ? window->packedData(reader, entry) : reader.packedData(entry);
     // With the second thread, a third reads ahead.
     std::optional<ReadAhead> ahead;
     if (handoff) {

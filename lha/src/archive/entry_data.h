@@ -18,8 +18,10 @@ using ByteProgress = std::function<bool(std::uint64_t bytes)>;
 // CRC-16 over every byte. Errors: UnsupportedMethod, BadData, Truncated, CrcMismatch, or what
 // the sink returned. Memory stays bounded by the method's window (and a few MiB of blocks).
 // With `secondThread` a large entry's CRC and `sink` run on a thread of their own beside the
-// decoder, and a third reads its packed data ahead; `progress` is still called on this one.
+// decoder, and a third reads its packed data ahead; `progress` is still called on this one. With
+// `window`, a small entry's packed data comes from what it read ahead (the thread's own).
 Status readEntryData(const ArchiveReader& reader, const Entry& entry, OutputSink& sink,
-                     const ByteProgress& progress = {}, bool secondThread = false);
+                     const ByteProgress& progress = {}, bool secondThread = false,
+                     PackedWindow* window = nullptr);
 
 }  // namespace lha

@@ -61,26 +61,33 @@ void extractEntries(Extractor& extractor, const ArchiveReader& reader,
     // The folders walked are kept from run to run (one cache per run in hand): consecutive
     // runs share most of their path, which a fresh cache would create and open again.
     std::mutex cachesMutex;
-    std::vector<FolderCache> caches;
+    std::vector<ExtractThread> caches;
     using Outcomes = std::vector<std::optional<Result<ExtractOutcome>>>;
     const auto produce = [&](std::size_t run) {
         const std::size_t begin = plan.runStarts[run], end = plan.runEnd(run, targets.size());
         Outcomes outcomes(end - begin);
-        FolderCache folders = extractor.folderCache();
+        ExtractThread state = extractor.threadState();
         {
             const std::lock_guard lock(cachesMutex);
             if (!caches.empty()) {
-                folders = std::move(caches.back());
+                state = std::move(caches.back());
                 caches.pop_back();
             }
         }
+        // The packed data of the run's files is read ahead up to their end, not into the next
+        // run's, which another thread may take.
+        std::uint64_t dataEnd = 0;
+        for (std::size_t k = begin; k < end; ++k)
+            if (!plan.onCallingThread[k])
+                dataEnd = std::max(dataEnd, targets[k]->dataOffset + targets[k]->packedSize);
+        state.packed.readUpTo(dataEnd);
         for (std::size_t k = begin; k < end; ++k) {
             if (plan.onCallingThread[k]) continue;
             if (stop.load(std::memory_order_relaxed)) break;
-            outcomes[k - begin] = extractor.extractFile(folders, reader, *targets[k], counted);
+            outcomes[k - begin] = extractor.extractFile(state, reader, *targets[k], counted);
         }
         const std::lock_guard lock(cachesMutex);
-        caches.push_back(std::move(folders));
+        caches.push_back(std::move(state));
         return outcomes;
     };
     const auto consume = [&](std::size_t run, Outcomes& outcomes) {

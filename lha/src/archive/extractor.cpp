@@ -277,14 +277,14 @@ ExtractPlan Extractor::plan(const std::vector<const Entry*>& entries) const {
     return plan;
 }
 
-Result<ExtractOutcome> Extractor::extractFile(FolderCache& folders, const ArchiveReader& reader,
+Result<ExtractOutcome> Extractor::extractFile(ExtractThread& thread, const ArchiveReader& reader,
                                               const Entry& entry, const ByteProgress& progress) {
     auto parts = targetComponents(entry);
     if (!parts) return parts.error();
-    auto folder = folders.open(*parts, parts->size() - 1, true);
+    auto folder = thread.folders.open(*parts, parts->size() - 1, true);
     if (!folder) return folder.error();
-    folders.cleanOnce(parts->size() - 1);
-    return writeFile(reader, entry, *folder, parts->back(), progress);
+    thread.folders.cleanOnce(parts->size() - 1);
+    return writeFile(reader, entry, *folder, parts->back(), thread.packed, progress);
 }
 
 Result<ExtractOutcome> Extractor::extract(const ArchiveReader& reader, const Entry& entry,
@@ -320,12 +320,12 @@ Result<ExtractOutcome> Extractor::extract(const ArchiveReader& reader, const Ent
         return ExtractOutcome::Deferred;
     }
     folders_.cleanOnce(parts.size() - 1);
-    return writeFile(reader, entry, *folder, parts.back(), progress);
+    return writeFile(reader, entry, *folder, parts.back(), packed_, progress);
 }
 
 Result<ExtractOutcome> Extractor::writeFile(const ArchiveReader& reader, const Entry& entry,
                                             int folder, const std::string& name,
-                                            const ByteProgress& progress) {
+                                            PackedWindow& packed, const ByteProgress& progress) {
     if (!options_.overwrite) {
         // Checked first so that no time is spent decoding a file that is kept; the rename
         // below refuses one that appears meanwhile. (Replacing a folder fails at the rename.)
@@ -345,7 +345,7 @@ Result<ExtractOutcome> Extractor::writeFile(const ArchiveReader& reader, const E
     if (!temp) return temp.error();
     FileSink sink(temp->fd());
     MacBinarySink unwrap(sink, entry, !options_.keepMacBinary);
-    Status status = readEntryData(reader, entry, unwrap, progress, secondThread_);
+    Status status = readEntryData(reader, entry, unwrap, progress, secondThread_, &packed);
     if (status) status = unwrap.finish();
     if (status) status = sink.flush();
     if (!status) return status.error();  // the temporary file goes with `temp`

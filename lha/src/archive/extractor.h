@@ -77,6 +77,12 @@ class FolderCache {
     std::vector<bool> clean_ = {false};
 };
 
+// What a thread of an extraction keeps from one entry to the next. One per thread.
+struct ExtractThread {
+    FolderCache folders;
+    PackedWindow packed;
+};
+
 // How the entries of one extraction are shared among threads. Entries are taken in runs of
 // consecutive ones, each run's files in one folder and all of that folder's files unless they
 // are large (threads that create files in the same folder mostly wait for each other); a run
@@ -114,10 +120,10 @@ class Extractor {
                                    const ByteProgress& progress = {});
 
     // The same for an entry that plan() leaves to other threads, on any thread with its own
-    // `folders` (from folderCache()); entries of different runs may be extracted at once.
-    Result<ExtractOutcome> extractFile(FolderCache& folders, const ArchiveReader& reader,
+    // `thread` (from threadState()); entries of different runs may be extracted at once.
+    Result<ExtractOutcome> extractFile(ExtractThread& thread, const ArchiveReader& reader,
                                        const Entry& entry, const ByteProgress& progress);
-    FolderCache folderCache() const { return FolderCache(root_.get(), ledger_.get()); }
+    ExtractThread threadState() const { return {folderCache(), {}}; }
 
     // Whether a large file's CRC and writing run on a second thread beside its decoding (and a
     // third reads ahead): for when some threads would otherwise be idle.
@@ -129,8 +135,10 @@ class Extractor {
     Status finish(const LinkReport& report);
 
   private:
+    FolderCache folderCache() const { return FolderCache(root_.get(), ledger_.get()); }
     Result<ExtractOutcome> writeFile(const ArchiveReader& reader, const Entry& entry, int folder,
-                                     const std::string& name, const ByteProgress& progress);
+                                     const std::string& name, PackedWindow& packed,
+                                     const ByteProgress& progress);
     Result<ExtractOutcome> writeSymlink(const Entry& entry,
                                         const std::vector<std::string>& components);
     // Refuses (Error::UnsafeName) a target that leads out of the destination from the folder
@@ -149,6 +157,7 @@ class Extractor {
     // Behind a pointer, so that the caches keep it when the extractor moves.
     std::unique_ptr<FolderLedger> ledger_ = std::make_unique<FolderLedger>();
     FolderCache folders_{-1, nullptr};  // the calling thread's
+    PackedWindow packed_;
     ExtractOptions options_;
     bool secondThread_ = false;
     const mode_t umask_ = currentUmask();  // as the command starts
