@@ -40,6 +40,7 @@ std::vector<std::size_t> selectAll(const std::vector<Entry>& entries, const Requ
         chosen[*index] = true;
     }
     std::vector<std::size_t> indices;
+    indices.reserve(static_cast<std::size_t>(std::count(chosen.begin(), chosen.end(), true)));
     for (std::size_t i = 0; i < entries.size(); ++i)
         if (chosen[i]) indices.push_back(i);
     return indices;
@@ -109,6 +110,7 @@ std::int16_t extractSelected(const ArchiveReader& reader, std::string_view archi
     };
     const std::vector<bool> folderAttributes = folderAttributeFiles(entries);
     std::vector<const Entry*> targets;
+    targets.reserve(indices.size());
     for (std::size_t i : indices) targets.push_back(folderAttributes[i] ? nullptr : &entries[i]);
     ExtractProgress steps;
     steps.cancelled = [&] { return output.cancelled(); };
