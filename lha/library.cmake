@@ -52,7 +52,7 @@ add_library(lha_shared SHARED ${lha_objects})
 set_target_properties(lha_shared PROPERTIES
   OUTPUT_NAME unlha
   SOVERSION 2
-  VERSION 2.0.0
+  VERSION 2.1.0
   LINK_DEPENDS ${LHA_VERSION_SCRIPT})
 target_link_options(lha_shared PRIVATE -Wl,--version-script=${LHA_VERSION_SCRIPT} -Wl,-z,defs)
 target_link_libraries(lha_shared PRIVATE Threads::Threads)

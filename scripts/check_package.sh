@@ -107,7 +107,7 @@ mokuren ./usr/share/nemo/actions/mokuren-compress.nemo_action
 mokuren ./usr/share/nemo/actions/mokuren-extract-here.nemo_action
 mokuren ./usr/share/pixmaps/mokuren.xpm
 libunlha2 ./usr/lib/x86_64-linux-gnu/libunlha.so.2
-libunlha2 ./usr/lib/x86_64-linux-gnu/libunlha.so.2.0.0
+libunlha2 ./usr/lib/x86_64-linux-gnu/libunlha.so.2.1.0
 libunlha2 ./usr/share/doc/libunlha2/changelog.gz
 libunlha2 ./usr/share/doc/libunlha2/copyright
 libunlha-dev ./usr/include/lha/unlha.h
@@ -154,7 +154,7 @@ lha/tests/library/programs_link_shared.sh /usr/bin/unlha /usr/bin/mokuren
 for program in /usr/bin/unlha /usr/bin/mokuren; do
   ! readelf -d "$program" | grep -qE 'RPATH|RUNPATH' || fail "$program carries a run path"
   loaded=$(ldd "$program" | awk '$1 == "libunlha.so.2" { print $3 }')
-  [[ -n $loaded && $(realpath "$loaded") == /usr/lib/x86_64-linux-gnu/libunlha.so.2.0.0 ]] ||
+  [[ -n $loaded && $(realpath "$loaded") == /usr/lib/x86_64-linux-gnu/libunlha.so.2.1.0 ]] ||
     fail "$program does not load the installed libunlha.so.2 (${loaded:-none})"
 done
 

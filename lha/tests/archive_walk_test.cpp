@@ -1,6 +1,8 @@
 // Walking an archive: the stub scan, the end of the archive, and broken entries after good ones.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "archive/archive_reader.h"
 #include "support/archive_builder.h"
 
@@ -163,7 +165,10 @@ TEST(ArchiveWalk, AVisitorSeesWhatTheWalkKeeps) {
         EXPECT_EQ(keptPaths, c.paths);
 
         std::vector<std::string> visited;
-        auto walked = ArchiveReader::open(path, [&](const Entry& e) { visited.push_back(e.path); });
+        auto walked = ArchiveReader::open(path, [&](const Entry& e) {
+            visited.push_back(e.path);
+            return true;
+        });
         ASSERT_TRUE(walked.ok());
         EXPECT_EQ(visited, c.paths);
         EXPECT_TRUE(walked->entries().empty());
@@ -171,6 +176,19 @@ TEST(ArchiveWalk, AVisitorSeesWhatTheWalkKeeps) {
         EXPECT_EQ(walked->entriesEnd(), kept->entriesEnd());
         EXPECT_EQ(walked->walkStatus().ok(), kept->walkStatus().ok());
         EXPECT_EQ(walked->walkErrorOffset(), kept->walkErrorOffset());
+
+        // A visitor that stops at the first entry is given no other, and the walk says why it
+        // ended there.
+        std::vector<std::string> seen;
+        auto stopped = ArchiveReader::open(path, [&](const Entry& e) {
+            seen.push_back(e.path);
+            return false;
+        });
+        ASSERT_TRUE(stopped.ok());
+        EXPECT_EQ(seen.size(), std::min<std::size_t>(c.paths.size(), 1));
+        if (c.paths.size() > 1) {
+            EXPECT_EQ(stopped->walkStatus().error(), Error::Cancelled);
+        }
     }
 }
 

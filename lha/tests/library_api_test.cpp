@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <future>
@@ -163,6 +164,82 @@ TEST_F(LibraryApi, RecordsTellOldHeadersDamageAndRefusedNames) {
     EXPECT_TRUE(fs::exists(dir / "out" / "NEW.TXT"));
     EXPECT_FALSE(fs::exists(dir / "evil"));
     EXPECT_FALSE(fs::exists(dir / "out" / "cut"));
+}
+
+// Every field of a record, to compare the records of a walk with those of an open.
+std::string recordText(const unlha_entry& e) {
+    return std::to_string(e.index) + "|" + std::string(e.name, e.name_length) + "|" +
+           std::string(e.stored_name, e.stored_name_length) + "|" + std::to_string(e.name_source) +
+           std::to_string(e.name_encoding) + "|" + std::to_string(e.code_page) + "|" +
+           std::to_string(e.kind) + "|" + std::string(e.link_target, e.link_target_length) + "|" +
+           std::to_string(e.original_size) + "/" + std::to_string(e.packed_size) + "|" + e.method +
+           "|" + std::to_string(e.header_level) + std::to_string(e.os_id) + "|" +
+           std::to_string(e.has_crc) + std::to_string(e.crc) + "|" + std::to_string(e.mtime) +
+           std::to_string(e.time_kind) + "|" + std::to_string(e.has_mode) + std::to_string(e.mode) +
+           "|" + std::to_string(e.flags) + "|" + std::to_string(e.header_offset);
+}
+
+struct Walked {
+    std::vector<std::string> records;
+    std::size_t stopAfter = SIZE_MAX;
+};
+
+int collect(const unlha_entry* e, void* user) {
+    auto* w = static_cast<Walked*>(user);
+    w->records.push_back(recordText(*e));
+    return w->records.size() < w->stopAfter ? 1 : 0;
+}
+
+TEST_F(LibraryApi, WalksGiveTheRecordsOfAnOpenKeepNoneAndStopWhenAsked) {
+    test::EntrySpec link = test::symlinkEntry("link", "target", 2);
+    Bytes damaged = test::ArchiveBuilder()
+                        .add(test::storedFile("../evil", "x", 1))
+                        .add(link)
+                        .add(test::storedFile("cut", "0123456789"))
+                        .endMarker(false)
+                        .build();
+    damaged.resize(damaged.size() - 4);  // the last entry's data is cut off
+    const std::string cut = (dir / "cut.lzh").string();
+    test::writeFile(cut, damaged);
+    Bytes broken = test::ArchiveBuilder().add(test::storedFile("good", "1")).build();
+    broken.back() = 0x33;  // where the end marker was, a header that is none
+    broken.insert(broken.end(), 30, 0x33);
+    const std::string brokenPath = (dir / "broken.lzh").string();
+    test::writeFile(brokenPath, broken);
+
+    for (const std::string& path : {writeSample(), cut, brokenPath}) {
+        SCOPED_TRACE(path);
+        Handle opened;
+        ASSERT_EQ(unlha_open_path(opened, path.c_str()), UNLHA_OK);
+        std::vector<std::string> kept;
+        for (std::size_t i = 0; i < unlha_entry_count(opened); ++i)
+            kept.push_back(recordText(*unlha_entry_at(opened, i)));
+        Handle h;
+        Walked byPath, byFd;
+        ASSERT_EQ(unlha_walk_path(h, path.c_str(), collect, &byPath), UNLHA_OK);
+        EXPECT_EQ(byPath.records, kept);
+        EXPECT_EQ(unlha_entry_count(h), 0u);
+        EXPECT_EQ(unlha_walk_result(h), unlha_walk_result(opened));
+        EXPECT_EQ(unlha_walk_result(h) == UNLHA_BROKEN_ARCHIVE, path == brokenPath);
+        EXPECT_STREQ(unlha_error_message(h), unlha_error_message(opened));
+        const int fd = ::open(path.c_str(), O_RDONLY);
+        ASSERT_EQ(unlha_walk_fd(h, fd, collect, &byFd), UNLHA_OK);
+        ::close(fd);
+        EXPECT_EQ(byFd.records, kept);
+    }
+    Handle h;
+    Walked first;
+    first.stopAfter = 1;
+    EXPECT_EQ(unlha_walk_path(h, cut.c_str(), collect, &first), UNLHA_CANCELLED);
+    EXPECT_EQ(first.records.size(), 1u);
+    EXPECT_EQ(unlha_walk_result(h), UNLHA_CANCELLED);
+    // Failures to open are an open's; a walk needs a visitor.
+    Walked none;
+    EXPECT_EQ(unlha_walk_path(h, (dir / "missing.lzh").c_str(), collect, &none), UNLHA_CANNOT_OPEN);
+    EXPECT_NE(std::string(unlha_error_message(h)).find("missing.lzh"), std::string::npos);
+    EXPECT_EQ(unlha_walk_fd(h, -1, collect, &none), UNLHA_CANNOT_OPEN);
+    EXPECT_EQ(unlha_walk_path(h, cut.c_str(), nullptr, nullptr), UNLHA_BAD_COMMAND);
+    EXPECT_TRUE(none.records.empty());
 }
 
 TEST_F(LibraryApi, StreamsHoldTheEndBackUntilTheCrcIsGood) {

@@ -21,13 +21,13 @@ extern "C" {
 #endif
 
 #define UNLHA_VERSION_MAJOR 2
-#define UNLHA_VERSION_MINOR 0
+#define UNLHA_VERSION_MINOR 1
 #define UNLHA_VERSION_PATCH 0
 /* 10000 * major + 100 * minor + patch, for #if tests. */
 #define UNLHA_VERSION_NUMBER \
     (UNLHA_VERSION_MAJOR * 10000 + UNLHA_VERSION_MINOR * 100 + UNLHA_VERSION_PATCH)
 
-/* The version of the library actually loaded (UNLHA_VERSION_NUMBER and "2.0.0" form). */
+/* The version of the library actually loaded (UNLHA_VERSION_NUMBER and "2.1.0" form). */
 unsigned unlha_version_number(void);
 const char* unlha_version_string(void);
 
@@ -72,9 +72,9 @@ void unlha_free(unlha_archive* archive);
 const char* unlha_error_message(const unlha_archive* archive);
 
 /* Reading: each open walks every header at once (so the entry count is known) and keeps the
- * entries, whatever their number. A walk that met a broken header after good entries still
- * opens: the good entries are there and unlha_walk_result() tells why the walk stopped. A handle
- * holds one archive at a time: opening again closes the previous one. */
+ * entries, whatever their number (a walk, below, keeps none). A walk that met a broken header after
+ * good entries still opens: the good entries are there and unlha_walk_result() tells why the walk
+ * stopped. A handle holds one archive at a time: opening again closes the previous one. */
 int unlha_open_path(unlha_archive* archive, const char* path);
 /* The handle works on its own duplicate of `fd`: the caller may close its own at once. Reading
  * goes by offset (pread), so the descriptor's file position is left alone. */
@@ -157,6 +157,23 @@ const unlha_entry* unlha_entry_at(const unlha_archive* archive, size_t index);
 /* The index of the last entry whose exact name is `name` (UTF-8; a folder's may end in '/'),
  * or UNLHA_NO_MATCH. The last one is what extraction leaves in place when names repeat. */
 int unlha_find_entry(const unlha_archive* archive, const char* name, size_t* index);
+
+/* ---- Walking without keeping the entries (since 2.1) --------------------------------------- */
+
+/* Receives each entry of a walk in archive order. The record and its strings are valid during
+ * the call only. Returning 0 stops the walk. */
+typedef int (*unlha_entry_fn)(const unlha_entry* entry, void* user);
+
+/* Reads the headers of the archive at `path` (UTF-8) once and hands each entry's record to
+ * `visit` as it is read, keeping none of them: memory does not grow with the number of entries
+ * (an open keeps them all, for the calls that take an index). The records are those an open
+ * gives, index included. The handle holds no archive afterwards (as after unlha_new()): it keeps
+ * the message and unlha_walk_result(). The result is an open's, and as there a walk that met a
+ * broken header after good entries gives UNLHA_OK and unlha_walk_result() tells why it stopped;
+ * UNLHA_CANCELLED when `visit` stopped it. */
+int unlha_walk_path(unlha_archive* archive, const char* path, unlha_entry_fn visit, void* user);
+/* The same over a descriptor (duplicated, read by offset, left open). */
+int unlha_walk_fd(unlha_archive* archive, int fd, unlha_entry_fn visit, void* user);
 
 /* ---- Progress --------------------------------------------------------------------------- */
 

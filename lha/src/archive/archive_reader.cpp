@@ -223,6 +223,7 @@ struct Walk {
     std::uint64_t end = 0;  // just after the last good entry
     bool endMarker = false;
     bool cutEntry = false;  // the last entry's data is cut off (status Truncated)
+    bool stopped = false;   // the visitor asked to stop (status Cancelled)
     Status status;
     std::uint64_t errorOffset = 0;
 };
@@ -250,7 +251,7 @@ Walk walkFrom(Window& window, std::uint64_t at, const EntryVisitor& visit = {}) 
     const std::uint64_t from = at;
     auto take = [&](Entry&& entry) {
         if (visit) {
-            visit(entry);
+            walk.stopped = !visit(entry);
             return;
         }
         std::vector<Entry>& list = walk.entries;
@@ -279,6 +280,11 @@ Walk walkFrom(Window& window, std::uint64_t at, const EntryVisitor& visit = {}) 
         }
         at = (**header).end();
         take(std::move(**header));
+        if (walk.stopped) {
+            walk.status = Error::Cancelled;
+            walk.errorOffset = at;
+            break;
+        }
     }
     walk.end = at;
     return walk;
@@ -404,7 +410,10 @@ Status ArchiveReader::walk(const EntryVisitor& visit) {
     // walked once more for it, so memory does not grow with the number of entries there either.
     const bool behindStub = *first != 0;
     std::size_t counted = 0;
-    const EntryVisitor count = [&counted](const Entry&) { ++counted; };
+    const EntryVisitor count = [&counted](const Entry&) {
+        ++counted;
+        return true;
+    };
     const EntryVisitor& choosing = behindStub && visit ? count : visit;
     Walk walk = walkFrom(window, *first, choosing);
     // Bytes in front of the first header that are no program we know are a broken header (a

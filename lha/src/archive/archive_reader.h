@@ -47,8 +47,8 @@ class ArchiveSource {
     std::uint64_t size_ = 0;
 };
 
-// Receives each entry as the walk reads it, in archive order.
-using EntryVisitor = std::function<void(const Entry&)>;
+// Receives each entry as the walk reads it, in archive order; false stops the walk there.
+using EntryVisitor = std::function<bool(const Entry&)>;
 
 class ArchiveReader {
   public:
@@ -62,7 +62,8 @@ class ArchiveReader {
     // With `visit`, each entry goes to it instead of being kept: entries() stays empty, so memory
     // does not grow with the number of entries. Behind a stub the headers are read twice, once
     // to choose the archive (the one found there may give way to a payload behind it), once for
-    // `visit`.
+    // `visit`. A visitor that returns false ends the walk after that entry: walkStatus() is then
+    // Cancelled, and the reader knows the archive only that far.
     static Result<ArchiveReader> open(const std::string& path, const EntryVisitor& visit = {});
     // The same over a file opened already (it is checked the same way).
     static Result<ArchiveReader> open(UniqueFd fd, const EntryVisitor& visit = {});

@@ -8,8 +8,10 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <thread>
 
 #include "archive/entry_data.h"
@@ -104,64 +106,88 @@ void unlha_archive::reset() {
     deleted.clear();
 }
 
+namespace {
+
+// The texts of an entry's record; false when a name did not convert exactly.
+bool recordTexts(const Entry& e, unlha_archive::EntryText& text) {
+    bool exact = true;
+    text.name = lha::utf8Name(e.namedPath(), &exact);
+    text.stored = e.storedPath();
+    text.link.clear();
+    if (e.isSymlink) text.link = lha::utf8Name(e.linkTarget(), &exact);
+    return exact;
+}
+
+// An entry's record, pointing into `text`. `truncated`: the archive ends inside its data.
+unlha_entry makeRecord(const Entry& e, std::size_t index, const unlha_archive::EntryText& text,
+                       bool exact, bool truncated) {
+    unlha_entry r{};
+    r.index = index;
+    r.name = text.name.c_str();
+    r.name_length = text.name.size();
+    r.stored_name = text.stored.c_str();
+    r.stored_name_length = text.stored.size();
+    r.name_source = static_cast<int>(e.nameSource);
+    r.name_encoding = static_cast<int>(e.nameEncoding);
+    r.code_page = e.codePage.value_or(0);
+    r.kind =
+        e.isSymlink ? UNLHA_KIND_SYMLINK : (e.isDirectory ? UNLHA_KIND_FOLDER : UNLHA_KIND_FILE);
+    r.link_target = text.link.c_str();
+    r.link_target_length = text.link.size();
+    r.original_size = e.originalSize;
+    r.packed_size = e.packedSize;
+    std::memcpy(r.method, e.methodId, sizeof r.method);
+    r.header_level = e.level;
+    r.os_id = e.osId;
+    r.has_crc = e.hasCrc ? 1 : 0;
+    r.crc = e.crc;
+    r.mtime = e.mtime;
+    r.time_kind = timeKind(e);
+    r.has_mode = e.unixMode ? 1 : 0;
+    r.mode = e.unixMode.value_or(0);
+    unsigned flags = 0;
+    if (!e.namedPath().empty() && e.namedPath() != ".") {
+        auto safe = lha::safeComponents(e);
+        if (!safe && safe.error() == Error::UnsafeName) flags |= UNLHA_ENTRY_UNSAFE_NAME;
+    }
+    if (truncated) flags |= UNLHA_ENTRY_TRUNCATED;
+    if (!e.isDirectory && !e.isSymlink && !lha::isDecodable(e.method))
+        flags |= UNLHA_ENTRY_UNSUPPORTED_METHOD;
+    if (!exact || e.byteFallback) flags |= UNLHA_ENTRY_NAME_INEXACT;
+    r.flags = flags;
+    r.header_offset = e.headerOffset;
+    return r;
+}
+
+// What unlha_walk_result() says of a finished walk: a cut-off last entry is its own flag.
+int walkResultOf(const ArchiveReader& reader) {
+    const lha::Status s = reader.walkStatus();
+    return s || reader.endsInCutEntry() ? int{UNLHA_OK}
+                                        : lha::resultFor(s.error(), lha::Stage::Reading);
+}
+
+// The message of a walk that damage stopped, naming where.
+std::string walkDamage(const unlha_archive& a, const ArchiveReader& reader) {
+    return lha::outputTextToUtf8(a.shownName + ": " +
+                                 std::string(lha::describe(reader.walkStatus().error())) +
+                                 " at offset " + std::to_string(reader.walkErrorOffset()));
+}
+
+}  // namespace
+
 void unlha_archive::takeReader(ArchiveReader opened) {
     const auto& entries = opened.entries();
     texts.clear();
     records.clear();
     texts.resize(entries.size());
     std::vector<bool> exact(entries.size(), true);
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        const Entry& e = entries[i];
-        bool isExact = true;
-        texts[i].name = lha::utf8Name(e.namedPath(), &isExact);
-        texts[i].stored = e.storedPath();
-        if (e.isSymlink) texts[i].link = lha::utf8Name(e.linkTarget(), &isExact);
-        exact[i] = isExact;
-    }
+    for (std::size_t i = 0; i < entries.size(); ++i) exact[i] = recordTexts(entries[i], texts[i]);
     // The texts stay where they are from here on: the records point into them.
-    records.resize(entries.size());
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        const Entry& e = entries[i];
-        unlha_entry& r = records[i];
-        r = unlha_entry{};
-        r.index = i;
-        r.name = texts[i].name.c_str();
-        r.name_length = texts[i].name.size();
-        r.stored_name = texts[i].stored.c_str();
-        r.stored_name_length = texts[i].stored.size();
-        r.name_source = static_cast<int>(e.nameSource);
-        r.name_encoding = static_cast<int>(e.nameEncoding);
-        r.code_page = e.codePage.value_or(0);
-        r.kind = e.isSymlink ? UNLHA_KIND_SYMLINK
-                             : (e.isDirectory ? UNLHA_KIND_FOLDER : UNLHA_KIND_FILE);
-        r.link_target = texts[i].link.c_str();
-        r.link_target_length = texts[i].link.size();
-        r.original_size = e.originalSize;
-        r.packed_size = e.packedSize;
-        std::memcpy(r.method, e.methodId, sizeof r.method);
-        r.header_level = e.level;
-        r.os_id = e.osId;
-        r.has_crc = e.hasCrc ? 1 : 0;
-        r.crc = e.crc;
-        r.mtime = e.mtime;
-        r.time_kind = timeKind(e);
-        r.has_mode = e.unixMode ? 1 : 0;
-        r.mode = e.unixMode.value_or(0);
-        unsigned flags = 0;
-        if (!e.namedPath().empty() && e.namedPath() != ".") {
-            auto safe = lha::safeComponents(e);
-            if (!safe && safe.error() == Error::UnsafeName) flags |= UNLHA_ENTRY_UNSAFE_NAME;
-        }
-        if (opened.endsInCutEntry() && i + 1 == entries.size()) flags |= UNLHA_ENTRY_TRUNCATED;
-        if (!e.isDirectory && !e.isSymlink && !lha::isDecodable(e.method))
-            flags |= UNLHA_ENTRY_UNSUPPORTED_METHOD;
-        if (!exact[i] || e.byteFallback) flags |= UNLHA_ENTRY_NAME_INEXACT;
-        r.flags = flags;
-        r.header_offset = e.headerOffset;
-    }
-    walkResult = UNLHA_OK;
-    if (const lha::Status s = opened.walkStatus(); !s && !opened.endsInCutEntry())
-        walkResult = lha::resultFor(s.error(), lha::Stage::Reading);
+    records.reserve(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        records.push_back(makeRecord(entries[i], i, texts[i], exact[i],
+                                     opened.endsInCutEntry() && i + 1 == entries.size()));
+    walkResult = walkResultOf(opened);
     reader = std::make_shared<const ArchiveReader>(std::move(opened));
 }
 
@@ -284,9 +310,7 @@ static int openWith(unlha_archive* a, lha::Result<ArchiveReader> opened, std::st
     }
     a->takeReader(std::move(opened).value());
     if (a->walkResult != UNLHA_OK) {
-        a->message = lha::outputTextToUtf8(
-            a->shownName + ": " + std::string(lha::describe(a->reader->walkStatus().error())) +
-            " at offset " + std::to_string(a->reader->walkErrorOffset()));
+        a->message = walkDamage(*a, *a->reader);
         return UNLHA_OK;
     }
     return a->succeed();
@@ -318,6 +342,71 @@ int unlha_open_memory(unlha_archive* a, const void* data, size_t size) {
         static const std::uint8_t kNothing = 0;
         const auto* bytes = data ? static_cast<const std::uint8_t*>(data) : &kNothing;
         return openWith(a, ArchiveReader::fromBytes({bytes, size}), "archive in memory");
+    });
+}
+
+// A walk that hands each entry's record to `visit` and keeps none. Each record is made when the
+// next header has been read (the last one once the walk has ended), so that it can say whether
+// the archive ends inside its data.
+static int walkWith(
+    unlha_archive* a, unlha_entry_fn visit, void* user, std::string shown,
+    const std::function<lha::Result<ArchiveReader>(const lha::EntryVisitor&)>& open) {
+    a->reset();
+    a->shownName = std::move(shown);
+    std::optional<Entry> held;
+    std::size_t index = 0;
+    bool stopped = false;
+    unlha_archive::EntryText text;
+    auto give = [&](const Entry& e, bool truncated) {
+        const bool exact = recordTexts(e, text);
+        const unlha_entry record = makeRecord(e, index++, text, exact, truncated);
+        stopped = visit(&record, user) == 0;
+        return !stopped;
+    };
+    auto opened = open([&](const Entry& e) {
+        const bool more = !held || give(*held, false);
+        held = e;
+        return more;
+    });
+    if (!opened) {
+        const Error e = opened.error();
+        return a->fail(lha::resultFor(e, lha::Stage::Reading),
+                       a->shownName + ": " + std::string(lha::whyNotOpened(e)));
+    }
+    if (held && !stopped) give(*held, opened->endsInCutEntry());
+    if (stopped) {
+        a->walkResult = UNLHA_CANCELLED;
+        return a->fail(UNLHA_CANCELLED, a->shownName + ": cancelled");
+    }
+    if ((a->walkResult = walkResultOf(*opened)) != UNLHA_OK) {
+        a->message = walkDamage(*a, *opened);
+        return UNLHA_OK;
+    }
+    return a->succeed();
+}
+
+int unlha_walk_path(unlha_archive* a, const char* path, unlha_entry_fn visit, void* user) {
+    if (a == nullptr || path == nullptr || visit == nullptr) return UNLHA_BAD_COMMAND;
+    return guarded(a, [&] {
+        return walkWith(a, visit, user, lha::shownPath(path), [&](const lha::EntryVisitor& each) {
+            return ArchiveReader::open(std::string(path), each);
+        });
+    });
+}
+
+int unlha_walk_fd(unlha_archive* a, int fd, unlha_entry_fn visit, void* user) {
+    if (a == nullptr || visit == nullptr) return UNLHA_BAD_COMMAND;
+    return guarded(a, [&] {
+        lha::UniqueFd own(fd >= 0 ? ::fcntl(fd, F_DUPFD_CLOEXEC, 0) : -1);
+        if (!own.valid()) {
+            a->reset();
+            return a->fail(UNLHA_CANNOT_OPEN,
+                           "descriptor " + std::to_string(fd) + ": " + std::strerror(errno));
+        }
+        return walkWith(a, visit, user, "descriptor " + std::to_string(fd),
+                        [&](const lha::EntryVisitor& each) {
+                            return ArchiveReader::open(std::move(own), each);
+                        });
     });
 }
 

@@ -35,6 +35,7 @@ std::int16_t runList(const Request& request, CommandOutput& output) {
             packedTotal += entry.packedSize;
             newest = std::max(newest, entry.mtime);
             output.progressEntryDone();
+            return true;
         },
         output);
     if (!reader) return output.result();

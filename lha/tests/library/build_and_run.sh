@@ -17,7 +17,7 @@ rm -rf "$work"
 mkdir -p "$work"
 "${pc[@]}" --exists --print-errors unlha
 # Only C entry points are exported: every name is UnLha... or unlha_..., none is a C++ symbol
-# (no std:: type is part of the interface), all in the version node LIBUNLHA_2.
+# (no std:: type is part of the interface), in the version nodes LIBUNLHA_2 and LIBUNLHA_2.1.
 libdir=$("${pc[@]}" --variable=libdir unlha)
 symbols=$(nm -D --defined-only "$libdir/libunlha.so.2" | awk '{ print $3 }')
 if grep -q '^_Z' <<<"$symbols"; then
@@ -25,13 +25,16 @@ if grep -q '^_Z' <<<"$symbols"; then
   grep '^_Z' <<<"$symbols" | c++filt >&2
   exit 1
 fi
-unexpected=$(grep -Ev '^(LIBUNLHA_2|(UnLha[A-Za-z]*|unlha_[a-z0-9_]+)@@LIBUNLHA_2)$' <<<"$symbols" || true)
+unexpected=$(grep -Ev '^(LIBUNLHA_2(\.1)?|(UnLha[A-Za-z]*|unlha_[a-z0-9_]+)@@LIBUNLHA_2|unlha_walk_(path|fd)@@LIBUNLHA_2\.1)$' <<<"$symbols" || true)
 if [[ -n $unexpected ]]; then
   echo "libunlha.so.2 exports: $unexpected" >&2
   exit 1
 fi
 for wanted in UnLha UnLhaEx UnLhaRun UnLhaSetCursorMode unlha_open_path unlha_stream_read unlha_commit; do
   grep -q "^$wanted@@LIBUNLHA_2$" <<<"$symbols" || { echo "libunlha.so.2 lacks $wanted" >&2; exit 1; }
+done
+for wanted in unlha_walk_path unlha_walk_fd; do
+  grep -q "^$wanted@@LIBUNLHA_2\.1$" <<<"$symbols" || { echo "libunlha.so.2 lacks $wanted in LIBUNLHA_2.1" >&2; exit 1; }
 done
 read -ra cflags <<<"$("${pc[@]}" --cflags unlha)"
 read -ra libs <<<"$("${pc[@]}" --libs unlha)"
