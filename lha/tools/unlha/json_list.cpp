@@ -230,27 +230,33 @@ std::string jsonEntryLine(const unlha_entry& entry, bool ascii) {
 int listJson(const char* path, bool ascii, bool (*write)(std::string_view text)) {
     unlha_archive* archive = unlha_new();
     if (!archive) return UNLHA_LIMIT_EXCEEDED;
-    int code = unlha_open_path(archive, path);
-    if (code != UNLHA_OK) {
-        std::fprintf(stderr, "unlha: %s\n", unlha_error_message(archive));
-        unlha_free(archive);
-        return code;
-    }
-    std::string text;
-    const std::size_t count = unlha_entry_count(archive);
-    for (std::size_t i = 0; i < count; ++i) {
-        text += jsonEntryLine(*unlha_entry_at(archive, i), ascii);
-        if (text.size() >= (64u << 10) || i + 1 == count) {
-            if (!write(text)) {
-                code = UNLHA_CANNOT_WRITE;
-                break;
-            }
+    // Each line is made as the walk reads its entry and goes out in pieces of 64 KiB: memory
+    // does not grow with the number of entries.
+    struct Listing {
+        bool ascii;
+        bool (*write)(std::string_view);
+        std::string text;
+        bool failed = false;
+        bool flush() {
+            failed = failed || !write(text);
             text.clear();
+            return !failed;
         }
-    }
-    // A walk stopped by damage still lists what came before it, then says why.
-    if (code == UNLHA_OK && (code = unlha_walk_result(archive)) != UNLHA_OK)
+    } listing{ascii, write, {}};
+    int code = unlha_walk_path(
+        archive, path,
+        [](const unlha_entry* entry, void* user) {
+            auto& l = *static_cast<Listing*>(user);
+            l.text += jsonEntryLine(*entry, l.ascii);
+            return l.text.size() < (64u << 10) || l.flush() ? 1 : 0;
+        },
+        &listing);
+    if (listing.failed || (!listing.text.empty() && !listing.flush())) {
+        code = UNLHA_CANNOT_WRITE;
+    } else if (code != UNLHA_OK || (code = unlha_walk_result(archive)) != UNLHA_OK) {
+        // A walk stopped by damage still lists what came before it, then says why.
         std::fprintf(stderr, "unlha: %s\n", unlha_error_message(archive));
+    }
     unlha_free(archive);
     return code;
 }
