@@ -34,7 +34,8 @@ TEST(PackedWindow, EachEntryGetsItsOwnBytesAndACutOneFails) {
         contents.push_back(bytes);
     }
     Bytes archive = builder.endMarker(false).build();
-    archive.resize(archive.size() - 1000);  // into the last entry's data
+    ASSERT_GT(archive.size(), 1000u);
+    archive.erase(archive.end() - 1000, archive.end());  // into the last entry's data
     test::writeFile(dir / "a.lzh", archive);
     auto reader = ArchiveReader::open(dir / "a.lzh");
     ASSERT_TRUE(reader.ok());
