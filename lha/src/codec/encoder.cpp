@@ -95,7 +95,10 @@ Result<EncodedPiece> parsedPiece(std::span<const std::uint8_t> view, std::size_t
     // never move; only what is written is touched.
     if (!sizeOnly) bits.reserve(parsedRoom(view.size() - history));
     std::uint64_t counted = 0;
-    std::vector<LzToken> scratch;
+    // The final block's codes, copied to end with a literal (endWithLiteral): kept by the thread,
+    // as a fresh copy of up to a block's codes for every file would leave its room free in the
+    // thread's heap after it.
+    static thread_local std::vector<LzToken> scratch;
     // Level 9 spends the time to choose each written block's C code by its size with the table.
     const CCode cCode = level >= 9 ? CCode::Smallest : CCode::Huffman;
     auto put = [&](std::span<const LzToken> tokens, const Frequencies& counts) {
@@ -226,9 +229,9 @@ Result<EncodedPiece> encodeScannedPiece(std::span<const std::uint8_t> view, std:
             EncodedPiece literalOnly;
             if (sizeOnly)
                 literalOnly.bits = literal;
-            else
-                literalOnly =
-                    literalPiece(view, history, params, literal, {}, threadScratch().tokens);
+            else  // in the parse's room: the caller's storage goes on to the next piece
+                literalOnly = literalPiece(view, history, params, literal, std::move(piece->bytes),
+                                           threadScratch().tokens);
             literalOnly.unparsed = true;
             return literalOnly;
         }
