@@ -213,6 +213,22 @@ TEST(AddPlan, KeepsEachStoredPathOnceWhereItWasFirstNamed) {
         EXPECT_FALSE(plan.stores(other)) << other;
 }
 
+TEST(AddPlan, AnItemKeepsItsFileSystemPathWhenItsStoredPathChanges) {
+    for (const std::string fsPath : {"docs/a.txt", "/home/u/docs/a.txt"}) {
+        lha::AddItem item;
+        item.storedPath = "docs/a.txt";
+        item.setFsPath(fsPath);
+        EXPECT_EQ(item.fsPath(), fsPath);
+        item.setStoredPath("renamed/a.txt");
+        EXPECT_EQ(item.storedPath, "renamed/a.txt");
+        EXPECT_EQ(item.fsPath(), fsPath);
+        item.setStoredPath(fsPath);  // back to the same bytes
+        EXPECT_EQ(item.fsPath(), fsPath);
+        item.setStoredPath("again");
+        EXPECT_EQ(item.fsPath(), fsPath);
+    }
+}
+
 TEST(Add, ReplacesAnEntryOfTheSamePathAndKeepsTheOthers) {
     TempDir dir;
     writeFile(dir / "a.txt", "first version\n");

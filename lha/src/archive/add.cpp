@@ -31,7 +31,7 @@ EntryToWrite entryToWrite(const AddItem& item) {
     EntryToWrite e;
     e.path = item.storedPath;
     e.linkTarget = item.linkTarget;
-    e.fsPath = item.fsPath.c_str();
+    e.fsPath = item.fsPath().c_str();
     e.mtime = item.mtime;
     e.unixMode = static_cast<std::uint16_t>(item.mode & 0xFFFF);
     // A link, like a folder, is a header without data.
@@ -93,7 +93,7 @@ std::size_t slotOf(const std::deque<AddItem>& items, const std::vector<std::uint
         if (slots[s] == 0 || items[slots[s] - 1].storedPath == path) return s;
 }
 
-void addItem(AddPlan& plan, AddItem item, const struct stat& st) {
+void addItem(AddPlan& plan, AddItem item, const std::string& fsPath, const struct stat& st) {
     if (item.storedPath.empty()) return;  // "." or "/" itself: only its contents are stored
     auto& slots = plan.byStoredPath;
     if (2 * (plan.items.size() + 1) > slots.size()) {
@@ -104,6 +104,7 @@ void addItem(AddPlan& plan, AddItem item, const struct stat& st) {
     }
     const std::size_t slot = slotOf(plan.items, slots, item.storedPath);
     if (slots[slot] != 0) return;  // named twice: once is enough
+    item.setFsPath(fsPath);
     item.mtime = st.st_mtime;
     item.mode = st.st_mode;
     item.size = S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
@@ -130,43 +131,43 @@ std::optional<Failure> walkFolder(AddPlan& plan, const std::string& fsFolder,
 
     for (const auto& name : names) {
         AddItem item;
-        item.fsPath = fsFolder + "/" + name;
+        const std::string fsPath = fsFolder + "/" + name;
         auto stored = storableName(name);
         if (!stored) {
-            plan.leftOut.push_back(shownPath(item.fsPath) +
+            plan.leftOut.push_back(shownPath(fsPath) +
                                    ": the name cannot be stored (a line feed, TAB, other control "
                                    "character, backslash or invalid UTF-8), left out");
             continue;
         }
         item.storedPath = storedFolder.empty() ? *stored : storedFolder + "/" + *stored;
         struct stat st {};
-        if (::lstat(item.fsPath.c_str(), &st) != 0)
-            return Failure{Error::Io, shownPath(item.fsPath) + ": cannot read"};
+        if (::lstat(fsPath.c_str(), &st) != 0)
+            return Failure{Error::Io, shownPath(fsPath) + ": cannot read"};
         if (S_ISLNK(st.st_mode)) {
             // Stored as the link it is, never followed: following it would store whatever it
             // leads to (anyone who may write into the folder could pull in any file the user
             // can read), and a link to a folder could loop.
-            auto target = storableLinkTarget(item.fsPath, *stored);
+            auto target = storableLinkTarget(fsPath, *stored);
             if (!target) {
-                plan.leftOut.push_back(shownPath(item.fsPath) +
+                plan.leftOut.push_back(shownPath(fsPath) +
                                        ": a symbolic link whose target (or a '|' in its name) "
                                        "cannot be stored, left out");
                 continue;
             }
             item.linkTarget = std::move(*target);
-            addItem(plan, std::move(item), st);
+            addItem(plan, std::move(item), fsPath, st);
             continue;
         }
         if (isArchiveItself(plan, st)) continue;
         if (S_ISDIR(st.st_mode)) {
             item.isFolder = true;
-            std::string fsChild = item.fsPath, storedChild = item.storedPath;
-            addItem(plan, std::move(item), st);
+            std::string fsChild = fsPath, storedChild = item.storedPath;
+            addItem(plan, std::move(item), fsPath, st);
             if (auto f = walkFolder(plan, fsChild, storedChild)) return f;
         } else if (S_ISREG(st.st_mode)) {
-            addItem(plan, std::move(item), st);
+            addItem(plan, std::move(item), fsPath, st);
         } else {
-            plan.skipped.push_back(shownPath(item.fsPath) + ": not a regular file, skipped");
+            plan.skipped.push_back(shownPath(fsPath) + ": not a regular file, skipped");
         }
     }
     return std::nullopt;
@@ -182,7 +183,6 @@ std::optional<Failure> planInput(AddPlan& plan, const std::string& input) {
             fsPath.problem == PathProblem::Ambiguous ? Error::Ambiguous : Error::NameEncoding,
             describePathProblem(fsPath)};
     AddItem item;
-    item.fsPath = fsPath.path;
     // Stored under the names the file system has, exactly.
     std::string stored;
     for (const std::string& part : splitPath(storedPathOf(fsPath.path))) {
@@ -197,21 +197,31 @@ std::optional<Failure> planInput(AddPlan& plan, const std::string& input) {
     }
     item.storedPath = std::move(stored);
     struct stat st {};
-    if (::stat(item.fsPath.c_str(), &st) != 0)
+    if (::stat(fsPath.path.c_str(), &st) != 0)
         return Failure{Error::Io, input + ": no such file or folder"};
     if (isArchiveItself(plan, st))
         return Failure{Error::BadRequest, input + ": an archive cannot hold itself"};
     if (S_ISDIR(st.st_mode)) {
         item.isFolder = true;
-        std::string fsChild = stripTrailingSlash(item.fsPath), storedChild = item.storedPath;
+        std::string fsChild = stripTrailingSlash(fsPath.path), storedChild = item.storedPath;
         if (fsChild.empty()) fsChild = "/";
-        addItem(plan, std::move(item), st);
+        addItem(plan, std::move(item), fsPath.path, st);
         return walkFolder(plan, fsChild == "/" ? std::string() : fsChild, storedChild);
     }
     if (!S_ISREG(st.st_mode)) return Failure{Error::Io, input + ": not a regular file"};
     if (item.storedPath.empty()) return Failure{Error::BadRequest, input + ": no file name"};
-    addItem(plan, std::move(item), st);
+    addItem(plan, std::move(item), fsPath.path, st);
     return std::nullopt;
+}
+
+void AddItem::setFsPath(const std::string& path) {
+    fsPath_ = path == storedPath ? std::string() : path;
+}
+
+void AddItem::setStoredPath(std::string path) {
+    if (fsPath_.empty()) fsPath_ = storedPath;
+    storedPath = std::move(path);
+    if (fsPath_ == storedPath) fsPath_ = std::string();
 }
 
 bool AddPlan::stores(std::string_view storedPath) const {

@@ -23,8 +23,8 @@ std::string storedPathOf(const std::string& givenPath);
 
 // One of these per file of a tree: only what the header and the read need of the file's status.
 struct AddItem {
-    std::string fsPath;      // UTF-8, for the file system
-    std::string storedPath;  // exact CP932 text (lha/codepage.h), for the header
+    // Exact CP932 text (lha/codepage.h), for the header; changed by setStoredPath().
+    std::string storedPath;
     // A symbolic link met inside a folder, stored as a link entry to this exact CP932 target.
     std::string linkTarget;
     std::int64_t mtime = 0;
@@ -32,6 +32,15 @@ struct AddItem {
     std::uint32_t mode = 0;  // st_mode, of the link itself for a link
     bool isFolder = false;
     bool isLink() const { return !linkTarget.empty(); }
+    // UTF-8, for the file system: most often the stored path's very bytes (ASCII names named
+    // by a relative path), kept once then.
+    const std::string& fsPath() const { return fsPath_.empty() ? storedPath : fsPath_; }
+    void setFsPath(const std::string& path);
+    // Stores the item under `path`; its file-system path stays.
+    void setStoredPath(std::string path);
+
+  private:
+    std::string fsPath_;  // empty: the stored path's bytes
 };
 
 // Every entry an add will write, in order, each stored path once.

@@ -338,7 +338,7 @@ class FileEntry {
     }
 
     AtomicFile& out_;
-    const EntryToWrite& entry_;
+    const EntryToWrite entry_;
     const EncoderOptions& options_;
     EntryMode mode_ = EntryMode::Packed;
     NewHeader header_;
@@ -357,8 +357,7 @@ class FileEntry {
 // of several pieces, or a run of whole files (folders and empty files included) of up to
 // kGroupBytes together and kGroupJobs in number. The groups depend only on the entries, never on
 // the number of threads.
-std::vector<std::size_t> groupJobs(const std::vector<Job>& jobs,
-                                   std::span<const EntryToWrite> entries) {
+std::vector<std::size_t> groupJobs(const std::vector<Job>& jobs, const EntryAt& entryAt) {
     constexpr std::uint64_t kGroupBytes = std::uint64_t{256} << 10;
     constexpr std::size_t kGroupJobs = 64;
     std::vector<std::size_t> starts;
@@ -366,8 +365,8 @@ std::vector<std::size_t> groupJobs(const std::vector<Job>& jobs,
     bool alone = true;  // the group in hand takes no other job
     for (std::size_t j = 0; j < jobs.size(); ++j) {
         const bool whole = jobs[j].pieces <= 1;
-        const std::uint64_t size =
-            entries[jobs[j].entry].isFolder ? 0 : entries[jobs[j].entry].size;
+        const EntryToWrite entry = entryAt(jobs[j].entry);
+        const std::uint64_t size = entry.isFolder ? 0 : entry.size;
         if (alone || !whole || bytes + size > kGroupBytes || j - starts.back() >= kGroupJobs) {
             starts.push_back(j);
             bytes = 0;
@@ -403,13 +402,23 @@ unsigned encodingThreads(const EncoderOptions& options, unsigned threads) {
 std::optional<BatchFailure> writeEntries(AtomicFile& out, std::span<const EntryToWrite> entries,
                                          const EncoderOptions& options, unsigned threads,
                                          const BatchProgress& progress) {
+    return writeEntries(
+        out, entries.size(), [&](std::size_t i) { return entries[i]; }, options, threads, progress);
+}
+
+std::optional<BatchFailure> writeEntries(AtomicFile& out, std::size_t count, const EntryAt& entryAt,
+                                         const EncoderOptions& options, unsigned threads,
+                                         const BatchProgress& progress) {
     std::vector<Job> jobs;
     std::size_t jobCount = 0;
-    for (const EntryToWrite& e : entries)
+    for (std::size_t i = 0; i < count; ++i) {
+        const EntryToWrite e = entryAt(i);
         jobCount += e.isFolder ? 1 : std::max<std::uint64_t>(pieceCount(e.size, options), 1);
+    }
     jobs.reserve(jobCount);
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        const std::uint64_t pieces = entries[i].isFolder ? 0 : pieceCount(entries[i].size, options);
+    for (std::size_t i = 0; i < count; ++i) {
+        const EntryToWrite e = entryAt(i);
+        const std::uint64_t pieces = e.isFolder ? 0 : pieceCount(e.size, options);
         for (std::uint64_t k = 0; k < std::max<std::uint64_t>(pieces, 1); ++k)
             jobs.push_back({i, k, pieces});
     }
@@ -435,7 +444,7 @@ std::optional<BatchFailure> writeEntries(AtomicFile& out, std::span<const EntryT
     // - pool: its own mutex; workers take buffers from it, both sides give them back.
     // - the PieceOutputs: made by a worker, handed here by runInOrder (under its mutex), read
     //   only here.
-    std::vector<std::atomic<EntryMode>> modes(entries.size());
+    std::vector<std::atomic<EntryMode>> modes(count);
     // At most `ahead` pieces are in hand at a time, each with its packed bytes; only the workers'
     // are being read.
     const std::size_t ahead = std::size_t{workers} + workers / 2 + 1;
@@ -443,12 +452,12 @@ std::optional<BatchFailure> writeEntries(AtomicFile& out, std::span<const EntryT
     auto produceJob = [&](std::size_t j) {
         const Job& job = jobs[j];
         if (job.pieces == 0) return PieceOutput{};
-        return encodeFirstPass(entries[job.entry], job.piece, job.pieces, options, modes[job.entry],
+        return encodeFirstPass(entryAt(job.entry), job.piece, job.pieces, options, modes[job.entry],
                                pool);
     };
     auto consumeJob = [&](std::size_t j, PieceOutput& piece) {
         const Job& job = jobs[j];
-        const EntryToWrite& entry = entries[job.entry];
+        const EntryToWrite entry = entryAt(job.entry);
         if (entry.isFolder) {
             if (auto s = writeFolderEntry(out, headerOf(entry)); !s)
                 return fail(job.entry, s.error());
@@ -491,7 +500,7 @@ std::optional<BatchFailure> writeEntries(AtomicFile& out, std::span<const EntryT
     };
     // Small files go to the workers several at a time, so that each does not cost a hand-over
     // between threads; a piece of a larger file goes alone.
-    const std::vector<std::size_t> groups = groupJobs(jobs, entries);
+    const std::vector<std::size_t> groups = groupJobs(jobs, entryAt);
     auto produce = [&](std::size_t g) {
         std::vector<PieceOutput> outputs;
         outputs.reserve(groups[g + 1] - groups[g]);

@@ -52,4 +52,14 @@ struct BatchProgress {
                                                        unsigned threads,
                                                        const BatchProgress& progress);
 
+// The same for the `count` entries that entryAt(0 ... count - 1) describes, asked for on any of
+// the threads, at once (it must only read), as often as needed: a plan of a tree need not be
+// copied into a batch.
+using EntryAt = std::function<EntryToWrite(std::size_t index)>;
+[[nodiscard]] std::optional<BatchFailure> writeEntries(AtomicFile& out, std::size_t count,
+                                                       const EntryAt& entryAt,
+                                                       const EncoderOptions& options,
+                                                       unsigned threads,
+                                                       const BatchProgress& progress);
+
 }  // namespace lha

@@ -203,18 +203,18 @@ int unlha_add_path(unlha_archive* a, const char* path, const char* name, int met
                 lha::storedPathOf(path).empty() ? std::string() : plan.items.front().storedPath;
             for (AddItem& item : plan.items) {
                 if (base.empty())
-                    item.storedPath = arcName + "/" + item.storedPath;
+                    item.setStoredPath(arcName + "/" + item.storedPath);
                 else if (item.storedPath == base)
-                    item.storedPath = arcName;
+                    item.setStoredPath(arcName);
                 else
-                    item.storedPath = arcName + item.storedPath.substr(base.size());
+                    item.setStoredPath(arcName + item.storedPath.substr(base.size()));
             }
         }
         for (AddItem& item : plan.items) {
             if (item.isLink()) continue;  // skipped, as the interface says
             PendingAdd one = add;
             one.storedPath = item.storedPath;
-            one.fsPath = item.fsPath;
+            one.fsPath = item.fsPath();
             one.kind = item.isFolder ? PendingAdd::Kind::Folder : PendingAdd::Kind::Path;
             one.mtime = item.mtime;
             one.mode = item.mode;

@@ -105,9 +105,6 @@ std::int16_t addToArchive(const std::string& archive, const std::vector<std::str
         if (copied) return failed(*copied);
     }
 
-    std::vector<EntryToWrite> batch;
-    batch.reserve(plan.items.size());
-    for (const auto& item : plan.items) batch.push_back(entryToWrite(item));
     BatchProgress progress;
     progress.entryDone = [&](std::size_t index, const WrittenEntry& written) {
         const AddItem& item = plan.items[index];
@@ -116,7 +113,7 @@ std::int16_t addToArchive(const std::string& archive, const std::vector<std::str
         } else if (item.isLink()) {
             output.line(item.storedPath + " -> " + item.linkTarget + " (symbolic link)");
         } else {
-            const std::uint64_t size = batch[index].size;
+            const std::uint64_t size = item.size;
             auto ratio = size == 0
                              ? 100u
                              : static_cast<unsigned>((written.packedSize * 1000 + size / 2) / size);
@@ -129,7 +126,9 @@ std::int16_t addToArchive(const std::string& archive, const std::vector<std::str
     // A request to stop abandons the rewrite between entries (the uncommitted file goes with
     // `rewrite`): the archive stays as it was.
     progress.bytesDone = [&](std::uint64_t bytes) { return output.progressBytes(bytes); };
-    const auto failedEntry = writeEntries(rewrite.out(), batch, options, threads, progress);
+    const auto failedEntry = writeEntries(
+        rewrite.out(), plan.items.size(),
+        [&](std::size_t i) { return entryToWrite(plan.items[i]); }, options, threads, progress);
     if (output.cancelled()) return output.stopCancelled();
     if (failedEntry) {
         const AddItem& item = plan.items[failedEntry->index];
