@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Whole-command benchmarks against the peer LHA tools, one timing run (hyperfine) per archive.
 #
-#   peers.sh [decode|list|historic|all]      (default: all)
+#   peers.sh [decode|list|historic|floor|all]      (default: all; floor is left out of all)
 #
 # "historic" times the older methods on their longest members: the corpus's 1.24 MB PMarc
 # members and LHark sample, and -lh2-/-lh3- archives of the same 1.24 MB text written by the
@@ -18,11 +18,18 @@
 # writes beside the archives, on the real disk: a tmpfs hides most of what the kernel's file
 # operations cost, which flatters the many-small-files case. Before each run the file system is
 # synced, so that no run pays for writing back what the one before it left in the page cache.
+# "floor" times, beside unlha and bsdtar, tree_floor (built with the benchmarks): the same tree's
+# files made by one thread with nothing to read or decode, the safe way extraction does it and
+# the unsafe way (under the final name at once): how much of a tree's time the kernel's file
+# creation alone takes. The "mixed" kind (not in the default kinds) is a tree of real files, this
+# system's /usr/share/doc and /usr/include, copied once into the corpus (links followed, as jlha
+# follows them when it archives the tree) with mixed.MANIFEST, the count, bytes and a digest of
+# its paths and sizes: runs on machines whose manifests agree extract the same tree.
 # Each mode is a function below; a new one needs a function and a line in main().
 #
 # Environment: UNLHA (default: build/release, then build/dev), RUNS (default 5), KINDS (default
-# all: "text exe random small text1 exe1"), METHODS (default "5 6 7"); BENCH_DIR
-# (default build/bench in the repository, on its disk); TMPFS=1 puts it in /dev/shm instead;
+# all: "text exe random small text1 exe1"; "mixed" when named), METHODS (default "5 6 7");
+# BENCH_DIR (default build/bench in the repository, on its disk); TMPFS=1 puts it in /dev/shm instead;
 # UNLHA_BEFORE: a second unlha timed in the same runs as "before" (for before/after figures);
 # INTERLEAVE=1 runs the tools in rounds, one run of each per round (interleave.py), instead of
 # hyperfine's runs of one tool after another: steadier ratios on a busy machine.
@@ -56,6 +63,18 @@ prepare_corpus() {
     fi
     mkdir -p "$archives" "$results"
     local kind m archive
+    if [[ " ${kinds[*]} " == *" mixed "* && ! -f $corpus/mixed.MANIFEST ]]; then
+        echo "copying /usr/share/doc and /usr/include into $corpus/mixed ..." >&2
+        rm -rf "$corpus/mixed" && mkdir -p "$corpus/mixed/share"
+        cp -rL --preserve=mode,timestamps /usr/share/doc "$corpus/mixed/share/"
+        cp -rL --preserve=mode,timestamps /usr/include "$corpus/mixed/"
+        (cd "$corpus/mixed" && find . -type f -printf '%P %s\n' | LC_ALL=C sort > ../mixed.files)
+        printf '%s files, %s bytes, sha256 of paths and sizes %s\n' "$(wc -l < "$corpus/mixed.files")" \
+            "$(awk '{s += $NF} END {print s}' "$corpus/mixed.files")" \
+            "$(sha256sum < "$corpus/mixed.files" | cut -d' ' -f1)" > "$corpus/mixed.MANIFEST"
+        rm "$corpus/mixed.files"
+    fi
+    [[ -f $corpus/mixed.MANIFEST ]] && echo "mixed: $(cat "$corpus/mixed.MANIFEST")" >&2
     for kind in text exe; do
         if [[ ! -f $corpus/${kind}1/all.$kind ]]; then
             mkdir -p "$corpus/${kind}1"
@@ -88,7 +107,8 @@ results = json.load(open(path))["results"]
 rows = {r["command"]: r["median"] for r in results}
 # CPU time (user + system, mean) is less disturbed than wall time on a shared machine.
 cpu = {r["command"]: r["user"] + r["system"] for r in results}
-others = ("libdeflate", "zstd")  # not LHA tools: shown, never the peer the ratios are to
+# Not LHA tools: shown, never the peer the ratios are to.
+others = ("libdeflate", "zstd", "floor-safe", "floor-unsafe")
 peers = [t for t in rows if t not in ("unlha", "unlha1", "before") + others]
 # With no peer (a method nothing else decodes) the ratios are to unlha itself.
 fastest = min(rows[t] for t in (peers or rows))
@@ -98,7 +118,9 @@ for tool, median in rows.items():
     threads = f"   {rows['unlha1'] / median:5.2f}x -j1" if tool == "unlha" and "unlha1" in rows else ""
     if tool in ("unlha", "unlha1") and "libdeflate" in rows:
         threads += f"   {median / rows['libdeflate']:5.2f}x libdeflate's time"
-    print(f"{label:<16} {tool:<10} {median * 1000:9.1f} ms {rate} {fastest / median:6.2f}x"
+    if tool in ("unlha", "unlha1") and "floor-safe" in rows:
+        threads += f"   {median / rows['floor-safe']:5.2f}x floor-safe's time"
+    print(f"{label:<16} {tool:<12} {median * 1000:9.1f} ms {rate} {fastest / median:6.2f}x"
           f"   cpu {cpu[tool] * 1000:8.1f} ms {fastest_cpu / cpu[tool]:6.2f}x{threads}")
 PY
 }
@@ -193,11 +215,41 @@ bench_historic() {
     rm -rf "$out"
 }
 
+# tree_floor beside unlha (one thread and every core) and bsdtar, for each kind that is a tree.
+bench_floor() {
+    local unlha=$1 floor kind archive manifest size
+    floor=$(dirname "$unlha")/bench/tree_floor
+    if [[ ! -x $floor ]]; then
+        echo "floor: $floor not found (cmake --build --preset release --target tree_floor)" >&2
+        return
+    fi
+    echo "== making the tree's files without an archive (tree_floor) beside extraction, -lh5- =="
+    for kind in "${kinds[@]}"; do
+        [[ $kind == small || $kind == mixed ]] || continue
+        archive=$archives/$kind.lh5.lzh
+        manifest=$bench_dir/$kind.floor
+        # Folders (marked with '/') before what they hold, as find walks; links left out.
+        (cd "$corpus/$kind" && find . -mindepth 1 \( -type d -printf '%P/ 0\n' \) -o \
+            \( -type f -printf '%P %s\n' \)) > "$manifest"
+        size=$(bytes_of "$corpus/$kind")
+        time_commands --style none --warmup 1 --runs "$runs" \
+            --prepare "rm -rf '$out' && mkdir -p '$out' && sync -f '$bench_dir'" \
+            --export-json "$results/floor-$kind.json" \
+            -n unlha "'$unlha' x -c '$archive' '$out/' '*'" \
+            -n unlha1 "'$unlha' x -c -j1 '$archive' '$out/' '*'" \
+            -n floor-safe "'$floor' safe '$manifest' '$out'" \
+            -n floor-unsafe "'$floor' unsafe '$manifest' '$out'" \
+            -n bsdtar "bsdtar -xf '$archive' -C '$out'" > /dev/null
+        report "$results/floor-$kind.json" "$kind lh5" "$size"
+    done
+    rm -rf "$out"
+}
+
 main() {
     local mode=${1:-all}
     case $mode in
-        decode | list | historic | all) ;;
-        *) echo "usage: $0 [decode|list|historic|all]" >&2; exit 2 ;;
+        decode | list | historic | floor | all) ;;
+        *) echo "usage: $0 [decode|list|historic|floor|all]" >&2; exit 2 ;;
     esac
     require_tools "hyperfine jlha-utils lhasa libarchive-tools 7zip libdeflate-tools zstd" \
         hyperfine jlha lhasa bsdtar 7zz libdeflate-gunzip zstd python3
@@ -209,6 +261,7 @@ main() {
     [[ $mode == decode || $mode == all ]] && bench_decode "$unlha"
     [[ $mode == list || $mode == all ]] && bench_list "$unlha"
     [[ $mode == historic || $mode == all ]] && bench_historic "$unlha"
+    [[ $mode == floor ]] && bench_floor "$unlha"
     return 0
 }
 
