@@ -185,30 +185,69 @@ std::int16_t testSelected(const ArchiveReader& reader, std::string_view archive,
         reported = now;
         if (output.cancelled()) stop.store(true, std::memory_order_relaxed);
     };
-    const unsigned threads = threadsForJobs(allowed, totalBytes(entries, indices), indices.size());
-    auto check = [&](std::size_t k) {
-        if (stop.load(std::memory_order_relaxed)) return Status{Error::Cancelled};
-        DiscardSink sink;
-        const ByteProgress counted = [&](std::uint64_t n) {
-            checked.fetch_add(n, std::memory_order_relaxed);
-            if (threads <= 1) reportBytes();  // on this thread: as it goes
-            return !stop.load(std::memory_order_relaxed);
-        };
-        return readEntryData(reader, entries[indices[k]], sink, counted);
+    // Consecutive entries are checked together, up to kBatchBytes of their data (a larger entry
+    // alone): a tree of small files is shared among the threads as large entries are, and its
+    // packed data is read ahead in pieces (PackedWindow) instead of entry by entry.
+    constexpr std::uint64_t kBatchBytes = 1u << 20;
+    std::vector<std::size_t> batchStarts;
+    std::uint64_t batchBytes = kBatchBytes;
+    for (std::size_t k = 0; k < indices.size(); ++k) {
+        if (batchBytes >= kBatchBytes) {
+            batchStarts.push_back(k);
+            batchBytes = 0;
+        }
+        batchBytes += entries[indices[k]].originalSize;
+    }
+    const auto batchEnd = [&](std::size_t b) {
+        return b + 1 < batchStarts.size() ? batchStarts[b + 1] : indices.size();
     };
-    auto say = [&](std::size_t k, const Status& s) {
-        const Entry& entry = entries[indices[k]];
-        reportBytes();
-        // A request to stop: no later entry is said, and the command says "cancelled".
-        if (output.cancelled() || (!s && s.error() == Error::Cancelled)) return false;
-        if (!s)
-            output.fail(resultFor(s.error()), entry.path + ": " + std::string(describe(s.error())));
-        else if (!entry.isDirectory && !entry.isSymlink)
-            output.line(entry.path + ": OK");
-        output.progressEntryDone();
+    const unsigned threads =
+        threadsForJobs(allowed, totalBytes(entries, indices), batchStarts.size());
+    // On one thread each entry is said as soon as it is checked, and one window serves all.
+    PackedWindow serialWindow;
+    if (threads <= 1) {
+        batchStarts.resize(indices.size());
+        for (std::size_t k = 0; k < indices.size(); ++k) batchStarts[k] = k;
+    }
+    auto check = [&](std::size_t b) {
+        std::vector<Status> statuses;
+        statuses.reserve(batchEnd(b) - batchStarts[b]);
+        PackedWindow batchWindow;
+        PackedWindow& window = threads <= 1 ? serialWindow : batchWindow;
+        for (std::size_t k = batchStarts[b]; k < batchEnd(b); ++k) {
+            if (stop.load(std::memory_order_relaxed)) {
+                statuses.emplace_back(Error::Cancelled);
+                continue;
+            }
+            DiscardSink sink;
+            const ByteProgress counted = [&](std::uint64_t n) {
+                checked.fetch_add(n, std::memory_order_relaxed);
+                if (threads <= 1) reportBytes();  // on this thread: as it goes
+                return !stop.load(std::memory_order_relaxed);
+            };
+            statuses.push_back(
+                readEntryData(reader, entries[indices[k]], sink, counted, false, &window));
+        }
+        return statuses;
+    };
+    auto say = [&](std::size_t b, const std::vector<Status>& statuses) {
+        for (std::size_t k = batchStarts[b]; k < batchEnd(b); ++k) {
+            const Entry& entry = entries[indices[k]];
+            const Status& s = statuses[k - batchStarts[b]];
+            reportBytes();
+            // A request to stop: no later entry is said, and the command says "cancelled".
+            if (output.cancelled() || (!s && s.error() == Error::Cancelled)) return false;
+            if (!s)
+                output.fail(resultFor(s.error()),
+                            entry.path + ": " + std::string(describe(s.error())));
+            else if (!entry.isDirectory && !entry.isSymlink)
+                output.line(entry.path + ": OK");
+            output.progressEntryDone();
+        }
         return true;
     };
-    runInOrder<Status>(indices.size(), threads, 2 * std::size_t{threads}, check, say, reportBytes);
+    runInOrder<std::vector<Status>>(batchStarts.size(), threads, 2 * std::size_t{threads}, check,
+                                    say, reportBytes);
     if (output.cancelled()) return output.stopCancelled();
     reportWalk(reader, archive, output, true);
     output.progressFinish();
