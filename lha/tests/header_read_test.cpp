@@ -361,6 +361,8 @@ TEST(HeaderRead, PathReconstruction) {
          "\x93\xFA\x96\x7B.txt", "\x93\xFA\x96\x7B.txt"},
         {"bytes that are not text take their fallback form", "\x81\xFF\x80.txt", std::nullopt, 'M',
          2, "%81/%80.txt", "\x81/\x80.txt"},
+        {"a '|' in a file that is no link stays in both paths", "a|b.txt", std::nullopt, 'M', 2,
+         "a|b.txt", "a|b.txt"},
     };
     for (const PathCase& c : cases) {
         SCOPED_TRACE(c.what);

@@ -161,10 +161,9 @@ EntryPaths buildEntryPaths(const RawNames& raw) {
     result.storedPath = std::move(stored);
     result.encoding = encoding;
     result.fromUtf16 = fromUtf16;
-    std::string storedTarget;
     if (splitLink(result.path, &result.linkTarget)) {
         result.hasLink = true;
-        splitLink(result.storedPath, &storedTarget);
+        splitLink(result.storedPath, &result.storedLinkTarget);
     }
     trimTrailingSlashes(result.path);
     trimTrailingSlashes(result.storedPath);

@@ -22,9 +22,10 @@ struct RawNames {
 enum class NameEncoding : std::uint8_t { Cp932, Utf8, EucJp, CodePage };
 
 struct EntryPaths {
-    std::string path;        // CP932, '/' between folders, no trailing '/'
-    std::string storedPath;  // stored bytes with separators made '/', no trailing '/'
-    std::string linkTarget;  // the part after the first '|' (CP932), when hasLink
+    std::string path;              // CP932, '/' between folders, no trailing '/'
+    std::string storedPath;        // stored bytes with separators made '/', no trailing '/'
+    std::string linkTarget;        // the part after the first '|' (CP932), when hasLink
+    std::string storedLinkTarget;  // the same part of the stored bytes
     bool hasLink = false;
     bool nameEmpty = false;  // the file-name part was empty (a directory header)
     NameEncoding encoding = NameEncoding::Cp932;  // of the 8-bit names

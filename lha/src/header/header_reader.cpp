@@ -103,9 +103,11 @@ void finishEntry(Entry& entry, const RawNames& names) {
                (paths.nameEmpty && !entry.path.empty() && entry.originalSize == 0)) {
         entry.isDirectory = true;
     } else if (paths.hasLink) {
-        // Not a link after all: keep the '|' as part of the name.
+        // Not a link after all: keep the '|' as part of the name, in both forms (the stored one
+        // taken first: while it equals the path, it is the path).
+        std::string stored = entry.storedPath() + '|' + paths.storedLinkTarget;
         entry.path += '|' + paths.linkTarget;
-        entry.setStoredPath(buildEntryPaths(names).storedPath);
+        entry.setStoredPath(std::move(stored));
     }
 }
 
