@@ -2,12 +2,15 @@
 # Peak memory (maximum resident set size) and wall time of whole commands, unlha against the peer
 # LHA tools, side by side.
 #
-#   memory_peers.sh [list]      (default: list)
+#   memory_peers.sh [list|many-json|many-t|many-x|many]      (default: list)
 #
-# "list" lists an archive of 100,000 small entries in 1,000 folders (written once by unlha
-# itself under $BENCH_DIR) with unlha, lhasa, bsdtar and 7-Zip. Each tool runs RUNS times; a row
-# shows its largest peak resident size, its median wall time, and the ratios of both to the best
-# peer's (above 1 means more than the peer). Output goes to /dev/null, not to a terminal.
+# The many-* modes work on an archive of 100,000 small entries in 1,000 folders (written once by
+# unlha itself under $BENCH_DIR): "list" lists it with unlha, lhasa, bsdtar and 7-Zip,
+# "many-json" the same with `unlha l --json`, "many-t" tests every entry (bsdtar, which has no
+# test, decodes to stdout), "many-x" extracts it into an empty folder; "many" runs the four.
+# Each round runs every tool once, one tool later each round, RUNS rounds; a row shows its
+# largest peak resident size, its median wall time, and the ratios of both to the best peer's
+# (above 1 means more than the peer). Output goes to /dev/null, not to a terminal.
 # Each mode is a function below; a new one needs a function and a line in main().
 #
 # Environment: UNLHA (default: build/release, then build/dev), RUNS (default 3), BENCH_DIR
@@ -21,13 +24,25 @@ source "$here/bench_lib.sh"
 bench_dir=${BENCH_DIR:-$root/build/bench}
 runs=${RUNS:-3}
 
-# measure LABEL COMMAND...: one line "LABEL KB SECONDS" per run into $samples.
-measure() {
-    local label=$1 i
-    shift
-    for ((i = 0; i < runs; ++i)); do
-        /usr/bin/time -f "$label %M %e" -a -o "$samples" "$@" > /dev/null 2>&1 ||
-            { echo "failed: $*" >&2; exit 1; }
+# rounds LABEL COMMAND [LABEL COMMAND]...: RUNS rounds, each running every COMMAND (a shell
+# text) once, one later each round, with one line "LABEL KB SECONDS" per run into $samples. A
+# command runs in $work, emptied before each run.
+rounds() {
+    local labels=() commands=() round i k
+    while (($#)); do
+        labels+=("$1")
+        commands+=("$2")
+        shift 2
+    done
+    local n=${#labels[@]}
+    for ((round = 0; round < runs; ++round)); do
+        for ((i = 0; i < n; ++i)); do
+            k=$(((i + round) % n))
+            rm -rf "$work" && mkdir -p "$work"
+            (cd "$work" && /usr/bin/time -f "${labels[k]} %M %e" -a -o "$samples" \
+                sh -c "exec ${commands[k]}" > /dev/null 2>&1) ||
+                { echo "failed: ${commands[k]}" >&2; exit 1; }
+        done
     done
 }
 
@@ -42,16 +57,17 @@ for line in open(path):
     peak[tool] = max(peak.get(tool, 0), int(kb))
     times.setdefault(tool, []).append(float(seconds))
 median = {t: statistics.median(v) for t, v in times.items()}
-peers = [t for t in peak if t != "unlha"]
+peers = [t for t in peak if not t.startswith("unlha")]
 least = min(peak[t] for t in peers)
 fastest = min(median[t] for t in peers)
 for tool in peak:
-    print(f"{label:<14} {tool:<7} {peak[tool] / 1024:8.1f} MB {peak[tool] / least:6.2f}x"
+    print(f"{label:<14} {tool:<11} {peak[tool] / 1024:8.1f} MB {peak[tool] / least:6.2f}x"
           f"   {median[tool] * 1000:8.0f} ms {median[tool] / max(fastest, 0.001):6.2f}x")
 PY
 }
 
-bench_list() {
+# The archive of 100,000 small entries, made once.
+many_archive() {
     local unlha=$1 archive=$bench_dir/many.lzh
     if [[ ! -f $archive ]]; then
         local src=$bench_dir/many-src
@@ -71,28 +87,69 @@ PY
         mv "$archive.tmp" "$archive"
         rm -rf "$src"
     fi
+    # Read once, so that no tool pays for the first read from disk.
+    cat "$archive" > /dev/null
+    echo "$archive"
+}
+
+bench_list() {
+    local unlha=$1 archive
+    archive=$(many_archive "$unlha")
     echo "== listing 100,000 entries (peak resident size, median wall time; ratios to the best peer's)"
     : > "$samples"
-    measure unlha "$unlha" l "$archive"
-    measure lhasa lhasa l "$archive"
-    measure bsdtar bsdtar -tvf "$archive"
-    measure 7zip 7zz l "$archive"
+    rounds unlha "'$unlha' l '$archive'" lhasa "lhasa l '$archive'" \
+        bsdtar "bsdtar -tvf '$archive'" 7zip "7zz l '$archive'"
     report "list 100k"
+}
+
+bench_json() {
+    local unlha=$1 archive
+    archive=$(many_archive "$unlha")
+    echo "== listing 100,000 entries as JSON Lines (unlha l --json; the peers' plain lists)"
+    : > "$samples"
+    rounds unlha-json "'$unlha' l --json '$archive'" lhasa "lhasa l '$archive'" \
+        bsdtar "bsdtar -tvf '$archive'" 7zip "7zz l '$archive'"
+    report "json 100k"
+}
+
+bench_test() {
+    local unlha=$1 archive
+    archive=$(many_archive "$unlha")
+    echo "== testing 100,000 entries (bsdtar: decoding to stdout)"
+    : > "$samples"
+    rounds unlha "'$unlha' t '$archive'" unlha-j1 "'$unlha' t -j1 '$archive'" \
+        lhasa "lhasa t '$archive'" bsdtar "bsdtar -xOf '$archive'" 7zip "7zz t '$archive'"
+    report "t 100k"
+}
+
+bench_extract() {
+    local unlha=$1 archive
+    archive=$(many_archive "$unlha")
+    echo "== extracting 100,000 entries into an empty folder"
+    : > "$samples"
+    rounds unlha "'$unlha' x '$archive'" unlha-j1 "'$unlha' x -j1 '$archive'" \
+        lhasa "lhasa x '$archive'" bsdtar "bsdtar -xf '$archive'" 7zip "7zz x -y '$archive'"
+    report "x 100k"
 }
 
 main() {
     local mode=${1:-list}
     case $mode in
-        list) ;;
-        *) echo "usage: $0 [list]" >&2; exit 2 ;;
+        list | many-json | many-t | many-x | many) ;;
+        *) echo "usage: $0 [list|many-json|many-t|many-x|many]" >&2; exit 2 ;;
     esac
     require_tools "lhasa libarchive-tools 7zip time" lhasa bsdtar 7zz python3 /usr/bin/time
     local unlha
     unlha=$(find_unlha)
     mkdir -p "$bench_dir"
     samples=$(mktemp)
-    trap 'rm -f "$samples"' EXIT
-    [[ $mode == list ]] && bench_list "$unlha"
+    work=$(mktemp -d "$bench_dir/work.XXXXXX")
+    trap 'rm -rf "$samples" "$work"' EXIT
+    [[ $mode == list || $mode == many ]] && bench_list "$unlha"
+    [[ $mode == many-json || $mode == many ]] && bench_json "$unlha"
+    [[ $mode == many-t || $mode == many ]] && bench_test "$unlha"
+    [[ $mode == many-x || $mode == many ]] && bench_extract "$unlha"
+    return 0
 }
 
 main "$@"
