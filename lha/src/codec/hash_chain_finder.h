@@ -1,6 +1,7 @@
 // Longest-match search over hash chains, for the greedy and lazy parsers.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -45,7 +46,7 @@ class HashChainFinder {
         if (remaining < 8) return findNearEnd(pos, beat);
         const std::uint8_t* cur = input_.data() + pos;
         const std::uint32_t curRef = ref(pos);
-        std::uint32_t distance = link(cur, curRef);
+        std::uint32_t distance = link(slots(), cur, curRef);
         const std::uint32_t first = load32(cur);
         const std::uint32_t near4 = swap(near4_[near4Slot(first)], curRef);
         const std::uint32_t near3 = swap(near3_[near3Slot(cur, first)], curRef);
@@ -90,12 +91,23 @@ class HashChainFinder {
             findNearEnd(pos, kMaxMatch);
             return;
         }
-        const std::uint8_t* cur = input_.data() + pos;
-        const std::uint32_t curRef = ref(pos);
-        link(cur, curRef);
-        const std::uint32_t first = load32(cur);
-        near4_[near4Slot(first)] = static_cast<std::uint16_t>(curRef);
-        near3_[near3Slot(cur, first)] = static_cast<std::uint16_t>(curRef);
+        insertAhead(slots(), input_.data() + pos, ref(pos));
+    }
+
+    // insert() of each position of [from, to), in increasing order, the tables' places and
+    // the references kept in registers. Inlined into the parser's calls, as findAndInsert().
+    [[gnu::always_inline]] void insertRange(std::size_t from, std::size_t to) {
+        std::size_t q = from;
+        // Positions with eight bytes left, whose references follow one another.
+        const std::size_t ahead = input_.size() >= 8 ? input_.size() - 7 : 0;
+        if (q < to && q < ahead) {
+            std::uint32_t curRef = ref(q);
+            const std::size_t end = std::min({to, ahead, refs_.steadyThrough() + 1});
+            const Slots s = slots();
+            for (const std::uint8_t* data = input_.data(); q < end; ++q, ++curRef)
+                insertAhead(s, data + q, curRef);
+        }
+        for (; q < to; ++q) insert(q);
     }
 
     // Starts loading the table slots that a search at `pos` will use, so that they arrive
@@ -103,7 +115,7 @@ class HashChainFinder {
     void prefetch(std::size_t pos) const {
         if (input_.size() - pos < 8) return;
         const std::uint8_t* p = input_.data() + pos;
-        __builtin_prefetch(&head_[hash5(p)]);
+        __builtin_prefetch(&head_[hash5(p, hashShift_)]);
         const std::uint32_t first = load32(p);
         __builtin_prefetch(&near4_[near4Slot(first)]);
         __builtin_prefetch(&near3_[near3Slot(p, first)]);
@@ -119,8 +131,8 @@ class HashChainFinder {
         std::memcpy(&v, p, 4);
         return v;
     }
-    // Hash of the five bytes at `p` (eight readable).
-    std::uint32_t hash5(const std::uint8_t* p) const {
+    // Hash of the five bytes at `p` (eight readable) into 64 - `shift` bits.
+    static std::uint32_t hash5(const std::uint8_t* p, unsigned shift) {
         std::uint64_t v;
         std::memcpy(&v, p, 8);
         if constexpr (std::endian::native == std::endian::little) {
@@ -128,7 +140,7 @@ class HashChainFinder {
         } else {
             v >>= 24;
         }
-        return static_cast<std::uint32_t>((v * 0x9E3779B97F4A7C15ull) >> hashShift_);
+        return static_cast<std::uint32_t>((v * 0x9E3779B97F4A7C15ull) >> shift);
     }
     // hash4() and hash3() of the bytes at `p`, from `first`, their first four.
     static std::uint32_t near4Slot(std::uint32_t first) {
@@ -147,18 +159,40 @@ class HashChainFinder {
         return old;
     }
 
+    // The tables' places and what indexes them, as locals: a store to a table could otherwise
+    // be the store to a member, which the compiler then reads again after each.
+    struct Slots {
+        std::uint32_t* head;
+        std::uint16_t* prev;
+        std::uint16_t* near4;
+        std::uint16_t* near3;
+        unsigned hashShift;
+        std::uint32_t mask;
+        unsigned window;
+    };
+    Slots slots() const { return {head_, prev_, near4_, near3_, hashShift_, mask_, window_}; }
+
     // Puts the position `curRef` at the head of its chain; returns the distance to the next
-    // member, 0 when there is none within the window.
-    std::uint32_t link(const std::uint8_t* cur, std::uint32_t curRef) {
-        std::uint32_t& head = head_[hash5(cur)];
+    // member, 0 when there is none within the window (an empty slot's reference is farther
+    // than any window: see ref()).
+    static std::uint32_t link(const Slots& s, const std::uint8_t* cur, std::uint32_t curRef) {
+        std::uint32_t& head = s.head[hash5(cur, s.hashShift)];
         std::uint32_t distance = curRef - head;
         // Without a branch: whether the chain goes on is no better predicted than a coin.
-        distance &= 0u - static_cast<std::uint32_t>((head != 0) & (distance <= window_));
+        distance &= 0u - static_cast<std::uint32_t>(distance <= s.window);
         head = curRef;
         // A distance of 64 KiB (the -lh7- window's last position) does not fit and ends the
         // chain instead.
-        prev_[curRef & mask_] = static_cast<std::uint16_t>(distance);
+        s.prev[curRef & s.mask] = static_cast<std::uint16_t>(distance);
         return distance;
+    }
+
+    // insert() where eight bytes are left.
+    static void insertAhead(const Slots& s, const std::uint8_t* cur, std::uint32_t curRef) {
+        link(s, cur, curRef);
+        const std::uint32_t first = load32(cur);
+        s.near4[near4Slot(first)] = static_cast<std::uint16_t>(curRef);
+        s.near3[near3Slot(cur, first)] = static_cast<std::uint16_t>(curRef);
     }
 
     // The nearest 4-byte group, else the nearest 3-byte one if near enough to pay, when the
@@ -234,7 +268,11 @@ class HashChainFinder {
         return nearMatch(pos, curRef, near4, near3, limit, beat);
     }
 
-    std::uint32_t ref(std::size_t pos) { return refs_.ref(pos, tables_.head); }
+    // References start one largest window up, so that an empty slot (0) is out of reach
+    // without a test of its own; the low 16 bits, which index `prev` and are kept in the
+    // nearest-group tables, stay those of pos + 1.
+    std::uint32_t ref(std::size_t pos) { return refs_.ref(pos, tables_.head) + kEmptyIsFar; }
+    static constexpr std::uint32_t kEmptyIsFar = 65536;
 
     std::span<const std::uint8_t> input_;
     unsigned window_;

@@ -15,25 +15,27 @@ Status parseLazy(std::span<const std::uint8_t> input, std::size_t start, const L
     const LazySettings settings = given;
     HashChainFinder finder(input, params.windowSize, settings.maxChain, settings.niceLength,
                            settings.tooFarFor3, settings.goodLength, scratch.tables);
-    std::vector<LzToken>& tokens = scratch.tokens;
-    tokens.clear();
-    tokens.reserve(settings.blockCodes);
+    // Sized once and kept with the scratch: the codes are stored through a pointer, with no
+    // check of the vector's capacity for each.
+    if (scratch.tokens.size() < settings.blockCodes) scratch.tokens.resize(settings.blockCodes);
+    LzToken* const tokens = scratch.tokens.data();
+    std::size_t count = 0;
     const std::size_t n = input.size();
 
     auto flushIfFull = [&]() -> Status {
-        if (tokens.size() < settings.blockCodes) return {};
-        Status s = emitSplit(tokens, false, params, settings.minBlockCodes, emit);
-        tokens.clear();
+        if (count < settings.blockCodes) return {};
+        Status s = emitSplit({tokens, count}, false, params, settings.minBlockCodes, emit);
+        count = 0;
         return s;
     };
     // Indexes the positions covered by a match that starts at `from`, except `from` itself.
     auto skipMatch = [&](std::size_t from, unsigned length) {
         if (length <= settings.insertLimit) {
-            for (std::size_t q = from + 1; q < from + length; ++q) finder.insert(q);
+            finder.insertRange(from + 1, from + length);
         }
     };
 
-    for (std::size_t q = 0; q < start; ++q) finder.insert(q);
+    finder.insertRange(0, start);
     std::size_t pos = start;
     while (pos < n) {
         Match m = finder.findAndInsert(pos);
@@ -44,15 +46,15 @@ Status parseLazy(std::span<const std::uint8_t> input, std::size_t start, const L
                 if (next.length <= m.length) {
                     finder.prefetch(pos + m.length);
                     // pos + 1 is already indexed: the match covers it.
-                    tokens.push_back(matchToken(m.length, m.distance));
+                    tokens[count++] = (matchToken(m.length, m.distance));
                     if (m.length <= settings.insertLimit) {
-                        for (std::size_t q = pos + 2; q < pos + m.length; ++q) finder.insert(q);
+                        finder.insertRange(pos + 2, pos + m.length);
                     }
                     pos += m.length;
                     m.length = 0;
                     break;
                 }
-                tokens.push_back(literalToken(input[pos]));
+                tokens[count++] = (literalToken(input[pos]));
                 ++pos;
                 m = next;
                 if (Status s = flushIfFull(); !s) return s;
@@ -67,18 +69,18 @@ Status parseLazy(std::span<const std::uint8_t> input, std::size_t start, const L
         }
         if (m.length != 0) {
             finder.prefetch(pos + m.length);
-            tokens.push_back(matchToken(m.length, m.distance));
+            tokens[count++] = (matchToken(m.length, m.distance));
             skipMatch(pos, m.length);
             pos += m.length;
         } else {
-            tokens.push_back(literalToken(input[pos]));
+            tokens[count++] = (literalToken(input[pos]));
             ++pos;
         }
         if (pos < n) {
             if (Status s = flushIfFull(); !s) return s;
         }
     }
-    if (!tokens.empty()) return emitSplit(tokens, true, params, settings.minBlockCodes, emit);
+    if (count != 0) return emitSplit({tokens, count}, true, params, settings.minBlockCodes, emit);
     return {};
 }
 

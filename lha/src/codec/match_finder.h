@@ -36,6 +36,9 @@ class PositionRefs {
         return static_cast<std::uint32_t>(pos - base_ + 1);
     }
 
+    // After ref(pos), the last position whose reference follows from pos's without a rebase.
+    std::size_t steadyThrough() const { return base_ + kRebaseAt - 1; }
+
   private:
     static void rebase(std::vector<std::uint32_t>& table) {
         for (std::uint32_t& r : table) r = r > kRebaseBy ? r - kRebaseBy : 0;
