@@ -13,6 +13,7 @@
 #include "codec/block_splitter.h"
 #include "codec/decoder.h"
 #include "codec/encoder.h"
+#include "codec/hash_chain_finder.h"
 #include "codec/huffman_builder.h"
 #include "codec/lh_block_writer.h"
 #include "support/encoder_peers.h"
@@ -166,7 +167,8 @@ TEST(EncodePieces, BuffersLeftByEarlierPiecesChangeNothing) {
             };
             EncodedPiece fresh;
             onNewThread([&] { fresh = encodeText({}); });
-            for (const Bytes* before : {&other, &noise}) {
+            // The text itself too: what it leaves in the tables would match if it were in reach.
+            for (const Bytes* before : {&other, &noise, &text}) {
                 // Storage full of other bytes, larger than the piece needs and far smaller.
                 for (std::size_t size : {std::size_t{400'000}, std::size_t{100}}) {
                     onNewThread([&] {
@@ -179,6 +181,46 @@ TEST(EncodePieces, BuffersLeftByEarlierPiecesChangeNothing) {
                         EXPECT_EQ(again.bytes, fresh.bytes);
                     });
                 }
+            }
+        }
+    }
+}
+
+// The matches of a greedy parse: a search at each position, the positions inside a match
+// inserted.
+std::vector<Match> greedyMatches(std::span<const std::uint8_t> input, unsigned window,
+                                 HashChainTables& tables) {
+    HashChainFinder finder(input, window, 48, 128, 2560, 4, tables);
+    std::vector<Match> matches;
+    for (std::size_t pos = 0; pos < input.size();) {
+        const Match m = finder.findAndInsert(pos);
+        matches.push_back(m);
+        const std::size_t next = pos + (m.length != 0 ? m.length : 1);
+        finder.insertRange(pos + 1, next);
+        pos = next;
+    }
+    return matches;
+}
+
+TEST(EncodeFinder, TablesLeftByAnotherFinderChangeNoMatch) {
+    // The chains' tables are not cleared between finders: what one leaves must be out of the
+    // next one's reach. A search that reached it would find other matches or read outside the
+    // input (which the sanitizers catch).
+    const Bytes text = test::textLike(100'000, 48);
+    const Bytes longer = test::textLike(300'000, 49);
+    const Bytes shorter = test::binaryLike(3'000, 50);
+    for (unsigned window : {8192u, 32768u, 65536u}) {
+        SCOPED_TRACE("window " + std::to_string(window));
+        HashChainTables fresh;
+        const std::vector<Match> expected = greedyMatches(text, window, fresh);
+        HashChainTables kept;
+        for (const Bytes* before : {&text, &longer, &shorter, &text}) {
+            greedyMatches(*before, window, kept);
+            const std::vector<Match> got = greedyMatches(text, window, kept);
+            ASSERT_EQ(got.size(), expected.size());
+            for (std::size_t i = 0; i < got.size(); ++i) {
+                ASSERT_EQ(got[i].length, expected[i].length) << "match " << i;
+                ASSERT_EQ(got[i].distance, expected[i].distance) << "match " << i;
             }
         }
     }

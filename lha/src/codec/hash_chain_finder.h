@@ -21,6 +21,9 @@ struct HashChainTables {
     std::vector<std::uint16_t> prev;   // by position: distance to the chain's next member
     std::vector<std::uint16_t> near4;  // low 16 bits of the latest position by 4-byte hash
     std::vector<std::uint16_t> near3;  // the same by three-byte hash
+    // The first reference of the next finder, beyond every one in `head` and `prev`; 0 when
+    // they must be cleared.
+    std::uint32_t nextRef = 0;
 };
 
 class HashChainFinder {
@@ -173,8 +176,8 @@ class HashChainFinder {
     Slots slots() const { return {head_, prev_, near4_, near3_, hashShift_, mask_, window_}; }
 
     // Puts the position `curRef` at the head of its chain; returns the distance to the next
-    // member, 0 when there is none within the window (an empty slot's reference is farther
-    // than any window: see ref()).
+    // member, 0 when there is none within the window (references start beyond the largest
+    // window: an empty slot is out of reach, as is every slot an earlier finder left).
     static std::uint32_t link(const Slots& s, const std::uint8_t* cur, std::uint32_t curRef) {
         std::uint32_t& head = s.head[hash5(cur, s.hashShift)];
         std::uint32_t distance = curRef - head;
@@ -268,11 +271,7 @@ class HashChainFinder {
         return nearMatch(pos, curRef, near4, near3, limit, beat);
     }
 
-    // References start one largest window up, so that an empty slot (0) is out of reach
-    // without a test of its own; the low 16 bits, which index `prev` and are kept in the
-    // nearest-group tables, stay those of pos + 1.
-    std::uint32_t ref(std::size_t pos) { return refs_.ref(pos, tables_.head) + kEmptyIsFar; }
-    static constexpr std::uint32_t kEmptyIsFar = 65536;
+    std::uint32_t ref(std::size_t pos) { return refs_.ref(pos, tables_.head); }
 
     std::span<const std::uint8_t> input_;
     unsigned window_;

@@ -38,6 +38,8 @@ Status parseLazy(std::span<const std::uint8_t> input, std::size_t start, const L
     finder.insertRange(0, start);
     std::size_t pos = start;
     while (pos < n) {
+        // The next search's slots, loaded while this one runs.
+        finder.prefetch(pos + 1);
         Match m = finder.findAndInsert(pos);
         if (settings.lazy && m.length != 0 && m.length < settings.maxLazy) {
             // Defer while the next position offers a longer match.

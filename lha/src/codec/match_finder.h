@@ -22,11 +22,15 @@ constexpr unsigned mainHashBits(unsigned windowSize) {
     return windowSize > 8192 ? 16 : 15;
 }
 
-// Positions as stored in the finders' tables: pos - base + 1, 0 meaning empty. Before 32 bits
-// run out (inputs beyond 3 GiB) the base moves and every table is rewritten; references that
-// fall below the new base become empty, which only loses matches far outside any window.
+// Positions as stored in the finders' tables: pos + 1 (or pos + a chosen first reference), 0
+// meaning empty. Before 32 bits run out (references beyond 3 GiB) the base moves and every table
+// is rewritten; references that fall below the new base become empty, which only loses matches
+// far outside any window.
 class PositionRefs {
   public:
+    // Position 0's reference is `first`, 1 to 1 GiB.
+    explicit PositionRefs(std::uint32_t first = 1) : base_(std::size_t{1} - first) {}
+
     template <class... Tables>
     std::uint32_t ref(std::size_t pos, Tables&... tables) {
         if (pos - base_ >= kRebaseAt) [[unlikely]] {
@@ -46,7 +50,7 @@ class PositionRefs {
 
     static constexpr std::size_t kRebaseAt = std::size_t{3} << 30;
     static constexpr std::uint32_t kRebaseBy = std::uint32_t{1} << 31;
-    std::size_t base_ = 0;
+    std::size_t base_;  // the position of reference 1, modulo 2^64
 };
 
 }  // namespace lha
