@@ -172,8 +172,8 @@ void halve(std::span<const LzToken> tokens, const LhParams& params, std::size_t 
 }
 
 // Moves boundary `b` between its neighbours, in halving steps below the grid, while its two
-// blocks shrink.
-void moveBoundary(std::span<const LzToken> tokens, const LhParams& params, std::size_t grid,
+// blocks shrink. Returns whether it moved.
+bool moveBoundary(std::span<const LzToken> tokens, const LhParams& params, std::size_t grid,
                   std::vector<std::size_t>& ends, std::size_t b) {
     const std::size_t lo = ends[b - 1];
     const std::size_t hi = ends[b + 1];
@@ -181,12 +181,18 @@ void moveBoundary(std::span<const LzToken> tokens, const LhParams& params, std::
     Frequencies right = countSymbols(tokens.subspan(ends[b], hi - ends[b]));
     std::size_t cost =
         blockBits(left, ends[b] - lo, params) + blockBits(right, hi - ends[b], params);
+    const std::size_t start = ends[b];
+    // A step longer than the room left tries the same place as the one before.
+    std::array<std::size_t, 2> tried{start, start};
     for (std::size_t step = grid / 2; step >= 16; step /= 2) {
         for (int direction : {-1, 1}) {
             const std::size_t at = ends[b];
             const std::size_t to =
                 direction < 0 ? at - std::min(step, at - lo - 1) : at + std::min(step, hi - at - 1);
-            if (to == at || to - lo > kMaxBlockCodes || hi - to > kMaxBlockCodes) continue;
+            std::size_t& last = tried[direction < 0 ? 0 : 1];
+            if (to == at || to == last || to - lo > kMaxBlockCodes || hi - to > kMaxBlockCodes)
+                continue;
+            last = to;
             Frequencies l = left;
             Frequencies r = right;
             for (std::size_t i = std::min(at, to); i < std::max(at, to); ++i) {
@@ -199,10 +205,12 @@ void moveBoundary(std::span<const LzToken> tokens, const LhParams& params, std::
                 left = l;
                 right = r;
                 ends[b] = to;
+                tried = {to, to};
                 break;
             }
         }
     }
+    return ends[b] != start;
 }
 
 }  // namespace
@@ -252,21 +260,36 @@ std::vector<std::size_t> cheapestBlockEnds(std::span<const LzToken> tokens,
     }
 
     // Boundaries move below the grid, and neighbours that cost less as one block join, until
-    // neither pays (a few rounds at most: each join leaves fewer boundaries).
+    // neither pays (a few rounds at most: each join leaves fewer boundaries). Both depend only on
+    // a boundary and its neighbours: one that stayed where it was, between the same neighbours,
+    // is not tried again.
+    struct Place {
+        std::size_t lo = 0, at = 0, hi = 0;
+        bool operator==(const Place&) const = default;
+    };
+    std::vector<Place> settled(ends.size());  // where each boundary last stayed
+    std::vector<Place> kept(ends.size());     // where each was last not worth joining
+    auto place = [&](std::size_t b) { return Place{ends[b - 1], ends[b], ends[b + 1]}; };
     for (int round = 0; round < 4; ++round) {
-        for (std::size_t b = 1; b + 1 < ends.size(); ++b)
-            moveBoundary(tokens, params, grid, ends, b);
+        for (std::size_t b = 1; b + 1 < ends.size(); ++b) {
+            if (settled[b] == place(b)) continue;
+            if (!moveBoundary(tokens, params, grid, ends, b)) settled[b] = place(b);
+        }
         bool joined = false;
         for (std::size_t b = 1; b + 1 < ends.size();) {
             const std::size_t lo = ends[b - 1];
             const std::size_t hi = ends[b + 1];
-            if (hi - lo <= kMaxBlockCodes &&
+            if (kept[b] != place(b) && hi - lo <= kMaxBlockCodes &&
                 blockBits(tokens.subspan(lo, hi - lo), params) <=
                     blockBits(tokens.subspan(lo, ends[b] - lo), params) +
                         blockBits(tokens.subspan(ends[b], hi - ends[b]), params)) {
-                ends.erase(ends.begin() + static_cast<std::ptrdiff_t>(b));
+                const auto at = static_cast<std::ptrdiff_t>(b);
+                ends.erase(ends.begin() + at);
+                settled.erase(settled.begin() + at);
+                kept.erase(kept.begin() + at);
                 joined = true;
             } else {
+                kept[b] = place(b);
                 ++b;
             }
         }
