@@ -30,7 +30,7 @@ std::string stripTrailingSlash(std::string path) {
 EntryToWrite entryToWrite(const AddItem& item) {
     EntryToWrite e;
     e.path = item.storedPath;
-    e.linkTarget = item.linkTarget;
+    e.linkTarget = item.linkTarget();
     e.fsPath = item.fsPath().c_str();
     e.mtime = item.mtime;
     e.unixMode = static_cast<std::uint16_t>(item.mode & 0xFFFF);
@@ -154,7 +154,7 @@ std::optional<Failure> walkFolder(AddPlan& plan, const std::string& fsFolder,
                                        "cannot be stored, left out");
                 continue;
             }
-            item.linkTarget = std::move(*target);
+            item.setLinkTarget(std::move(*target));
             addItem(plan, std::move(item), fsPath, st);
             continue;
         }
@@ -214,14 +214,35 @@ std::optional<Failure> planInput(AddPlan& plan, const std::string& input) {
     return std::nullopt;
 }
 
+AddItem::Rare& AddItem::rare() {
+    if (!rare_) rare_ = std::make_unique<Rare>();
+    return *rare_;
+}
+
+const std::string& AddItem::linkTarget() const {
+    static const std::string kNone;
+    return rare_ ? rare_->linkTarget : kNone;
+}
+
+void AddItem::setLinkTarget(std::string target) {
+    rare().linkTarget = std::move(target);
+}
+
+const std::string& AddItem::fsPath() const {
+    return rare_ && !rare_->fsPath.empty() ? rare_->fsPath : storedPath;
+}
+
 void AddItem::setFsPath(const std::string& path) {
-    fsPath_ = path == storedPath ? std::string() : path;
+    if (path != storedPath)
+        rare().fsPath = path;
+    else if (rare_)
+        rare_->fsPath = std::string();
 }
 
 void AddItem::setStoredPath(std::string path) {
-    if (fsPath_.empty()) fsPath_ = storedPath;
+    const std::string fs = fsPath();
     storedPath = std::move(path);
-    if (fsPath_ == storedPath) fsPath_ = std::string();
+    setFsPath(fs);
 }
 
 bool AddPlan::stores(std::string_view storedPath) const {

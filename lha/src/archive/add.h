@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -21,26 +22,35 @@ namespace lha {
 // leading '/' dropped ("/a/./b/../c" -> "a/b/c"). May be empty ("." or "/").
 std::string storedPathOf(const std::string& givenPath);
 
-// One of these per file of a tree: only what the header and the read need of the file's status.
+// One of these per file of a tree: only what the header and the read need of the file's status,
+// and what only some items have (a link's target, a file-system path of other bytes than the
+// stored path's) apart, where it takes no room in the others.
 struct AddItem {
     // Exact CP932 text (lha/codepage.h), for the header; changed by setStoredPath().
     std::string storedPath;
-    // A symbolic link met inside a folder, stored as a link entry to this exact CP932 target.
-    std::string linkTarget;
     std::int64_t mtime = 0;
     std::uint64_t size = 0;  // a regular file's, when planned
     std::uint32_t mode = 0;  // st_mode, of the link itself for a link
     bool isFolder = false;
-    bool isLink() const { return !linkTarget.empty(); }
+    // A symbolic link met inside a folder, stored as a link entry to this exact CP932 target;
+    // empty for any other item.
+    const std::string& linkTarget() const;
+    void setLinkTarget(std::string target);
+    bool isLink() const { return !linkTarget().empty(); }
     // UTF-8, for the file system: most often the stored path's very bytes (ASCII names named
     // by a relative path), kept once then.
-    const std::string& fsPath() const { return fsPath_.empty() ? storedPath : fsPath_; }
+    const std::string& fsPath() const;
     void setFsPath(const std::string& path);
     // Stores the item under `path`; its file-system path stays.
     void setStoredPath(std::string path);
 
   private:
-    std::string fsPath_;  // empty: the stored path's bytes
+    struct Rare {
+        std::string fsPath;  // empty: the stored path's bytes
+        std::string linkTarget;
+    };
+    Rare& rare();
+    std::unique_ptr<Rare> rare_;  // none: both empty
 };
 
 // Every entry an add will write, in order, each stored path once.

@@ -111,7 +111,7 @@ std::int16_t addToArchive(const std::string& archive, const std::vector<std::str
         if (item.isFolder) {
             output.line(item.storedPath + "/");
         } else if (item.isLink()) {
-            output.line(item.storedPath + " -> " + item.linkTarget + " (symbolic link)");
+            output.line(item.storedPath + " -> " + item.linkTarget() + " (symbolic link)");
         } else {
             const std::uint64_t size = item.size;
             auto ratio = size == 0
