@@ -179,10 +179,12 @@ PieceScan scanPiece(std::span<const std::uint8_t> view, std::size_t history, Met
     const std::size_t length = view.size() - history;
     // Under one byte in 256 inside repeats: a parse could save almost nothing. Text and
     // programs show that many within their first few KiB.
-    // The scan and the parse of a piece never run at once: the scan's table is made in the
-    // room of the parse's largest one, which the parse fills afresh.
-    const Repeats repeats = quickRepeats(view, history, params.windowSize, (length + 255) / 256,
-                                         threadScratch().tables.head);
+    // The scan's table, kept by each thread from piece to piece (a table allocated for every
+    // piece costs the threads of one process each other's time in the kernel's memory-map
+    // lock). Not the finder's: the next finder takes on what the last one left in its tables.
+    static thread_local std::vector<std::uint32_t> table;
+    const Repeats repeats =
+        quickRepeats(view, history, params.windowSize, (length + 255) / 256, table);
     if (repeats.bytes * 256 >= length) return scan;
     scan.unparsed = true;
     // A 3-byte match this rare would get a length code so long that it saves nothing.

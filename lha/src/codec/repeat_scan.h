@@ -27,8 +27,8 @@ struct Repeats {
 };
 
 // Stops once `enough` bytes are found in repeats. The scan's table is made in `table`
-// (whatever it holds), at most 2^16 words: for a window of up to 64 KiB no more than the
-// hash-chain finder's table of positions, whose room it may borrow between two parses.
+// (whatever it holds): at most 2^15 words where every position is scanned, and 2^16 for the
+// 64 KiB window.
 Repeats quickRepeats(std::span<const std::uint8_t> view, std::size_t history, unsigned window,
                      std::uint64_t enough, std::vector<std::uint32_t>& table);
 
