@@ -28,9 +28,12 @@ void extractEntries(Extractor& extractor, const ArchiveReader& reader,
             progress.outcome(k, extractor.extract(reader, *targets[k], bytes));
     };
 
-    const ExtractPlan plan = extractor.plan(targets);
+    // One thread needs no plan (a pass over every path).
+    const ExtractPlan plan = allowed > 1 ? extractor.plan(targets) : ExtractPlan{};
     const unsigned threads =
-        plan.parallel ? static_cast<unsigned>(std::min<std::size_t>(allowed, plan.runs())) : 1;
+        allowed > 1 && plan.parallel
+            ? static_cast<unsigned>(std::clamp<std::size_t>(plan.runs(), 1, allowed))
+            : 1;
     // Threads that no run needs write the large files beside their decoding.
     extractor.useSecondThread(allowed >= 2 * threads);
     if (threads <= 1) {
