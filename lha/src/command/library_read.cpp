@@ -129,7 +129,7 @@ unlha_entry makeRecord(const Entry& e, std::size_t index, const unlha_archive::E
     r.stored_name_length = text.stored.size();
     r.name_source = static_cast<int>(e.nameSource);
     r.name_encoding = static_cast<int>(e.nameEncoding);
-    r.code_page = e.codePage.value_or(0);
+    r.code_page = e.codePage;
     r.kind =
         e.isSymlink ? UNLHA_KIND_SYMLINK : (e.isDirectory ? UNLHA_KIND_FOLDER : UNLHA_KIND_FILE);
     r.link_target = text.link.c_str();

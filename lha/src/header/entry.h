@@ -13,7 +13,7 @@
 namespace lha {
 
 // The list of a large archive's entries is most of a command's memory, so an entry keeps its
-// fields packed and the text few entries have out of line (120 bytes besides the path's own).
+// fields packed and the text few entries have out of line (112 bytes besides the path's own).
 struct Entry {
     // Byte layout within the archive file. The raw entry is [headerOffset, dataOffset + packedSize)
     // and can be copied verbatim into another archive.
@@ -30,7 +30,9 @@ struct Entry {
     // their fallback form (cp932ByteFallback, `byteFallback` set).
     std::string path;
 
-    std::optional<std::uint32_t> codePage;  // of extended header 0x46, when there is one
+    // The code page extended header 0x46 declares, 0 when there is none (as the C interface
+    // reports it): an optional would take 4 bytes more in every entry.
+    std::uint32_t codePage = 0;
     std::optional<std::uint16_t> unixMode;  // st_mode bits including type, when stored
     std::optional<std::uint16_t> uid;
     std::optional<std::uint16_t> gid;

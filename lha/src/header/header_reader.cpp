@@ -91,7 +91,7 @@ void finishEntry(Entry& entry, const RawNames& names) {
     entry.byteFallback = paths.byteFallback;
     if (paths.fromUtf16) entry.nameSource = Entry::NameSource::Utf16;
     entry.nameEncoding = paths.encoding;
-    entry.codePage = names.codePage;
+    entry.codePage = names.codePage.value_or(0);
     const bool modeSaysLink = entry.unixMode && (*entry.unixMode & kModeTypeMask) == kModeSymlink;
     const bool modeSaysDir = entry.unixMode && (*entry.unixMode & kModeTypeMask) == kModeDirectory;
     // A link mode without a "|target" is still a link (one without target, refused later), not
