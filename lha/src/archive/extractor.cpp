@@ -133,13 +133,23 @@ Result<int> FolderCache::open(const std::vector<std::string>& components, std::s
     names_.resize(kept);
     folders_.resize(kept);
     clean_.resize(kept + 1);
+    hashes_.resize(kept + 1);
     // Only the deepest levels keep their descriptor: a shallower one left open again from the
     // nearest one still open (or the destination), as it was first opened.
     std::size_t from = kept;
     while (from > 0 && !folders_[from - 1].valid()) --from;
     for (std::size_t i = from; i < count; ++i) {
         const int parent = i == 0 ? root_ : folders_[i - 1].get();
-        auto next = openLevel(parent, components, i, create && i >= kept);
+        std::uint64_t hash = 0;
+        if (i < kept) {
+            hash = hashes_[i + 1];
+        } else {
+            PathHash path(hashes_[i]);
+            if (i > 0) path.add('/');
+            path.add(components[i]);
+            hash = path.value();
+        }
+        auto next = openLevel(parent, components[i], hash, create && i >= kept);
         if (!next) return next.error();
         if (i < kept) {
             folders_[i] = UniqueFd(next->fd);
@@ -147,27 +157,25 @@ Result<int> FolderCache::open(const std::vector<std::string>& components, std::s
             names_.push_back(components[i]);
             folders_.emplace_back(next->fd);
             clean_.push_back(next->made);
+            hashes_.push_back(hash);
         }
         if (i >= kOpenLevels) folders_[i - kOpenLevels].reset();
     }
     return count == 0 ? root_ : folders_[count - 1].get();
 }
 
-Result<FolderCache::Opened> FolderCache::openLevel(int parent,
-                                                   const std::vector<std::string>& components,
-                                                   std::size_t level, bool create) {
-    const char* name = components[level].c_str();
+Result<FolderCache::Opened> FolderCache::openLevel(int parent, const std::string& folder,
+                                                   std::uint64_t hash, bool create) {
+    const char* name = folder.c_str();
     const auto openIt = [&] {
         return ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     };
     // Made first when new to this extraction, opened first when it made or met the folder
     // already: a wrong guess (a folder there before, or removed meanwhile) costs one call.
     bool known = !create;
-    std::string path;
     if (create && ledger_) {
-        path = joined(components, level + 1);
         const std::lock_guard lock(ledger_->mutex);
-        known = ledger_->clean.count(path) != 0;
+        known = ledger_->clean.count(hash) != 0;
     }
     Opened opened;
     opened.fd = known ? openIt() : -1;
@@ -186,8 +194,10 @@ Result<FolderCache::Opened> FolderCache::openLevel(int parent,
     if (create && ledger_) {
         // A folder this extraction made holds no temporary file of a killed run.
         const std::lock_guard lock(ledger_->mutex);
-        auto [at, added] = ledger_->clean.try_emplace(std::move(path), opened.made);
-        if (!added && opened.made) at->second = true;
+        if (auto at = ledger_->clean.find(hash); at != ledger_->clean.end())
+            at->second = at->second || opened.made;
+        else if (ledger_->clean.size() < FolderLedger::kMostFolders)
+            ledger_->clean.emplace(hash, opened.made);
     }
     return opened;
 }
@@ -198,7 +208,10 @@ void FolderCache::cleanOnce(std::size_t count) {
     bool clean = false;
     if (ledger_) {
         const std::lock_guard lock(ledger_->mutex);
-        clean = std::exchange(ledger_->clean[joined(names_, count)], true);
+        if (auto at = ledger_->clean.find(hashes_[count]); at != ledger_->clean.end())
+            clean = std::exchange(at->second, true);
+        else if (ledger_->clean.size() < FolderLedger::kMostFolders)
+            ledger_->clean.emplace(hashes_[count], true);
     }
     if (!clean) removeStaleTempFiles(count == 0 ? root_ : folders_[count - 1].get());
     if (count < clean_.size()) clean_[count] = true;

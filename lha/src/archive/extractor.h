@@ -17,6 +17,7 @@
 #include "archive/archive_reader.h"
 #include "archive/atomic_file.h"
 #include "archive/entry_data.h"
+#include "archive/path_hash.h"
 #include "archive/unique_fd.h"
 #include "common/error.h"
 
@@ -36,13 +37,18 @@ enum class ExtractOutcome {
 };
 
 // What the threads of one extraction learnt about folders below the destination: each folder
-// made or opened so far ('/'-joined components), and whether it is known free of stale
+// made or opened so far, by the hash of its path (its '/'-joined components: memory follows the
+// paths' length, not their length times their depth), and whether it is known free of stale
 // temporary files (made by this extraction, or cleaned). A folder known to exist is opened, not
 // made again: mkdirat on an existing folder takes its parent's lock, on which threads making
-// files and folders there then wait.
+// files and folders there then wait. A hash two folders share costs a call (a folder opened
+// that is not there yet is made), or leaves a stale temporary file of ours in place.
 struct FolderLedger {
+    // Beyond this many folders (a few MB) the rest are made first and cleaned once per thread:
+    // a hostile archive's deep paths make folders by the million from little input.
+    static constexpr std::size_t kMostFolders = std::size_t{1} << 17;
     std::mutex mutex;
-    std::unordered_map<std::string, bool> clean;
+    std::unordered_map<std::uint64_t, bool> clean;
 };
 
 // The folders of the last path walked, with a descriptor for each of its deepest kOpenLevels
@@ -65,16 +71,17 @@ class FolderCache {
         bool made = false;  // by this call
     };
     // The folder at `level` of `components`, below `parent`: opened, or made and opened.
-    Result<Opened> openLevel(int parent, const std::vector<std::string>& components,
-                             std::size_t level, bool create);
+    Result<Opened> openLevel(int parent, const std::string& name, std::uint64_t hash, bool create);
 
     static constexpr std::size_t kOpenLevels = 16;
     int root_;
     FolderLedger* ledger_;
     std::vector<std::string> names_;
     std::vector<UniqueFd> folders_;
-    // Per folder of the path (the destination first): known free of stale temporary files.
+    // Per folder of the path (the destination first): known free of stale temporary files, and
+    // the hash of its path.
     std::vector<bool> clean_ = {false};
+    std::vector<std::uint64_t> hashes_ = {PathHash().value()};
 };
 
 // What a thread of an extraction keeps from one entry to the next. One per thread.

@@ -10,6 +10,9 @@ namespace lha {
 
 class PathHash {
   public:
+    PathHash() = default;
+    // Goes on from a prefix whose value() this was.
+    explicit PathHash(std::uint64_t prefix) : state_(prefix) {}
     void add(char c) {
         state_ ^= static_cast<std::uint8_t>(c);
         state_ *= 0x100000001B3u;
