@@ -378,11 +378,12 @@ std::vector<std::size_t> groupJobs(const std::vector<Job>& jobs, const EntryAt& 
     return starts;
 }
 
-// Threads encoding at once: few enough that "a" stays under 32 MB resident however many cores
-// there are, the threads within kEncodingBudget of it. Each with its piece, tables and packed
-// bytes takes about (measured on programs) the figure below; half as many pieces again may
-// wait to be written (their packed bytes only), so that a slow piece does not stop the others
-// at once.
+// Threads encoding at once: few enough that their memory stays within kEncodingBudget however
+// many cores there are. Each with its piece, tables and packed bytes takes about (measured on
+// programs) the figure below; half as many pieces again may wait to be written (their packed
+// bytes only), so that a slow piece does not stop the others at once. The plan and the rest of
+// the process come on top: with every thread of 15 the mixed tree of /usr/share/doc and
+// /usr/include (15,586 files) peaks at about 40 MB, 11 MB of them on one thread.
 unsigned encodingThreads(const EncoderOptions& options, unsigned threads) {
     constexpr std::size_t kEncodingBudget = std::size_t{24} << 20;
     constexpr std::size_t kKiB = 1024;
