@@ -35,11 +35,15 @@ struct unlha_archive {
     // Shared with the streams opened on it, which may outlive the handle.
     std::shared_ptr<const lha::ArchiveReader> reader;
     std::string shownName;  // the archive in messages (exact CP932 text)
-    // The records handed out and the texts they point into (built once all texts are there).
+    // An entry's texts as its record gives them.
     struct EntryText {
         std::string name, stored, link;
     };
-    std::vector<EntryText> texts;
+    // The records handed out and the texts they point into: every record's name, its stored
+    // name where that differs and its link target where it has one, each NUL-terminated, back to
+    // back in one block (the records point into it once it is whole). A text of its own per
+    // record took about 100 bytes more of each.
+    std::string recordTexts;
     std::vector<unlha_entry> records;
     int walkResult = UNLHA_OK;
 

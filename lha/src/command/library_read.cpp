@@ -95,8 +95,10 @@ int selectIndices(unlha_archive* a, const size_t* indices, size_t count,
 
 void unlha_archive::reset() {
     reader.reset();
-    texts.clear();
+    recordTexts.clear();
+    recordTexts.shrink_to_fit();
     records.clear();
+    records.shrink_to_fit();
     walkResult = UNLHA_OK;
     writing = false;
     startEmpty = false;
@@ -109,7 +111,7 @@ void unlha_archive::reset() {
 namespace {
 
 // The texts of an entry's record; false when a name did not convert exactly.
-bool recordTexts(const Entry& e, unlha_archive::EntryText& text) {
+bool entryTexts(const Entry& e, unlha_archive::EntryText& text) {
     bool exact = true;
     text.name = lha::utf8Name(e.namedPath(), &exact);
     text.stored = e.storedPath();
@@ -177,16 +179,40 @@ std::string walkDamage(const unlha_archive& a, const ArchiveReader& reader) {
 
 void unlha_archive::takeReader(ArchiveReader opened) {
     const auto& entries = opened.entries();
-    texts.clear();
+    recordTexts.clear();
     records.clear();
-    texts.resize(entries.size());
-    std::vector<bool> exact(entries.size(), true);
-    for (std::size_t i = 0; i < entries.size(); ++i) exact[i] = recordTexts(entries[i], texts[i]);
-    // The texts stay where they are from here on: the records point into them.
     records.reserve(entries.size());
-    for (std::size_t i = 0; i < entries.size(); ++i)
-        records.push_back(makeRecord(entries[i], i, texts[i], exact[i],
+    std::vector<bool> ownStored(entries.size(), false);
+    EntryText text;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const bool exact = entryTexts(entries[i], text);
+        records.push_back(makeRecord(entries[i], i, text, exact,
                                      opened.endsInCutEntry() && i + 1 == entries.size()));
+        recordTexts.append(text.name).push_back('\0');
+        if (text.stored != text.name) {
+            ownStored[i] = true;
+            recordTexts.append(text.stored).push_back('\0');
+        }
+        if (!text.link.empty()) recordTexts.append(text.link).push_back('\0');
+    }
+    // The block stays where it is from here on: the records point into it, in the order the
+    // texts were added.
+    const char* at = recordTexts.data();
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        unlha_entry& r = records[i];
+        r.name = at;
+        at += r.name_length + 1;
+        r.stored_name = r.name;
+        if (ownStored[i]) {
+            r.stored_name = at;
+            at += r.stored_name_length + 1;
+        }
+        r.link_target = r.name + r.name_length;  // ""
+        if (r.link_target_length > 0) {
+            r.link_target = at;
+            at += r.link_target_length + 1;
+        }
+    }
     walkResult = walkResultOf(opened);
     reader = std::make_shared<const ArchiveReader>(std::move(opened));
 }
@@ -358,7 +384,7 @@ static int walkWith(
     bool stopped = false;
     unlha_archive::EntryText text;
     auto give = [&](const Entry& e, bool truncated) {
-        const bool exact = recordTexts(e, text);
+        const bool exact = entryTexts(e, text);
         const unlha_entry record = makeRecord(e, index++, text, exact, truncated);
         stopped = visit(&record, user) == 0;
         return !stopped;
@@ -424,7 +450,7 @@ int unlha_find_entry(const unlha_archive* a, const char* name, size_t* index) {
     std::string_view wanted(name);
     while (wanted.size() > 1 && wanted.back() == '/') wanted.remove_suffix(1);
     for (std::size_t i = a->records.size(); i-- > 0;) {
-        if (a->texts[i].name == wanted) {
+        if (std::string_view(a->records[i].name, a->records[i].name_length) == wanted) {
             if (index) *index = i;
             return UNLHA_OK;
         }
