@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -182,9 +183,12 @@ bool moveBoundary(std::span<const LzToken> tokens, const LhParams& params, std::
     std::size_t cost =
         blockBits(left, ends[b] - lo, params) + blockBits(right, hi - ends[b], params);
     const std::size_t start = ends[b];
-    // A step longer than the room left tries the same place as the one before.
+    // A step longer than the room left tries the same place as the one before. Steps start at
+    // a quarter of the two blocks: a boundary moved nearly onto a neighbour almost never pays,
+    // and a piece of programs has hundreds between small blocks (4% of -best's time).
     std::array<std::size_t, 2> tried{start, start};
-    for (std::size_t step = grid / 2; step >= 16; step /= 2) {
+    for (std::size_t step = std::min(grid / 2, std::bit_floor((hi - lo) / 4)); step >= 16;
+         step /= 2) {
         for (int direction : {-1, 1}) {
             const std::size_t at = ends[b];
             const std::size_t to =
