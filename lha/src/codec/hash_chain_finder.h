@@ -15,7 +15,9 @@
 
 namespace lha {
 
-// The finder's tables, which a caller may keep from finder to finder (see LazyScratch).
+// The finder's tables, which a caller may keep from finder to finder (see LazyScratch). Only
+// finders may write them: each takes on what the last one left in `head` and `prev` as lying
+// below `nextRef`, out of its reach, uncleared.
 struct HashChainTables {
     std::vector<std::uint32_t> head;   // latest position by five-byte hash
     std::vector<std::uint16_t> prev;   // by position: distance to the chain's next member
