@@ -354,6 +354,8 @@ TEST_F(LibraryApi, RewritesCommitWholeReplaceByNameAndLeaveNothingOnFailure) {
     EXPECT_EQ(unlha_add_path(h, tree.c_str(), "t", UNLHA_METHOD_LH5, 0), UNLHA_OK)
         << unlha_error_message(h);
     EXPECT_EQ(unlha_add_bytes(h, "a.txt", "replaced", 8, 0, 0644, UNLHA_METHOD_LH5, 0), UNLHA_OK);
+    // A pending addition is replaced by a later one of its path, which comes last.
+    EXPECT_EQ(unlha_add_bytes(h, "t/2.txt", "again", 5, 0, 0644, UNLHA_METHOD_LH5, 0), UNLHA_OK);
     EXPECT_EQ(unlha_add_path(h, (dir / "missing").c_str(), nullptr, UNLHA_METHOD_LH5, 0),
               UNLHA_CANNOT_OPEN);
     for (const char* bad : {"../x", "/abs", "a//b", "", "a\\b"})
@@ -364,10 +366,11 @@ TEST_F(LibraryApi, RewritesCommitWholeReplaceByNameAndLeaveNothingOnFailure) {
     std::vector<std::string> names;
     for (std::size_t i = 0; i < unlha_entry_count(h); ++i)
         names.push_back(unlha_entry_at(h, i)->name);
-    EXPECT_EQ(names, (std::vector<std::string>{"docs", "docs/café〜.txt", "t", "t/2.txt", "t/x",
-                                               "t/x/1.txt", "a.txt"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"docs", "docs/café〜.txt", "t", "t/x", "t/x/1.txt",
+                                               "a.txt", "t/2.txt"}));
     int r = 0;
-    EXPECT_EQ(readAll(h, 6, &r), "replaced");
+    EXPECT_EQ(readAll(h, 5, &r), "replaced");
+    EXPECT_EQ(readAll(h, 6, &r), "again");
     // The engine's own reader agrees.
     std::string text;
     EXPECT_EQ(UnLha("t " + quotedPath(path), text), 0) << text;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "archive/archive_reader.h"
@@ -27,6 +28,7 @@ struct PendingAdd {
     std::uint32_t mode = 0644;  // st_mode with its type bits
     std::uint64_t size = 0;     // bytes to write (a file's size when it was planned)
     EncoderOptions options;
+    bool replaced = false;  // a later addition of the same stored path takes its place
 };
 
 }  // namespace lha
@@ -60,6 +62,9 @@ struct unlha_archive {
     bool existed = false;
     struct stat seen {};
     std::vector<lha::PendingAdd> adds;
+    // Where each stored path's latest addition is in `adds`: a folder of many files replaces
+    // none of its own, and looking each one up in the list was a walk of it per file.
+    std::unordered_map<std::string, std::size_t> addAt;
     std::vector<bool> deleted;  // per entry of `reader`
 
     // Closes whatever the handle holds.

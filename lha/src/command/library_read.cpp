@@ -105,6 +105,7 @@ void unlha_archive::reset() {
     fsPath.clear();
     existed = false;
     adds.clear();
+    addAt.clear();
     deleted.clear();
 }
 

@@ -116,10 +116,22 @@ std::set<std::string> newPaths(const unlha_archive& a) {
     return paths;
 }
 
-// A later addition of a path replaces an earlier pending one.
+// A later addition of a path replaces an earlier pending one: the earlier one is only marked
+// here, and the list is made whole once, at the commit.
 void queue(unlha_archive* a, PendingAdd add) {
-    std::erase_if(a->adds, [&](const PendingAdd& p) { return p.storedPath == add.storedPath; });
+    const auto [at, fresh] = a->addAt.try_emplace(add.storedPath, a->adds.size());
+    if (!fresh) {
+        a->adds[at->second].replaced = true;
+        at->second = a->adds.size();
+    }
     a->adds.push_back(std::move(add));
+}
+
+// Drops the additions that later ones replaced, keeping the order of the rest.
+void dropReplacedAdds(unlha_archive* a) {
+    if (std::erase_if(a->adds, [](const PendingAdd& p) { return p.replaced; }) == 0) return;
+    a->addAt.clear();
+    for (std::size_t i = 0; i < a->adds.size(); ++i) a->addAt.emplace(a->adds[i].storedPath, i);
 }
 
 }  // namespace
@@ -278,6 +290,7 @@ int unlha_delete(unlha_archive* a, size_t index) {
 void unlha_abandon(unlha_archive* a) {
     if (a == nullptr) return;
     a->adds.clear();
+    a->addAt.clear();
     a->deleted.assign(a->deleted.size(), false);
     a->message.clear();
 }
@@ -313,6 +326,7 @@ int commitLocked(unlha_archive* a) {
     const ArchiveReader* reader = rewrite.reader();
     if (reader && reader->entries().size() != a->records.size()) return busy();
 
+    dropReplacedAdds(a);
     CommandOutput output = a->output();
     std::uint64_t totalBytes = 0;
     for (const PendingAdd& add : a->adds) totalBytes += add.size;
