@@ -6,6 +6,8 @@
 #include <chrono>
 #include <mutex>
 #include <optional>
+#include <system_error>
+#include <thread>
 
 #include "common/ordered_jobs.h"
 
@@ -111,6 +113,36 @@ void extractEntries(Extractor& extractor, const ArchiveReader& reader,
         reportBytes();
         return true;  // after a stop, on to report what the other threads finished
     };
+    // One thread makes the runs' folders ahead of them, in order: threads that make folders
+    // under one parent at once wait for each other on its lock, and each run's first file
+    // found that lock taken by the other threads starting their runs at the same moment.
+    std::thread maker;
+    struct Joined {  // however this function ends
+        std::thread& thread;
+        std::atomic<bool>& stop;
+        ~Joined() {
+            stop.store(true, std::memory_order_relaxed);
+            if (thread.joinable()) thread.join();
+        }
+    } joined{maker, stop};
+    try {
+        // (With no more runs than threads, every run starts at once: nothing to be ahead of.)
+        if (plan.runs() > threads)
+            maker = std::thread([&] {
+                ExtractThread state = extractor.threadState();
+                for (std::size_t run = 0; run < plan.runs(); ++run) {
+                    if (stop.load(std::memory_order_relaxed)) break;
+                    for (std::size_t k = plan.runStarts[run]; k < plan.runEnd(run, targets.size());
+                         ++k) {
+                        if (plan.onCallingThread[k]) continue;
+                        extractor.makeFolderOf(state, *targets[k]);
+                        break;
+                    }
+                }
+            });
+    } catch (const std::system_error&) {
+        // Each run makes its own folders.
+    }
     // A finished run waits to be reported with a few bytes per entry, so many may: the threads
     // then go on past a run that is slow to finish (a large file) or to report (the entries
     // kept for this thread), instead of waiting for it (the mixed tree of /usr/share/doc and

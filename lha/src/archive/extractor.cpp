@@ -300,6 +300,11 @@ Result<ExtractOutcome> Extractor::extractFile(ExtractThread& thread, const Archi
     return writeFile(reader, entry, *folder, parts->back(), thread.packed, progress);
 }
 
+void Extractor::makeFolderOf(ExtractThread& thread, const Entry& entry) const {
+    if (auto parts = targetComponents(entry); parts && !parts->empty())
+        (void)thread.folders.open(*parts, parts->size() - 1, true);
+}
+
 Result<ExtractOutcome> Extractor::extract(const ArchiveReader& reader, const Entry& entry,
                                           const ByteProgress& progress) {
     if (isRootFolder(entry)) return ExtractOutcome::SkippedFolder;

@@ -131,6 +131,9 @@ class Extractor {
     Result<ExtractOutcome> extractFile(ExtractThread& thread, const ArchiveReader& reader,
                                        const Entry& entry, const ByteProgress& progress);
     ExtractThread threadState() const { return {folderCache(), {}}; }
+    // Makes the folder of a file that plan() leaves to threads, ahead of its run, with `thread`
+    // (its own): what fails is left for the run to meet and report.
+    void makeFolderOf(ExtractThread& thread, const Entry& entry) const;
 
     // Whether a large file's CRC and writing run on a second thread beside its decoding (and a
     // third reads ahead): for when some threads would otherwise be idle.
