@@ -196,6 +196,9 @@ class ProgressLine {
 
     void update(const lha::Progress& progress) {
         if (!enabled_) return;
+        // Every entry done: the entries' own lines are out, and a line drawn now would only be
+        // erased again below them.
+        if (progress.entriesTotal > 0 && progress.entriesDone >= progress.entriesTotal) return;
         const auto now = std::chrono::steady_clock::now();
         if (now - start_ < std::chrono::seconds(1) || now - drawn_ < std::chrono::milliseconds(200))
             return;
