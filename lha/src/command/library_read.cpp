@@ -255,6 +255,21 @@ unsigned unlha_archive::threadCount() const {
     return threads == 0 ? lha::usableCores() : threads;
 }
 
+namespace {
+
+// The handle reads through a copy of the caller's descriptor, which stays the caller's. When
+// none can be made the handle is closed and says why.
+int copyDescriptor(unlha_archive* a, int fd, lha::UniqueFd& own) {
+    own = lha::UniqueFd(fd >= 0 ? ::fcntl(fd, F_DUPFD_CLOEXEC, 0) : -1);
+    if (own.valid()) return UNLHA_OK;
+    const int error = fd >= 0 ? errno : EBADF;
+    a->reset();
+    return a->fail(UNLHA_CANNOT_OPEN,
+                   "descriptor " + std::to_string(fd) + ": " + std::strerror(error));
+}
+
+}  // namespace
+
 extern "C" {
 
 unsigned unlha_version_number(void) {
@@ -353,12 +368,8 @@ int unlha_open_path(unlha_archive* a, const char* path) {
 int unlha_open_fd(unlha_archive* a, int fd) {
     if (a == nullptr) return UNLHA_BAD_COMMAND;
     return guarded(a, [&] {
-        lha::UniqueFd own(fd >= 0 ? ::fcntl(fd, F_DUPFD_CLOEXEC, 0) : -1);
-        if (!own.valid()) {
-            a->reset();
-            return a->fail(UNLHA_CANNOT_OPEN,
-                           "descriptor " + std::to_string(fd) + ": " + std::strerror(errno));
-        }
+        lha::UniqueFd own;
+        if (const int code = copyDescriptor(a, fd, own); code != UNLHA_OK) return code;
         return openWith(a, ArchiveReader::open(std::move(own)), "descriptor " + std::to_string(fd));
     });
 }
@@ -424,12 +435,8 @@ int unlha_walk_path(unlha_archive* a, const char* path, unlha_entry_fn visit, vo
 int unlha_walk_fd(unlha_archive* a, int fd, unlha_entry_fn visit, void* user) {
     if (a == nullptr || visit == nullptr) return UNLHA_BAD_COMMAND;
     return guarded(a, [&] {
-        lha::UniqueFd own(fd >= 0 ? ::fcntl(fd, F_DUPFD_CLOEXEC, 0) : -1);
-        if (!own.valid()) {
-            a->reset();
-            return a->fail(UNLHA_CANNOT_OPEN,
-                           "descriptor " + std::to_string(fd) + ": " + std::strerror(errno));
-        }
+        lha::UniqueFd own;
+        if (const int code = copyDescriptor(a, fd, own); code != UNLHA_OK) return code;
         return walkWith(a, visit, user, "descriptor " + std::to_string(fd),
                         [&](const lha::EntryVisitor& each) {
                             return ArchiveReader::open(std::move(own), each);
