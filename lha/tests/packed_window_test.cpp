@@ -28,9 +28,9 @@ TEST(PackedWindow, EachEntryGetsItsOwnBytesAndACutOneFails) {
         Bytes bytes(size);
         for (std::size_t i = 0; i < size; ++i)
             bytes[i] = static_cast<std::uint8_t>(i * 7 + contents.size());
-        auto spec = test::storedFile("f" + std::to_string(contents.size()), "");
-        spec.packed = bytes;
-        builder.add(spec);
+        auto file = test::storedFile("f" + std::to_string(contents.size()), "");
+        file.packed = bytes;
+        builder.add(file);
         contents.push_back(bytes);
     }
     Bytes archive = builder.endMarker(false).build();
