@@ -191,28 +191,15 @@ Result<FolderCache::Opened> FolderCache::openLevel(int parent, const std::string
             ::fstatat(parent, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
         return isLink ? Error::UnsafeName : Error::Io;
     }
-    if (create && ledger_) {
-        // A folder this extraction made holds no temporary file of a killed run.
-        const std::lock_guard lock(ledger_->mutex);
-        if (auto at = ledger_->clean.find(hash); at != ledger_->clean.end())
-            at->second = at->second || opened.made;
-        else if (ledger_->clean.size() < FolderLedger::kMostFolders)
-            ledger_->clean.emplace(hash, opened.made);
-    }
+    // A folder this extraction made holds no temporary file of a killed run.
+    if (create && ledger_) ledger_->note(hash, opened.made);
     return opened;
 }
 
 void FolderCache::cleanOnce(std::size_t count) {
     // clean_[count] is the folder of `count` components; the destination's is clean_[0].
     if (count < clean_.size() && clean_[count]) return;
-    bool clean = false;
-    if (ledger_) {
-        const std::lock_guard lock(ledger_->mutex);
-        if (auto at = ledger_->clean.find(hashes_[count]); at != ledger_->clean.end())
-            clean = std::exchange(at->second, true);
-        else if (ledger_->clean.size() < FolderLedger::kMostFolders)
-            ledger_->clean.emplace(hashes_[count], true);
-    }
+    const bool clean = ledger_ && ledger_->note(hashes_[count], true);
     if (!clean) removeStaleTempFiles(count == 0 ? root_ : folders_[count - 1].get());
     if (count < clean_.size()) clean_[count] = true;
 }

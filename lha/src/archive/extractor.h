@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "archive/archive_reader.h"
@@ -49,6 +50,16 @@ struct FolderLedger {
     static constexpr std::size_t kMostFolders = std::size_t{1} << 17;
     std::mutex mutex;
     std::unordered_map<std::uint64_t, bool> clean;
+
+    // Notes the folder of `hash`, known free of stale temporary files if `isClean`; returns
+    // whether it was known free before. Past kMostFolders nothing new is noted.
+    bool note(std::uint64_t hash, bool isClean) {
+        const std::lock_guard lock(mutex);
+        if (auto at = clean.find(hash); at != clean.end())
+            return std::exchange(at->second, at->second || isClean);
+        if (clean.size() < kMostFolders) clean.emplace(hash, isClean);
+        return false;
+    }
 };
 
 // The folders of the last path walked, with a descriptor for each of its deepest kOpenLevels
